@@ -1,0 +1,127 @@
+#pragma once
+// The plug-in's identity (names, ids, versions, host and API), its preset slots, and the default
+// way to turn parameter values into bytes and back.
+
+#include "framework/ByteChunk.h"
+#include "framework/IGraphicsEditorDelegate.h"
+#include "framework/IPlugConstants.h"
+#include "framework/IPlugStructs.h"
+#include "framework/WDLPtrList.h"
+#include "framework/WDLString.h"
+
+#include <functional>
+
+namespace iplug {
+
+class IPluginBase : public igraphics::IGEditorDelegate
+{
+public:
+  static constexpr int kMaxNameLength = 128;
+
+  IPluginBase(int nParams, int nPresets);
+  ~IPluginBase() override;
+
+  // ---- identity
+  const char* GetPluginName() const { return mPluginName.Get(); }
+  const char* GetProductName() const { return mProductName.Get(); }
+  const char* GetMfrName() const { return mMfrName.Get(); }
+  const char* GetBundleID() const { return mBundleID.Get(); }
+  const char* GetHostName() const { return mHostName.Get(); }
+  int GetUniqueID() const { return mUniqueID; }
+  int GetMfrID() const { return mMfrID; }
+  HostId GetHost() const { return mHost; }
+  PluginApi GetAPI() const { return mAPI; }
+  bool HasUI() const { return mHasUI; }
+  bool DoesStateChunks() const { return mStateChunks; }
+  int GetCurrentPresetIdx() const { return mCurrentPresetIdx; }
+
+  // Packed as 0xMMMMmmbb, or with decimal as major * 1000 + minor * 100 + patch * 10.
+  int PackedVersion(bool decimal = false) const { return VersionNumber(mVersion, decimal); }
+  int HostVersion(bool decimal = false) const { return VersionNumber(mHostVersion, decimal); }
+  // "v%d.%d.%d"
+  void VersionText(WDL_String& out) const { FormatVersion(mVersion, out); }
+  void HostVersionText(WDL_String& out) const { FormatVersion(mHostVersion, out); }
+  // Empty for an API outside the known ones.
+  const char* ApiName() const;
+  const char* ArchitectureName() const { return "x64"; }
+  // Name, version, API, architecture and the date and time of the build.
+  void BuildInfo(WDL_String& out) const;
+
+  // ---- parameter groups the host adapter reports parameters in
+  void AddParamGroup(const char* name);
+  int NParamGroups() const { return mParamGroups.GetSize(); }
+  const char* GetParamGroupName(int idx) const;
+
+  // ---- state
+  virtual void NotifyHostParameterInfoChanged() {}
+  virtual bool WriteState(ByteChunk& chunk) const { return WriteParamValues(chunk); }
+  virtual int ReadState(const ByteChunk& chunk, int startPos) { return ReadParamValues(chunk, startPos); }
+  virtual void NotifyHostPresetChanged() {}
+  virtual void PresetRestored() {}
+
+  // Every parameter's value as a host-order double, in index order, with no header.
+  bool WriteParamValues(ByteChunk& chunk) const;
+  // Reads what WriteParamValues wrote and tells plug-in and editor (source preset recall). A
+  // negative position or a chunk too short for every value changes nothing and gives -1.
+  int ReadParamValues(const ByteChunk& chunk, int startPos);
+
+  // ---- parameter helpers
+  using ParamVisitor = std::function<void(int paramIdx, IParam& param)>;
+
+  // Defines parameters first..last, named by nameFormat with the numbers from firstNumber on.
+  void DefineParamRange(int firstIdx, int lastIdx, int firstNumber, const char* nameFormat,
+                        double defaultValue, double min, double max, double step,
+                        const char* label = "", int flags = kFlagsNone, const char* group = "",
+                        const IParam::Shape& shape = IParam::ShapeLinear(),
+                        ParamUnit unit = ParamUnit::Custom, IParam::DisplayFunc displayFunc = nullptr);
+  // Defines the parameters from firstDestIdx on as copies of first..last, with their values.
+  void DuplicateParams(int firstSrcIdx, int lastSrcIdx, int firstDestIdx, const char* searchText,
+                       const char* replaceText, const char* newGroup = "");
+  void CopyValuesByIndex(int firstSrcIdx, int firstDestIdx, int count);
+  // Pairs the source group's parameters with the destination group's in index order.
+  void CopyValuesByGroup(const char* srcGroup, const char* destGroup);
+  void VisitParamRange(int firstIdx, int lastIdx, const ParamVisitor& visitor);
+  void VisitParamGroup(const char* group, const ParamVisitor& visitor);
+
+  // Neither of these notifies anyone; call ParametersReset afterwards when that is needed.
+  void DefaultParamValues();
+  void DefaultParamValues(int firstIdx, int lastIdx);
+  void DefaultParamValues(const char* group);
+  void RandomiseParamValues();
+  void RandomiseParamValues(int firstIdx, int lastIdx);
+  void RandomiseParamValues(const char* group);
+  void PrintParamValues() const;
+
+protected:
+  // Filled from the plug-in configuration by the API base's constructor, and when the host is
+  // identified.
+  void SetIdentity(const char* pluginName, const char* productName, const char* mfrName,
+                   int uniqueID, int mfrID, int version, bool stateChunks, bool hasUI,
+                   PluginApi api, const char* bundleID);
+  void SetHost(const char* name, HostId host, int version);
+
+  WDL_PtrList<IPreset> mPresets;
+  int mCurrentPresetIdx = 0;
+
+private:
+  static int VersionNumber(int packed, bool decimal);
+  static void FormatVersion(int packed, WDL_String& out);
+  static void RandomiseParam(int, IParam& param);
+
+  bool mStateChunks = false;
+  WDL_String mPluginName;
+  WDL_String mProductName;
+  WDL_String mMfrName;
+  int mUniqueID = 0;
+  int mMfrID = 0;
+  int mVersion = 0;
+  int mHostVersion = 0;
+  HostId mHost = kHostUninit;
+  PluginApi mAPI = kAPIVST2;
+  WDL_String mBundleID;
+  bool mHasUI = false;
+  WDL_PtrList<WDL_String> mParamGroups;
+  WDL_String mHostName;
+};
+
+} // namespace iplug
