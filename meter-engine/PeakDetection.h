@@ -322,7 +322,12 @@ struct PeakBallistics
     rawMax = std::max(rawMax, v);
     const double a = std::abs(v);
     inputMax = std::max(inputMax, a);
-    smoothed = (smoothed - a) * (a > smoothed ? attack : release) + a;
+    // A branch, not a selection of the coefficient: a rise is rare and predicted, and each step
+    // then waits on the last one's arithmetic alone, not also on a compare with it.
+    if (__builtin_expect(a > smoothed, 0))
+      smoothed = (smoothed - a) * attack + a;
+    else
+      smoothed = (smoothed - a) * release + a;
     holdMax = std::max(holdMax, a);
     if (a > holdLevel)
     {
