@@ -71,6 +71,7 @@ void TruePeakOversampler::Prepare(double sampleRate)
       tapSum_ += t;
   }
   normalisation_ = 1.0 / tapSum_;
+  UseWideVectors(true);
   Clear();
 }
 

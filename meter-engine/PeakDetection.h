@@ -45,6 +45,9 @@ public:
   }
   // Forgets the signal and the maxima; the design stays.
   void Clear();
+  // Whether runs of inputs go eight to a vector, where the processor has such vectors (the
+  // default), or four; the results are the same.
+  void UseWideVectors(bool use) { wide_ = use && WideVectorsRun(); }
 
   int Factor() const { return factor_; }
   double TapSum() const { return tapSum_; }
@@ -59,6 +62,9 @@ private:
   // Vectors of doubles; each lane is multiplied and added on its own, exactly as scalar code.
   using Pair = double __attribute__((vector_size(2 * sizeof(double))));
   using Quad = double __attribute__((vector_size(4 * sizeof(double))));
+  using Wide = double __attribute__((vector_size(8 * sizeof(double))));
+  template <class V>
+  static constexpr int kLanes = sizeof(V) / sizeof(double);
 
   // Each phase output is a_p = sum over i of table[47 - p - L*i] * s(n - i), summed in order of
   // i. The L phases run side by side in the lanes of one vector (their sums are independent),
@@ -88,12 +94,13 @@ private:
     {
       constexpr int taps = kTaps / L;
       constexpr int kChunk = 64;
+      constexpr int kBlock = kLanes<Wide>;
       // line[taps - 1 + j] is input j of a chunk, scaled; before it, the inputs that came
-      // earlier, oldest first; after the chunk, zeros up to a whole block.
+      // earlier, oldest first; after the chunk, zeros up to a whole block of the widest vectors.
       double line[taps - 1 + kChunk + kBlock] = {};
       for (int i = 0; i < taps - 1; ++i)
         line[taps - 2 - i] = history_[pos_ + i];
-      Quad largest = {};
+      double runMax = 0.0;
       for (int start = 0; start < n; start += kChunk)
       {
         const int m = std::min(kChunk, n - start);
@@ -101,14 +108,9 @@ private:
         for (int j = 0; j < m; ++j)
           line[taps - 1 + j] = in[j * stride] * factorAsDouble_;
         std::fill(line + taps - 1 + m, line + taps - 1 + m + kBlock, 0.0);
-        int j = 0;
-        for (; j + 2 * kBlock <= m; j += 2 * kBlock)
-          InterpolateBlock<L, 2>(line + j, in + j * stride, stride, out + start + j, 2 * kBlock, largest);
-        for (; j < m; j += kBlock)
-        {
-          const int count = std::min(kBlock, m - j);
-          InterpolateBlock<L, 1>(line + j, in + j * stride, stride, out + start + j, count, largest);
-        }
+        const double chunkMax = wide_ ? InterpolateWide<L>(line, in, stride, out + start, m)
+                                      : InterpolateChunk<L, Quad>(line, in, stride, out + start, m);
+        runMax = std::max(runMax, chunkMax);
         std::copy(line + m, line + m + taps - 1, line);
       }
       // Back into the ring, newest first at position 0.
@@ -117,7 +119,6 @@ private:
         history_[i] = history_[i + taps] = line[taps - 2 - i];
       if (n > 0)
       {
-        const double runMax = std::max(std::max(largest[0], largest[1]), std::max(largest[2], largest[3]));
         truePeak = out[n - 1];
         truePeakMax = std::max(truePeakMax, runMax);
         truePeakPeriodMax = std::max(truePeakPeriodMax, runMax);
@@ -155,24 +156,52 @@ private:
     }
   }
 
-  // The true peaks of the first `count` of 4 * G inputs, x[k * stride] for k < 4 * G, whose scaled
-  // values stand at line[taps - 1 + k] after the inputs that came before them: the same sums as
-  // single steps, each in its own order, with the inputs in the lanes of a vector and the phases
-  // in vectors of their own. Raises `largest`, lane by lane, to the true peaks stored.
-  template <int L, int G>
+  // The true peaks of m inputs laid out in a line as Run lays them, in blocks of vectors V;
+  // returns the largest of them (0 for none).
+  template <int L, class V>
+  [[gnu::always_inline]] double InterpolateChunk(const double* line, const double* x, std::ptrdiff_t stride,
+                                                 double* out, int m)
+  {
+    constexpr int kBlock = kLanes<V>;
+    V largest = {};
+    int j = 0;
+    for (; j + 2 * kBlock <= m; j += 2 * kBlock)
+      InterpolateBlock<L, 2>(line + j, x + j * stride, stride, out + j, 2 * kBlock, largest);
+    for (; j < m; j += kBlock)
+      InterpolateBlock<L, 1>(line + j, x + j * stride, stride, out + j, std::min(kBlock, m - j), largest);
+    double chunkMax = 0.0;
+    for (int k = 0; k < kBlock; ++k)
+      chunkMax = std::max(chunkMax, largest[k]);
+    return chunkMax;
+  }
+
+  // InterpolateChunk on vectors of eight doubles, built for processors that have them; called only
+  // where wide_ says so.
+  template <int L>
+  WIDE_VECTORS double InterpolateWide(const double* line, const double* x, std::ptrdiff_t stride, double* out, int m)
+  {
+    return InterpolateChunk<L, Wide>(line, x, stride, out, m);
+  }
+
+  // The true peaks of the first `count` of kLanes<V> * G inputs, x[k * stride] for k < kLanes<V> * G,
+  // whose scaled values stand at line[taps - 1 + k] after the inputs that came before them: the
+  // same sums as single steps, each in its own order, with the inputs in the lanes of a vector and
+  // the phases in vectors of their own. Raises `largest`, lane by lane, to the true peaks stored.
+  template <int L, int G, class V>
   [[gnu::always_inline]] void InterpolateBlock(const double* line, const double* x, std::ptrdiff_t stride, double* out,
-                                               int count, Quad& largest)
+                                               int count, V& largest)
   {
     constexpr int taps = kTaps / L;
-    Quad sums[G][L] = {};
+    constexpr int kBlock = kLanes<V>;
+    V sums[G][L] = {};
     // Not unrolled: the sums stay in registers and each coefficient is fetched where it is used.
 #pragma GCC unroll 1
     for (int i = 0; i < taps; ++i)
     {
-      Quad inputs[G];
+      V inputs[G];
 #pragma GCC unroll 2
       for (int g = 0; g < G; ++g)
-        __builtin_memcpy(&inputs[g], line + taps - 1 + kBlock * g - i, sizeof(Quad));
+        __builtin_memcpy(&inputs[g], line + taps - 1 + kBlock * g - i, sizeof(V));
 #pragma GCC unroll 4
       for (int p = 0; p < L; ++p)
       {
@@ -182,19 +211,22 @@ private:
           sums[g][p] += c * inputs[g];
       }
     }
+    V lane;
+    for (int k = 0; k < kBlock; ++k)
+      lane[k] = k;
 #pragma GCC unroll 2
     for (int g = 0; g < G; ++g)
     {
       const int stored = std::min(kBlock, count - kBlock * g);
       accumulator = sums[g][L - 1][stored - 1];
-      Quad peak = {};
+      V peak = {};
 #pragma GCC unroll 4
       for (int p = 0; p < L; ++p)
       {
         TakeMagnitude(sums[g][p]);
         Raise(peak, sums[g][p]);
       }
-      Quad input = {};
+      V input = {};
       for (int k = 0; k < stored; ++k)
         input[k] = std::abs(x[(kBlock * g + k) * stride]);
       // As in Peak: an input that is not a number does not count.
@@ -202,8 +234,7 @@ private:
       peak = peak < input ? input : peak;
       __builtin_memcpy(out + kBlock * g, &peak, stored * sizeof(double));
       // The lanes past the inputs stored hold no true peak; every true peak is at least 0.
-      constexpr Quad lane = {0.0, 1.0, 2.0, 3.0};
-      Raise(largest, lane < stored ? peak : Quad{});
+      Raise(largest, lane < stored ? peak : V{});
     }
   }
 
@@ -220,7 +251,8 @@ private:
     lanes = lanes > 0.0 ? lanes : V{};
   }
   // std::max lane by lane.
-  [[gnu::always_inline]] static void Raise(Quad& a, const Quad& b)
+  template <class V>
+  [[gnu::always_inline]] static void Raise(V& a, const V& b)
   {
     a = a < b ? b : a;
   }
@@ -239,9 +271,8 @@ private:
     return std::max(largest * normalisation_, std::abs(x));
   }
 
-  static constexpr int kBlock = 4;  // inputs a vector
-
   int factor_ = 1;
+  bool wide_ = false;
   double factorAsDouble_ = 1.0;
   double tapSum_ = 1.0;
   double normalisation_ = 1.0;

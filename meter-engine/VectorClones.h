@@ -14,3 +14,20 @@
 #else
 #define VECTOR_CLONES
 #endif
+
+// A function marked WIDE_VECTORS is built for processors with vectors of eight doubles (AVX-512)
+// and may run only where WideVectorsRun() says the processor has them.
+#if defined(__x86_64__)
+#define WIDE_VECTORS __attribute__((target("arch=x86-64-v4")))
+inline bool WideVectorsRun()
+{
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+         __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+}
+#else
+#define WIDE_VECTORS
+inline bool WideVectorsRun()
+{
+  return false;
+}
+#endif

@@ -63,12 +63,14 @@ VECTOR_CLONES void RunTruePeak(TruePeakOversampler& tp, const double* x, int n, 
   tp.Process(x, 1, n, out);
 }
 
-// One channel's true-peak interpolator over runs of 64 samples; the argument is the sample rate.
+// One channel's true-peak interpolator over runs of 64 samples; the arguments are the sample rate
+// and whether it may use vectors of eight doubles where the processor has them.
 void BM_TruePeak(benchmark::State& state)
 {
   constexpr int kRun = 64;
   TruePeakOversampler tp;
   tp.Prepare(static_cast<double>(state.range(0)));
+  tp.UseWideVectors(state.range(1) != 0);
   const auto in = Noise(kFrames);
   double out[kRun];
   for (auto _ : state)
@@ -79,7 +81,7 @@ void BM_TruePeak(benchmark::State& state)
   }
   state.SetItemsProcessed(state.iterations() * kFrames);
 }
-BENCHMARK(BM_TruePeak)->Arg(48000)->Arg(96000)->ArgName("rate");
+BENCHMARK(BM_TruePeak)->ArgsProduct({{48000, 96000}, {0, 1}})->ArgNames({"rate", "wide"});
 
 // The engine's peak stage in true-peak mode, 48 kHz, as the plug-in hands it frames: the first
 // argument is the channel count, the second the frames per call (the plug-in passes up to 64,

@@ -6,6 +6,7 @@
 #include <bit>
 #include <numeric>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "meter-engine/LevelScales.h"
@@ -130,17 +131,19 @@ VECTOR_CLONES void RunAsTheProductDoes(TruePeakOversampler& tp, const double* x,
   tp.Process(x, stride, n, out);
 }
 
-// Runs of inputs, of every length and both as the product builds them and plainly, give what the
-// inputs one at a time give, to the last bit, and leave the interpolator as they would.
+// Runs of inputs, of every length, both as the product builds them and plainly, and on vectors of
+// four doubles and of eight where the processor has them, give what the inputs one at a time give,
+// to the last bit, and leave the interpolator as they would.
 TEST(TruePeakOversampler, RunsMatchSingleSteps)
 {
   for (double fs : {44100.0, 96000.0, 192000.0})
   {
-    for (const bool asTheProduct : {false, true})
+    for (const auto& [asTheProduct, wide] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}})
     {
       TruePeakOversampler steps, runs;
       steps.Prepare(fs);
       runs.Prepare(fs);
+      runs.UseWideVectors(wide);
       std::mt19937 rng(7);
       std::uniform_real_distribution<double> noise(-1.0, 1.0);
       std::vector<double> x(2 * 3000), out(3000);  // stride 2, as in interleaved frames
@@ -154,7 +157,7 @@ TEST(TruePeakOversampler, RunsMatchSingleSteps)
         else
           runs.Process(&x[2 * size_t(start)], 2, n, &out[size_t(start)]);
         for (int i = start; i < start + n; ++i)
-          ASSERT_EQ(out[size_t(i)], steps.Process(x[2 * size_t(i)])) << fs << " " << i;
+          ASSERT_EQ(out[size_t(i)], steps.Process(x[2 * size_t(i)])) << fs << " " << wide << " " << i;
         ASSERT_EQ(runs.truePeak, steps.truePeak);
         ASSERT_EQ(runs.truePeakMax, steps.truePeakMax);
         ASSERT_EQ(runs.truePeakPeriodMax, steps.truePeakPeriodMax);
