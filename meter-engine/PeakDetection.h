@@ -97,7 +97,7 @@ private:
       constexpr int kBlock = kLanes<Wide>;
       // line[taps - 1 + j] is input j of a chunk, scaled; before it, the inputs that came
       // earlier, oldest first; after the chunk, zeros up to a whole block of the widest vectors.
-      double line[taps - 1 + kChunk + kBlock] = {};
+      double line[taps - 1 + kChunk + kBlock];
       for (int i = 0; i < taps - 1; ++i)
         line[taps - 2 - i] = history_[pos_ + i];
       double runMax = 0.0;
