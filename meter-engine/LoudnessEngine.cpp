@@ -135,6 +135,19 @@ namespace {
     peaks[i] = std::max(peaks[i], values[i]);
 }
 
+// The largest of n > 0 values, none of them NaN, four at a time.
+[[gnu::always_inline]] inline double LargestOf(const double* values, int n)
+{
+  double top[4] = {values[0], values[0], values[0], values[0]};
+  int i = 0;
+  for (; i + 4 <= n; i += 4)
+    for (int k = 0; k < 4; ++k)
+      top[k] = std::max(top[k], values[i + k]);
+  for (; i < n; ++i)
+    top[0] = std::max(top[0], values[i]);
+  return std::max(std::max(top[0], top[1]), std::max(top[2], top[3]));
+}
+
 }  // namespace
 
 VECTOR_CLONES void LoudnessEngine::PeakStage(const uint8_t enabled[kChannels], int32_t peakMode,
@@ -217,10 +230,12 @@ VECTOR_CLONES void LoudnessEngine::PeakStage(const uint8_t enabled[kChannels], i
     else if (count == 2)
     {
       PeakBallistics first = ballistics[measured[0]], second = ballistics[measured[1]];
+      first.RaiseMaxima(LargestOf(meterInput[0], run));
+      second.RaiseMaxima(LargestOf(meterInput[1], run));
       for (int i = 0; i < run; ++i)
       {
-        first.Process(meterInput[0][i]);
-        second.Process(meterInput[1][i]);
+        first.Follow(meterInput[0][i]);
+        second.Follow(meterInput[1][i]);
       }
       ballistics[measured[0]] = first;
       ballistics[measured[1]] = second;
@@ -228,8 +243,9 @@ VECTOR_CLONES void LoudnessEngine::PeakStage(const uint8_t enabled[kChannels], i
     else if (count == 1)
     {
       PeakBallistics meter = ballistics[measured[0]];
+      meter.RaiseMaxima(LargestOf(meterInput[0], run));
       for (int i = 0; i < run; ++i)
-        meter.Process(meterInput[0][i]);
+        meter.Follow(meterInput[0][i]);
       ballistics[measured[0]] = meter;
     }
   }

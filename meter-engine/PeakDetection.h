@@ -353,16 +353,31 @@ struct PeakBallistics
     rawMax = std::max(rawMax, v);
     const double a = std::abs(v);
     inputMax = std::max(inputMax, a);
+    holdMax = std::max(holdMax, a);
+    Follow(a);
+  }
+  // What Process does to the maxima over a run of magnitudes (never negative nor NaN), on which
+  // the three maxima agree, given the run's largest: taken once, in vectors, it keeps three
+  // compares a frame off the meter's steps.
+  void RaiseMaxima(double largest)
+  {
+    rawMax = std::max(rawMax, largest);
+    inputMax = std::max(inputMax, largest);
+    holdMax = std::max(holdMax, largest);
+  }
+  // Process's level and hold, without the maxima, for a magnitude a.
+  void Follow(double a)
+  {
     // A branch, not a selection of the coefficient: a rise is rare and predicted, and each step
     // then waits on the last one's arithmetic alone, not also on a compare with it.
     if (__builtin_expect(a > smoothed, 0))
       smoothed = (smoothed - a) * attack + a;
     else
       smoothed = (smoothed - a) * release + a;
-    holdMax = std::max(holdMax, a);
+    // The hold level is floored where it moves; where it does not, it keeps a floored value.
     if (a > holdLevel)
     {
-      holdLevel = (holdLevel - a) * holdAttack + a;
+      holdLevel = Floored((holdLevel - a) * holdAttack + a);
       holdCounter = 0;
       holdState = 1;
     }
@@ -375,11 +390,11 @@ struct PeakBallistics
         ++holdCounter;
       }
       if (holdState == 4)
-        holdLevel = (holdLevel - a) * holdDecay + a;
+        holdLevel = Floored((holdLevel - a) * holdDecay + a);
     }
-    if (holdLevel < 1e-8)
-      holdLevel = 0.0;
   }
+  // A hold level below -160 dB is silence.
+  static double Floored(double level) { return level < 1e-8 ? 0.0 : level; }
   // The same as n calls of Process on each of `count` meters (at most 4 * G), meter m reading
   // inputs[m][i], with the meters side by side in the lanes of G vectors of four: one meter's
   // steps wait on one another, the lanes' do not. Always inlined, so that it takes the
