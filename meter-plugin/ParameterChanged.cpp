@@ -306,12 +306,16 @@ void Vantorelix::ResetLimiter()
 
 void Vantorelix::MatchGain(int matchIdx)
 {
-  const LoudnessEngine* engine = mEngine.get();
-  if (!engine)
-    return;
-  double level = 0.0;
+  double level = 0.0, target = 0.0, preGain = 0.0, refOffset = 0.0;
   {
     WDL_MutexLock lock(mMutex);
+    // Taken under the lock: a set-up on another thread swaps the engine and frees the old one.
+    const LoudnessEngine* engine = mEngine.get();
+    if (!engine)
+      return;
+    target = mSettings.loudnessTarget;
+    preGain = mSettings.preGain;
+    refOffset = mSettings.refOffset;
     // Only a window or gate that holds measured audio gives a level to match: an empty one
     // reads silence and would drive the gain to its maximum.
     switch (matchIdx)
@@ -347,7 +351,7 @@ void Vantorelix::MatchGain(int matchIdx)
     }
   }
   const double rounded = std::floor((level + 0.691) * 10.0 + 0.5) / 10.0;
-  const double gain = mSettings.loudnessTarget - (rounded - mSettings.preGain - mSettings.refOffset);
+  const double gain = target - (rounded - preGain - refOffset);
   PushParameterValue(kPreGain, false, gain);
   WDL_MutexLock lock(mMutex);
   mSettings.preGain = GetParam(kPreGain)->Value();

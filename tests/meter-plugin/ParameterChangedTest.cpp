@@ -664,3 +664,24 @@ TEST(ParameterChanged, HostChangesAndRestoresWhileBlocksAreMeasured)
   EXPECT_EQ(plug.Settings().preGain, 6.0);
   EXPECT_EQ(plug.Settings().gateMode, 3);
 }
+
+// Hosts may automate from their audio thread while the editor changes a window on the main one:
+// gain matching must not read the engine that a concurrent set-up swaps out and frees.
+// ThreadSanitizer runs this suite.
+TEST(ParameterChanged, GainMatchingWhileTheEngineIsRebuilt)
+{
+  Plug plug;
+  std::atomic<bool> done{false};
+  std::thread automation([&] {
+    while (!done)
+    {
+      plug.Change(kMatchML, 1.0, kHost);
+      plug.Change(kMatchML, 0.0, kHost);
+    }
+  });
+  for (int round = 0; round < 200; ++round)
+    plug.Change(kSL_IntWindow, round % 2 ? 2000.0 : 3000.0);
+  done = true;
+  automation.join();
+  EXPECT_NE(plug.Engine(), nullptr);
+}
