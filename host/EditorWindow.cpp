@@ -1,6 +1,7 @@
 #include "host/EditorWindow.h"
 
 #include "host/EditorHost.h"
+#include "host/EndSignals.h"
 #include "host/X11Window.h"
 #include "platform/AppKit/NSCursor.h"
 #include "platform/AppKit/Person.h"
@@ -8,7 +9,6 @@
 #include "platform/CoreGraphics/CGDisplay.h"
 #include "platform/Metal/CAMetalLayer.h"
 
-#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,45 +31,6 @@ constexpr double kFrameSeconds = 1.0 / 60.0;
 // Presses of a button this close in time and place count up as a double (triple...) click.
 constexpr unsigned long kMultiClickMs = 400;
 constexpr int kMultiClickPixels = 4;
-
-// Set when the program is asked to end; the window's loop takes it as the window closing.
-volatile sig_atomic_t gEndAsked = 0;
-
-void AskToEnd(int)
-{
-  gEndAsked = 1;
-}
-
-// Ctrl-C (SIGINT) and a request to end (SIGTERM) close the window while it is open, so the run
-// still reports what was played. The first only: a second ends the program as usual, for a run
-// that no longer answers.
-class EndSignals
-{
-public:
-  EndSignals()
-  {
-    gEndAsked = 0;
-    struct sigaction asked = {};
-    asked.sa_handler = AskToEnd;
-    sigemptyset(&asked.sa_mask);
-    asked.sa_flags = SA_RESETHAND;
-    sigaction(SIGINT, &asked, &mInterrupt);
-    sigaction(SIGTERM, &asked, &mTerminate);
-  }
-  ~EndSignals()
-  {
-    sigaction(SIGINT, &mInterrupt, nullptr);
-    sigaction(SIGTERM, &mTerminate, nullptr);
-  }
-  EndSignals(const EndSignals&) = delete;
-  EndSignals& operator=(const EndSignals&) = delete;
-
-  bool Asked() const { return gEndAsked != 0; }
-
-private:
-  struct sigaction mInterrupt = {};
-  struct sigaction mTerminate = {};
-};
 
 double Since(Clock::time_point start)
 {
@@ -308,7 +269,7 @@ private:
 
   void Serve()
   {
-    if (mEndSignals.Asked())
+    if (EndSignals::Asked())
     {
       mWindow.Hide();
       mClosed = true;
@@ -449,7 +410,7 @@ private:
   EditorHost mEditor;
   X11Window mWindow;
   WindowPerson mPerson;
-  EndSignals mEndSignals;
+  EndSignals mEndSignals;  // Ctrl-C or a request to end closes the window; the run reports what was played
   std::string mTitle;
   Clock::time_point mStart;
   bool mClosed = false;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 
 namespace host {
 namespace {
@@ -23,6 +24,14 @@ constexpr ExportButton kButtons[] = {
   {"csv", "--csv", "Export measurement to file (.csv)", &ExportFiles::csv},
   {"log", "--log", "Export measurement summary (.log)", &ExportFiles::log},
 };
+
+// Removes the files of the first `count` exports that were asked for.
+void RemoveFiles(const ExportFiles& files, size_t count)
+{
+  for (size_t i = 0; i < count; ++i)
+    if (const std::string& file = files.*kButtons[i].file; !file.empty())
+      std::remove(file.c_str());
+}
 
 bool Offers(const platform::FileQuestion& question, const char* type)
 {
@@ -56,20 +65,36 @@ std::optional<std::string> ExportAnswers::ChoosePath(const platform::FileQuestio
 std::string Export(EditorHost& editor, const ExportFiles& files)
 {
   const ExportAnswers answers(files);
-  for (const ExportButton& button : kButtons)
+  for (size_t made = 0; made < std::size(kButtons); ++made)
   {
+    const ExportButton& button = kButtons[made];
     const std::string& file = files.*button.file;
     if (file.empty())
       continue;
-    const std::optional<NSPoint> at = editor.FindByTooltip(button.tooltip);
-    if (!at)
-      return std::string("the editor shows no .") + button.type + " export button (are its tooltips switched off?)";
-    editor.Click(*at);
-    platform::RunMainLoop();  // what the click left for the next pass
-    if (!std::filesystem::exists(file))
-      return "cannot write " + file + ": the plug-in wrote no file there";
+    std::string problem;
+    if (const std::optional<NSPoint> at = editor.FindByTooltip(button.tooltip))
+    {
+      editor.Click(*at);
+      platform::RunMainLoop();  // what the click left for the next pass
+      // A directory or a device of that name also exists, though no export could be written to it.
+      if (!std::filesystem::is_regular_file(file))
+        problem = "cannot write " + file + ": the plug-in wrote no file there";
+    }
+    else
+      problem = std::string("the editor shows no .") + button.type + " export button (are its tooltips switched off?)";
+    if (!problem.empty())
+    {
+      // A run that fails leaves none of its files behind: the exports made before this one go.
+      RemoveFiles(files, made);
+      return problem;
+    }
   }
   return "";
+}
+
+void RemoveExports(const ExportFiles& files)
+{
+  RemoveFiles(files, std::size(kButtons));
 }
 
 }  // namespace host

@@ -38,4 +38,7 @@ private:
 // what went wrong.
 std::string Export(EditorHost& editor, const ExportFiles& files);
 
+// Removes the files of a run's exports, for a run that fails after making them.
+void RemoveExports(const ExportFiles& files);
+
 }  // namespace host

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <fstream>
 
@@ -37,11 +38,18 @@ bool ParseNumber(const std::string& text, double& value)
   return error == std::errc() && end == text.data() + text.size() && begin != end;
 }
 
-// A parameter bound as a user would type it: "C" locale, no trailing zeros.
-std::string Number(double value)
+// A parameter bound as a user would type it: "C" locale, no trailing zeros, and the fewest digits
+// that still name the bound exactly (a bound is a float; six digits would round 16777215 to
+// 1.67772e+07, below values the parameter takes).
+std::string Number(float value)
 {
   char text[32];
-  std::snprintf(text, sizeof text, "%g", value);
+  for (int digits = 6; digits <= 9; ++digits)
+  {
+    std::snprintf(text, sizeof text, "%.*g", digits, double(value));
+    if (std::strtof(text, nullptr) == value)
+      break;
+  }
   return text;
 }
 

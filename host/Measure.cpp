@@ -1,4 +1,5 @@
 #include "host/Measure.h"
+#include "host/EndSignals.h"
 
 #include "platform/CoreFoundation/CFRunLoop.h"
 #include "reports/AudioFile.h"
@@ -432,6 +433,11 @@ bool ParseRawFormat(const std::string& text, RawFormat& format)
 std::string Measure(AudioUnit unit, const MeasureOptions& options, const MeasureStages& stages)
 {
   const std::string name = options.file == "-" ? "standard input" : options.file;
+  // Standard input may keep a run waiting for audio that comes slowly or never: Ctrl-C or a
+  // request to end stops the wait, ends the input there and the run reports what arrived.
+  std::optional<EndSignals> endOfInput;
+  if (options.file == "-")
+    endOfInput.emplace();
   FileStream input(options);
   if (const int code = input.Open(); code != 0)
     return "cannot read " + name + ": " + ReadError(code);
@@ -516,9 +522,12 @@ std::string Measure(AudioUnit unit, const MeasureOptions& options, const Measure
     progress.Update(playback.Played());
     if (stages.afterBlock && !stages.afterBlock(double(playback.Played()) / input.SampleRate()))
       playback.end = playback.position;
+    if (endOfInput && EndSignals::Asked())
+      playback.end = playback.position;
   }
   progress.Clear();
-  if (input.CutShort())
+  // Input ended on request is not a file cut short.
+  if (input.CutShort() && !(endOfInput && EndSignals::Asked()))
     std::fprintf(stderr,
                  "au-host: warning: %s: its audio data runs past the end of the file; measuring the %llu frames "
                  "it holds\n",
@@ -548,15 +557,19 @@ std::string Measure(AudioUnit unit, const MeasureOptions& options, const Measure
     if (std::string problem = Export(*editor, options.exports); !problem.empty())
       return problem;
   }
+  // A run that fails leaves none of its files behind.
   if (keep)
     if (const int code = output.Finish(); code != 0)
+    {
+      RemoveExports(options.exports);
       return "cannot write " + options.out + ": " + WriteError(code);
+    }
   if (!options.stateOut.empty())
     if (std::string problem = hosted.SaveStateFile(options.stateOut); !problem.empty())
     {
-      // A run that fails leaves none of its files behind.
       if (!options.out.empty())
         std::remove(options.out.c_str());
+      RemoveExports(options.exports);
       return problem;
     }
   Report(hosted, options.json);

@@ -501,6 +501,79 @@ TEST_F(AuHostFile, ChannelsBeyondTheConfigurationAreNamed)
   }
 }
 
+// A value out of range is refused with the parameter's bounds written exactly, in as few digits
+// as name them.
+TEST_F(AuHostFile, AValueOutOfRangeNamesTheBoundsExactly)
+{
+  const std::pair<const char*, const char*> cases[] = {
+    {"LMC1=16777216", "au-host: value 16777216 of \"LMC1\" is out of range (0 to 16777215)\n"},
+    {"GUI Scale=0.4", "au-host: value 0.4 of \"GUI Scale\" is out of range (0.5 to 3)\n"},
+  };
+  for (const auto& [assignment, err] : cases)
+  {
+    const Measurement run = Measure(Quoted(SAMPLE_WAV) + " --set " + Quoted(assignment));
+    EXPECT_EQ(run.status, 1) << assignment;
+    EXPECT_EQ(run.err, err) << assignment;
+  }
+}
+
+// Standard input a slow writer keeps open: Ctrl-C or a request to end while the run waits for the
+// rest ends the input there, and the run reports what arrived instead of dying with it.
+TEST_F(AuHostFile, CtrlCOrARequestToEndWhileStandardInputIsAwaitedReportsWhatArrived)
+{
+  // The header announces ten seconds; two arrive, and the writer keeps the pipe open.
+  const std::string whole = plugin_test::ReadFile(ToneFile("tone.wav", 0.0, 10.0));
+  plugin_test::WriteFile(Path("part.wav"), whole.substr(0, whole.size() / 5));
+  for (const char* signal : {"INT", "TERM"})
+  {
+    std::remove(Path("in.fifo").c_str());
+    // Signalled once it waits in a read of its input (system call 0 on descriptor 0), or after ten
+    // seconds; then the input ends, so that a run that let the signal pass by does not wait forever.
+    const std::string script = "cd " + Quoted(folder) + " && mkfifo in.fifo && { HOME=" + Quoted(folder) + " " +
+                               Quoted(AU_HOST) +
+                               " measure - <in.fifo 2>stderr.txt & pid=$!; exec 3>in.fifo; cat part.wav >&3; n=0; "
+                               "until grep -qs '^0 0x0 ' /proc/$pid/syscall || [ $n -ge 500 ]; do n=$((n + 1)); "
+                               "sleep 0.02; done; kill -" +
+                               signal + " $pid; exec 3>&-; wait $pid; }";
+    const auto run = Shell(script);
+    EXPECT_EQ(run.status, 0) << signal;
+    EXPECT_EQ(plugin_test::ReadFile(Path("stderr.txt")), "") << signal;
+    EXPECT_NE(run.out.find("OUT:IL: "), std::string::npos) << signal;
+  }
+}
+
+// A run that fails takes away the exports it made, and only those: a file named for an export it
+// never reached stays as it was.
+TEST_F(AuHostFile, AFailedRunLeavesNoExportBehind)
+{
+  const std::string csv = Path("a.csv"), log = Path("a.log"), kept = Path("kept.log");
+  const struct
+  {
+    std::string arguments, err;
+    std::vector<std::string> gone;
+  } cases[] = {
+    {" --csv " + Quoted(csv) + " --log /nonexistent/a.log",
+     "au-host: cannot write /nonexistent/a.log: the plug-in wrote no file there\n",
+     {csv}},
+    {" --csv " + Quoted(csv) + " --log " + Quoted(log) + " --state-out /nonexistent/s.plist",
+     "au-host: cannot write the state file /nonexistent/s.plist\n",
+     {csv, log}},
+    {" --csv /nonexistent/a.csv --log " + Quoted(kept),
+     "au-host: cannot write /nonexistent/a.csv: the plug-in wrote no file there\n",
+     {}},
+  };
+  for (const auto& c : cases)
+  {
+    plugin_test::WriteFile(kept, "an earlier run's log\n");
+    const Measurement run = Measure(Quoted(SAMPLE_WAV) + c.arguments);
+    EXPECT_EQ(run.status, 1) << c.arguments;
+    EXPECT_EQ(run.err, c.err) << c.arguments;
+    for (const std::string& file : c.gone)
+      EXPECT_FALSE(std::filesystem::exists(file)) << c.arguments << ": " << file;
+    EXPECT_EQ(plugin_test::ReadFile(kept), "an earlier run's log\n") << c.arguments;
+  }
+}
+
 // The exports of the editor's CSV and LOG buttons, made from the command line: the CSV holds a
 // row for each of the history's points, ten a second, and the log's statistics are the report's.
 TEST_F(AuHostFile, ExportsWriteTheHistoryAndALogThatAgreesWithTheReport)
@@ -537,6 +610,30 @@ TEST_F(AuHostFile, ExportsWriteTheHistoryAndALogThatAgreesWithTheReport)
   {
     ASSERT_TRUE(statistics.count(line)) << line;
     EXPECT_DOUBLE_EQ(statistics[line], report[output]) << line;
+  }
+}
+
+// An export is written only to a file: a directory or a device of the file's name fails the run.
+TEST_F(AuHostFile, ExportToWhatIsNotAFileFails)
+{
+  std::filesystem::create_directory(Path("folder.csv"));
+  std::filesystem::create_directory(Path("folder.log"));
+  std::filesystem::create_symlink("/dev/full", Path("full.csv"));
+  const struct
+  {
+    const char* option;
+    const char* file;
+  } cases[] = {
+    {"--csv", "folder.csv"},
+    {"--log", "folder.log"},
+    {"--csv", "full.csv"},
+  };
+  for (const auto& c : cases)
+  {
+    const Measurement run = Measure(Quoted(SAMPLE_WAV) + " " + c.option + " " + Quoted(Path(c.file)));
+    EXPECT_EQ(run.status, 1) << c.file;
+    EXPECT_EQ(run.out, "") << c.file;
+    EXPECT_EQ(run.err, "au-host: cannot write " + Path(c.file) + ": the plug-in wrote no file there\n") << c.file;
   }
 }
 
