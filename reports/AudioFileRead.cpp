@@ -209,6 +209,10 @@ int LoadFrames(AudioFileBuffer* buffer, File& file, const Layout& layout, uint32
   }
   if (maxFrames != 0 && frames > maxFrames)
     frames = maxFrames;
+  // A buffer counts its frames in 32 bits: a longer read is refused rather than cut to the low bits
+  // of its length (only a headerless file can hold that many).
+  if (frames > UINT32_MAX)
+    return kTooLarge;
   if (frames == 0 || infoOnly)
     return StoreEmpty(buffer, uint32_t(frames), layout.channels, layout.bits, layout.sampleRate, layout.channelMask);
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <utility>
@@ -465,6 +466,16 @@ TEST_F(AudioFileRead, RawPcmEncodings)
   EXPECT_EQ(mBuffer.frames, 0u);
   EXPECT_EQ(mBuffer.ready, 0);
   EXPECT_EQ(audioFileReadRaw(&mBuffer, Path("a.raw").c_str(), 0, 0, 0, 16, 44100, 0, false, false), -7);
+
+  // More frames than a buffer counts (a sparse file of 2^32 + 2 bytes, 8-bit mono) are refused
+  // whole, before anything is allocated; a read of fewer of them is not.
+  const std::string huge = Write("huge.raw", Bytes().Raw({0x80}));
+  std::filesystem::resize_file(huge, (uint64_t(1) << 32) + 2);
+  EXPECT_EQ(audioFileReadRaw(&mBuffer, huge.c_str(), 0, 0, 1, 8, 44100, 0, false, false), -4);
+  EXPECT_EQ(audioFileReadRaw(&mBuffer, huge.c_str(), 2, 0, 1, 8, 44100, 0, false, false), -4);
+  ASSERT_EQ(audioFileReadRaw(&mBuffer, huge.c_str(), 0, 2, 1, 8, 44100, 0, false, false), 0);
+  EXPECT_EQ(mBuffer.frames, 2u);
+  EXPECT_EQ(Sample(0, 0), -1.0f);
 }
 
 TEST_F(AudioFileRead, ChannelHandshake)
