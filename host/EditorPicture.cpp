@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -64,6 +65,10 @@ public:
 
   std::string Create()
   {
+    // The picture could not take a folder's place at the end, after the report and the other
+    // files were written.
+    if (std::filesystem::is_directory(mPath))
+      return "cannot write " + mPath + ": it is a folder";
     std::string pattern = mPath + ".XXXXXX";
     const int descriptor = mkstemp(pattern.data());
     if (descriptor < 0)

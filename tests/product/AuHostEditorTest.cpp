@@ -191,6 +191,15 @@ TEST_F(AuHostEditor, BadRequestsFailOnOneLineAndLeaveNoPicture)
     // Not the picture, nor a part of one.
     EXPECT_TRUE(std::filesystem::is_empty(folder)) << c.arguments;
   }
+  // A folder in the picture's place is refused before anything is measured or written.
+  const std::string taken = Path("taken.png");
+  std::filesystem::create_directory(taken);
+  const ShellRun run = Run("editor " + sample + " --png " + Quoted(taken) + " --csv " + Quoted(Path("a.csv")));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(err, "au-host: cannot write " + taken + ": it is a folder\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(std::filesystem::is_empty(taken));
+  EXPECT_FALSE(std::filesystem::exists(Path("a.csv")));
 }
 
 // The meters as silence and a clipped square wave leave them, PSR below the loudness bars: the
