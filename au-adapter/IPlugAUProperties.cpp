@@ -424,6 +424,10 @@ OSStatus IPlugAU::SetProperty(AudioUnitPropertyID id, AudioUnitScope scope, Audi
     case kAudioUnitProperty_MaximumFramesPerSlice:
       if (Take<UInt32>(data) == 0 || Take<UInt32>(data) > kMaxFramesPerSlice)
         return kAudioUnitErr_InvalidPropertyValue;
+      // Render reads the scratch buffers and the channel buffers without a lock, so they may be
+      // reallocated only while no render can run: a new size needs an uninitialised unit.
+      if (mActive && int(Take<UInt32>(data)) != GetBlockSize())
+        return kAudioUnitErr_Initialized;
       ResizeAdapterScratch(int(Take<UInt32>(data)));
       ResetProcessing();
       return noErr;

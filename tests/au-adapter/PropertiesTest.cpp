@@ -290,6 +290,24 @@ TEST(AdapterProperties, UnusableRatesAndSliceSizesAreRefused)
   EXPECT_EQ(hosted.plug->GetBlockSize(), int(largest));
 }
 
+// The scratch and channel buffers that Render reads are sized by the slice size: an initialised
+// unit keeps its size (a host may still confirm it), and takes a new one once uninitialised.
+TEST(AdapterProperties, SliceSizeChangesOnlyWhileUninitialized)
+{
+  Hosted hosted;
+  ASSERT_EQ(AudioUnitInitialize(hosted.unit), noErr);
+  const UInt32 same = 512, other = 4096;
+  EXPECT_EQ(AudioUnitSetProperty(hosted.unit, kAudioUnitProperty_MaximumFramesPerSlice, G, 0, &other, sizeof other),
+            kAudioUnitErr_Initialized);
+  EXPECT_EQ(hosted.plug->GetBlockSize(), 512);
+  EXPECT_EQ(AudioUnitSetProperty(hosted.unit, kAudioUnitProperty_MaximumFramesPerSlice, G, 0, &same, sizeof same),
+            noErr);
+  ASSERT_EQ(AudioUnitUninitialize(hosted.unit), noErr);
+  EXPECT_EQ(AudioUnitSetProperty(hosted.unit, kAudioUnitProperty_MaximumFramesPerSlice, G, 0, &other, sizeof other),
+            noErr);
+  EXPECT_EQ(hosted.plug->GetBlockSize(), 4096);
+}
+
 }  // namespace
 }  // namespace autest
 
