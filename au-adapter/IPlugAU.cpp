@@ -17,7 +17,6 @@ IPlugAU::IPlugAU(const InstanceInfo& info, const IPluginConfig& config)
     nInputBuses = 0;
   const int nBuses[2] = {nInputBuses, LargestBusCount(kOutput)};
   mInputConnections.resize(size_t(nBuses[kInput]));
-  mNextInputs.resize(size_t(nBuses[kInput]));
   mRenderInputs.resize(size_t(nBuses[kInput]));
   for (BusDirection direction : {kInput, kOutput})
   {

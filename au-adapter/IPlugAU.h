@@ -6,6 +6,7 @@
 
 #include "framework/IPlugAPIBase.h"
 #include "framework/IPlugProcessor.h"
+#include "au-adapter/RenderHandover.h"
 #include "platform/AudioToolbox/AudioUnit.h"
 #include "platform/CoreFoundation/CoreFoundation.h"
 #include "platform/CoreMIDI/MIDIServices.h"
@@ -170,6 +171,8 @@ private:
   // Puts the input set last handed over to use: the connections Render pulls from, and the input
   // channels marked and cleared. On the audio thread, or while no render can run.
   void TakeInputConnections();
+  // Hands the render notifications as they now stand to Render, for its next call.
+  void PublishRenderNotify();
   // The host's parameter record; the names are new strings the host releases.
   void FillParameterInfo(int paramIdx, AudioUnitParameterInfo& info);
   OSStatus MakeConnection(AudioUnitScope scope, const AudioUnitConnection& connection);
@@ -190,12 +193,8 @@ private:
   HostCallbackInfo mHostCallbacks{};
   std::vector<BusChannels> mBusChannels[2];
   std::vector<InputConnection> mInputConnections;
-  // The handover of the input set: the control thread writes mNextInputs while it holds the
-  // state kWriting and leaves it kReady; Render takes it (kTaking) into mRenderInputs, which only
-  // it reads, and leaves it kIdle. Only the control thread ever waits.
-  enum InputsState : int { kInputsIdle, kInputsWriting, kInputsReady, kInputsTaking };
-  std::atomic<int> mInputsState{kInputsIdle};
-  std::vector<RenderInput> mNextInputs;
+  // The input set as Render reads it, handed over from the control thread.
+  RenderHandover<std::vector<RenderInput>> mNextInputs;
   std::vector<RenderInput> mRenderInputs;
   std::vector<PropertyListener> mPropertyListeners;
   // A latency stored on the audio thread, whose listeners the idle timer has still to call.
@@ -203,7 +202,11 @@ private:
   std::atomic<int> mAudioThreadCalls{0};
   std::vector<float> mInScratch;
   std::vector<float> mOutScratch;
+  // The render notifications as the host leaves them, and as Render calls them: a host may add
+  // or remove one while it renders.
   std::vector<RenderNotifyEntry> mRenderNotify;
+  RenderHandover<std::vector<RenderNotifyEntry>> mNextRenderNotify;
+  std::vector<RenderNotifyEntry> mRenderNotifyLive;
   AUMIDIOutputCallbackStruct mMidiCallback{};
   AudioTimeStamp mLastRenderTimeStamp{};
   // Allocated once, never on the audio thread: the packet list for MIDI output.

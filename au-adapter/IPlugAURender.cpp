@@ -8,6 +8,7 @@ namespace iplug {
 OSStatus IPlugAU::AddRenderNotify(AURenderCallback proc, void* refCon)
 {
   mRenderNotify.push_back(RenderNotifyEntry{proc, refCon});
+  PublishRenderNotify();
   return noErr;
 }
 
@@ -17,7 +18,13 @@ OSStatus IPlugAU::RemoveRenderNotify(AURenderCallback proc, void*)
                             [proc](const RenderNotifyEntry& entry) { return entry.mProc == proc; });
   if (found != mRenderNotify.end())
     mRenderNotify.erase(found);
+  PublishRenderNotify();
   return noErr;
+}
+
+void IPlugAU::PublishRenderNotify()
+{
+  mNextRenderNotify.Publish([this](std::vector<RenderNotifyEntry>& next) { next = mRenderNotify; });
 }
 
 void IPlugAU::RefreshInputConnections()
@@ -40,25 +47,15 @@ void IPlugAU::RefreshInputConnections()
   }
 
   // Hand the new set to Render, waiting only while a render is taking the previous one.
-  int state = mInputsState.load(std::memory_order_acquire);
-  for (;;)
-  {
-    const bool busy = state == kInputsTaking || state == kInputsWriting;
-    if (!busy && mInputsState.compare_exchange_weak(state, kInputsWriting, std::memory_order_acquire))
-      break;
-    if (busy)
+  mNextInputs.Publish([this](std::vector<RenderInput>& next) {
+    next.resize(mInputConnections.size());
+    for (size_t i = 0; i < mInputConnections.size(); ++i)
     {
-      std::this_thread::yield();
-      state = mInputsState.load(std::memory_order_acquire);
+      const BusChannels& bus = mBusChannels[kInput][i];
+      next[i] = RenderInput{mInputConnections[i], bus.mConnected, bus.mNHostChannels, bus.mNPlugChannels,
+                            bus.mPlugChannelStartIdx};
     }
-  }
-  for (size_t i = 0; i < mInputConnections.size(); ++i)
-  {
-    const BusChannels& bus = mBusChannels[kInput][i];
-    mNextInputs[i] = RenderInput{mInputConnections[i], bus.mConnected, bus.mNHostChannels, bus.mNPlugChannels,
-                                 bus.mPlugChannelStartIdx};
-  }
-  mInputsState.store(kInputsReady, std::memory_order_release);
+  });
   // Before initialisation no render runs: the set is put to use at once.
   if (!mActive)
     TakeInputConnections();
@@ -66,11 +63,8 @@ void IPlugAU::RefreshInputConnections()
 
 void IPlugAU::TakeInputConnections()
 {
-  int ready = kInputsReady;
-  if (!mInputsState.compare_exchange_strong(ready, kInputsTaking, std::memory_order_acquire))
+  if (!mNextInputs.Take(mRenderInputs))
     return;
-  mRenderInputs = mNextInputs;  // same sizes: no allocation
-  mInputsState.store(kInputsIdle, std::memory_order_release);
 
   MarkChannelsConnected(kInput, 0, NChannels(kInput), false);
   // An input that is no longer fed must read silence, not the last audio it was given.
@@ -224,12 +218,13 @@ OSStatus IPlugAU::Render(AudioUnitRenderActionFlags* /*flags*/, const AudioTimeS
     return kAudioUnitErr_InvalidElement;
 
   TakeInputConnections();
-  const size_t nNotify = mRenderNotify.size();
+  // The list stays as taken here through this render, whatever its notifications change.
+  mNextRenderNotify.Take(mRenderNotifyLive);
   auto notify = [&](AudioUnitRenderActionFlags phase) {
-    for (size_t i = 0; i < nNotify && i < mRenderNotify.size(); ++i)
+    for (const RenderNotifyEntry& entry : mRenderNotifyLive)
     {
       AudioUnitRenderActionFlags actionFlags = phase;
-      mRenderNotify[i].mProc(mRenderNotify[i].mRefCon, &actionFlags, timeStamp, outputBus, frames, buffers);
+      entry.mProc(entry.mRefCon, &actionFlags, timeStamp, outputBus, frames, buffers);
     }
   };
   notify(kAudioUnitRenderAction_PreRender);

@@ -2,6 +2,7 @@
 #include "tests/framework/AllocationCounter.h"
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace autest {
@@ -393,25 +394,40 @@ TEST(AdapterRender, TransportFromTheHostOrUnknown)
   EXPECT_TRUE(host.mTransportIsRunning);
 }
 
-// Format and connection changes while a render runs: the render takes the new input set at its
-// next call, so neither thread writes what the other reads; an input no longer fed reads silence.
-TEST(AdapterRender, InputChangesDuringRendering)
+// Renders blocks of 64 frames on this thread while another runs `change`; returns the sample time
+// of the block after the last.
+double RenderWhile(StereoChain& chain, const std::function<void()>& change)
 {
-  StereoChain chain;
   std::atomic<bool> done{false};
   std::thread changer([&] {
-    for (int i = 0; i < 100; ++i)
-    {
-      chain.hosted.SetChannels(I, 0, 2);
-      chain.source.Attach(chain.hosted.unit);
-    }
+    change();
     done = true;
   });
   Buffers out(2, 64);
   double sampleTime = 0.0;
   for (; !done; sampleTime += 64.0)
-    ASSERT_EQ(Render(chain.hosted.unit, sampleTime, 64, out), noErr);
+    if (Render(chain.hosted.unit, sampleTime, 64, out) != noErr)
+    {
+      ADD_FAILURE() << "render at " << sampleTime;
+      break;
+    }
   changer.join();
+  return sampleTime;
+}
+
+// Format and connection changes while a render runs: the render takes the new input set at its
+// next call, so neither thread writes what the other reads; an input no longer fed reads silence.
+TEST(AdapterRender, InputChangesDuringRendering)
+{
+  StereoChain chain;
+  const double sampleTime = RenderWhile(chain, [&] {
+    for (int i = 0; i < 100; ++i)
+    {
+      chain.hosted.SetChannels(I, 0, 2);
+      chain.source.Attach(chain.hosted.unit);
+    }
+  });
+  Buffers out(2, 64);
   ASSERT_EQ(Render(chain.hosted.unit, sampleTime, 64, out), noErr);
   EXPECT_EQ(out.Channel(1)[9], 10.0f);
 
@@ -420,6 +436,25 @@ TEST(AdapterRender, InputChangesDuringRendering)
   ASSERT_EQ(Render(chain.hosted.unit, sampleTime + 64.0, 64, out), noErr);
   EXPECT_EQ(out.Channel(0)[9], 0.0f);
   EXPECT_EQ(out.Channel(1)[9], 0.0f);
+}
+
+// A host adds and removes render notifications on its main thread while its audio thread renders
+// (a metering tap, say): the render takes the new list at its next call, so neither thread
+// writes what the other reads.
+TEST(AdapterRender, NotificationsChangedDuringRendering)
+{
+  StereoChain chain;
+  constexpr AURenderCallback tap = [](void*, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32,
+                                      AudioBufferList*) { return OSStatus(noErr); };
+  RenderWhile(chain, [&] {
+    for (int round = 0; round < 50; ++round)
+    {
+      for (int i = 0; i < 64; ++i)
+        AudioUnitAddRenderNotify(chain.hosted.unit, tap, nullptr);
+      for (int i = 0; i < 64; ++i)
+        AudioUnitRemoveRenderNotify(chain.hosted.unit, tap, nullptr);
+    }
+  });
 }
 
 TEST(AdapterRender, ThousandRendersAllocateNothing)
