@@ -477,11 +477,20 @@ std::optional<WindowInput> X11Window::Connection::Translate(XEvent& event)
       input.height = height;
       return input;
     case Expose:
-      if (event.xexpose.window == tooltip)
+      // Without a tooltip there is none to draw: an event of another program can name no window
+      // (0), which is what the tooltip's id is then, and its font is not loaded yet.
+      if (tooltip != 0 && event.xexpose.window == tooltip)
         DrawTooltip();
       else
         Put(event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height);
       return std::nullopt;
+    case DestroyNotify:
+      // Another program destroyed the window: nothing is left for the person to close, so the run
+      // ends as if they had closed it, rather than waiting for a close that cannot come.
+      if (event.xdestroywindow.window != window)
+        return std::nullopt;
+      input.kind = WindowInput::Kind::CloseAsked;
+      return input;
     case SelectionRequest: AnswerSelection(event.xselectionrequest); return std::nullopt;
     case SelectionClear:
       if (event.xselectionclear.selection == clipboard)

@@ -413,6 +413,15 @@ protected:
     Send(window, event, NoEventMask);
   }
 
+  // Waits for the run to end, and checks that it ended well and printed the measurement.
+  void ExpectItEndsWithTheMeasurement(Child& editor)
+  {
+    const std::optional<int> status = editor.Wait(kPatience);
+    ASSERT_TRUE(status.has_value()) << "the run did not end";
+    EXPECT_EQ(*status, 0) << plugin_test::ReadFile(Path("err.txt"));
+    EXPECT_NE(plugin_test::ReadFile(Path("out.txt")).find("OUT:IL: "), std::string::npos);
+  }
+
   std::string ToneFile(double seconds, uint16_t channels)
   {
     return product_test::WriteTone(Path("tone.wav"), seconds, channels);
@@ -652,10 +661,7 @@ TEST_F(AuHostWindow, AClipboardRequestorThatLeavesBeforeTheAnswerDoesNotEndTheRu
   }
   EXPECT_FALSE(editor.Wait(1.0).has_value()) << plugin_test::ReadFile(Path("err.txt"));
   AskToClose(window);
-  const std::optional<int> status = editor.Wait(kPatience);
-  ASSERT_TRUE(status.has_value()) << "the run did not end";
-  EXPECT_EQ(*status, 0) << plugin_test::ReadFile(Path("err.txt"));
-  EXPECT_NE(plugin_test::ReadFile(Path("out.txt")).find("OUT:IL: "), std::string::npos);
+  ExpectItEndsWithTheMeasurement(editor);
 }
 
 TEST_F(AuHostWindow, ATooltipShowsBelowThePointerOnceItRestsAndGoesWithAClick)
@@ -753,10 +759,7 @@ TEST_F(AuHostWindow, ClosingCtrlCOrARequestToEndDuringTheFileEndsTheRunWithWhatP
     const Window window = FindWindow("Vantorelix");
     ASSERT_NE(window, 0u) << plugin_test::ReadFile(Path("err.txt"));
     ending.end(editor, window);
-    const std::optional<int> status = editor.Wait(kPatience);
-    ASSERT_TRUE(status.has_value()) << "the run did not end";
-    EXPECT_EQ(*status, 0) << plugin_test::ReadFile(Path("err.txt"));
-    EXPECT_NE(plugin_test::ReadFile(Path("out.txt")).find("OUT:IL: "), std::string::npos);
+    ExpectItEndsWithTheMeasurement(editor);
     EXPECT_FALSE(plugin_test::ReadFile(Path("state.bin")).empty());
 
     // The processed audio is the start of the file, as far as it played, on every channel.
@@ -815,6 +818,79 @@ TEST_F(AuHostWindow, CtrlCOrARequestToEndWhileASlowPipeIsAwaitedEndsTheRunWithWh
     EXPECT_NE(plugin_test::ReadFile(Path("out.txt")).find("OUT:IL: "), std::string::npos);
     EXPECT_FALSE(plugin_test::ReadFile(Path("state.bin")).empty());
   }
+}
+
+// Any program on the display can send the window events of its own making. Those that name no
+// window or another one, or carry sizes and formats no server gives, cost the run nothing: it goes
+// on, and closing the window ends it with the measurement.
+TEST_F(AuHostWindow, EventsOtherProgramsMakeUpDoNotEndTheRun)
+{
+  const std::string tone = ToneFile(30.0, 1);
+  Child editor;
+  ASSERT_TRUE(StartEditor(editor, {tone}));
+  const Window window = FindWindow("Vantorelix");
+  ASSERT_NE(window, 0u) << plugin_test::ReadFile(Path("err.txt"));
+  struct Case
+  {
+    const char* what;
+    int type;
+    Window named;       // the window the event says it is about
+    int width, height;  // of an exposure or a size
+    int format;         // of a close request
+  };
+  const Case cases[] = {
+    {"an exposure of no window", Expose, None, 10, 10, 0},
+    {"an exposure of another window", Expose, DefaultRootWindow(display), 10, 10, 0},
+    {"a size of nothing", ConfigureNotify, window, 0, 0, 0},
+    {"the largest size", ConfigureNotify, window, 65535, 65535, 0},
+    {"a close request of 8-bit data", ClientMessage, window, 0, 0, 8},
+    {"a close request of 16-bit data", ClientMessage, window, 0, 0, 16},
+  };
+  for (const Case& c : cases)
+  {
+    XEvent event{};
+    event.type = c.type;
+    long mask = NoEventMask;
+    if (c.type == Expose)
+    {
+      event.xexpose.window = c.named;
+      event.xexpose.width = c.width;
+      event.xexpose.height = c.height;
+      mask = ExposureMask;
+    }
+    else if (c.type == ConfigureNotify)
+    {
+      event.xconfigure.event = event.xconfigure.window = c.named;
+      event.xconfigure.width = c.width;
+      event.xconfigure.height = c.height;
+      mask = StructureNotifyMask;
+    }
+    else
+    {
+      event.xclient.window = c.named;
+      event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", 0);
+      event.xclient.format = c.format;
+      event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", 0));
+    }
+    Send(window, event, mask);
+    ASSERT_FALSE(editor.Wait(0.5).has_value()) << c.what << " ended the run";
+  }
+  AskToClose(window);
+  ExpectItEndsWithTheMeasurement(editor);
+}
+
+// A window another program destroys can no longer be closed: the run ends then, as on closing,
+// with the measurement of what was played.
+TEST_F(AuHostWindow, AWindowAnotherProgramDestroysEndsTheRunWithTheMeasurement)
+{
+  const std::string tone = ToneFile(30.0, 1);
+  Child editor;
+  ASSERT_TRUE(StartEditor(editor, {tone}));
+  const Window window = FindWindow("Vantorelix");
+  ASSERT_NE(window, 0u) << plugin_test::ReadFile(Path("err.txt"));
+  XDestroyWindow(display, window);
+  XFlush(display);
+  ExpectItEndsWithTheMeasurement(editor);
 }
 
 TEST_F(AuHostWindow, ADisplayThatGoesAwayEndsTheRunWithAnErrorAfterTheMeasurement)
