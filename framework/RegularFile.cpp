@@ -50,6 +50,21 @@ bool ReadRegularFile(const char* path, size_t limit, std::string& bytes)
   return whole;
 }
 
+FILE* CreateFreshFile(const char* path)
+{
+  unlink(path);
+  const int descriptor = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (descriptor < 0)
+    return nullptr;
+  FILE* file = fdopen(descriptor, "wb");
+  if (!file)
+  {
+    close(descriptor);
+    unlink(path);
+  }
+  return file;
+}
+
 std::vector<std::string_view> SplitLines(std::string_view text)
 {
   std::vector<std::string_view> lines;

@@ -4,6 +4,7 @@
 // fills memory.
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,12 @@ namespace iplug {
 // The bytes of the regular file at path, when it holds at most limit bytes; false (and bytes
 // cleared) for a missing or unreadable file, anything that is not a regular file, or a larger one.
 bool ReadRegularFile(const char* path, size_t limit, std::string& bytes);
+
+// A new file at path, open for writing in binary mode, for a name the program makes up in a folder
+// that others may write to: whatever lay at the name (a link to another file, a pipe, a file
+// another user left) is taken away first, and the name is then created exclusively and never
+// followed, so that nothing is written through it and nothing blocks. Null when it cannot be made.
+FILE* CreateFreshFile(const char* path);
 
 // The lines of a text, each without its line feed and of any length; a text that ends in a line
 // feed has no empty line after it.

@@ -265,8 +265,10 @@ public:
 
   // ---- reports and colour files (reports/); main thread. Each file that cannot be opened is
   // skipped without a message.
-  void ExportCsv(const WDL_String& path);
-  void ExportLog(const WDL_String& path);
+  // fresh: a name the plug-in made up in its data folder, where whatever lies at the name is
+  // replaced rather than written through.
+  void ExportCsv(const WDL_String& path, bool fresh = false);
+  void ExportLog(const WDL_String& path, bool fresh = false);
   // A log and a CSV file with time-stamped names in the data folder.
   void AutoExportFiles();
   void SaveReadoutColors(const WDL_String& path) const;

@@ -379,7 +379,9 @@ bool SaveDocumentFile(const TiXmlDocument& doc, const char* path)
   if (!path || !*path)
     return false;
   const std::string partial = std::string(path) + ".part";
-  FILE* file = std::fopen(partial.c_str(), "wb");
+  // The preset folders may be written by others: nothing that lies at the partial name is written
+  // through or waited on.
+  FILE* file = iplug::CreateFreshFile(partial.c_str());
   if (!file)
     return false;
   bool saved = doc.SaveFile(file);

@@ -197,10 +197,10 @@ private:
 
 }  // namespace
 
-void Vantorelix::ExportCsv(const WDL_String& path)
+void Vantorelix::ExportCsv(const WDL_String& path, bool fresh)
 {
   const HistoryReader history(*this);
-  ReportFile file(path.Get());
+  ReportFile file(path.Get(), fresh ? ReportFile::kFresh : ReportFile::kReplace);
   if (!BeginReport(file, history.InitialSize()))
     return;
   CsvTable table(file, history.Settings());

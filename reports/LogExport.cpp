@@ -228,11 +228,11 @@ WDL_String AutoExportPath(const char* folder, const char* kind, const char* exte
 
 }  // namespace
 
-void Vantorelix::ExportLog(const WDL_String& path)
+void Vantorelix::ExportLog(const WDL_String& path, bool fresh)
 {
   const HistoryReader history(*this);
   const size_t size = history.InitialSize();
-  ReportFile file(path.Get());
+  ReportFile file(path.Get(), fresh ? ReportFile::kFresh : ReportFile::kReplace);
   if (!BeginReport(file, size))
     return;
   LogWriter(file, history.Settings()).Write(history.At(0), history.At(size - 1));
@@ -244,6 +244,7 @@ void Vantorelix::AutoExportFiles()
   const char* folder = mDataFolder.Get();
   if (!*folder)
     return;
-  ExportLog(AutoExportPath(folder, "Log", ".log"));
-  ExportCsv(AutoExportPath(folder, "LMData", ".csv"));
+  // The data folder is open to every user: what lies at the names made up here is replaced.
+  ExportLog(AutoExportPath(folder, "Log", ".log"), true);
+  ExportCsv(AutoExportPath(folder, "LMData", ".csv"), true);
 }

@@ -1,8 +1,11 @@
 #include "reports/ReportFiles.h"
 
+#include "framework/RegularFile.h"
 #include "framework/WDLMutex.h"
 #include "meter-plugin/DisplayLabels.h"
 #include "meter-plugin/Vantorelix.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdarg>
@@ -41,19 +44,31 @@ DecimalText::DecimalText(double value, int precision, bool decimalComma)
     std::replace(mText, mText + mLength, '.', ',');
 }
 
-ReportFile::ReportFile(const char* path) : mFile(path && *path ? std::fopen(path, "wb") : nullptr) {}
+ReportFile::ReportFile(const char* path, Mode mode)
+{
+  if (!path || !*path)
+    return;
+  mFile = mode == kFresh ? iplug::CreateFreshFile(path) : std::fopen(path, "wb");
+  struct stat info;
+  if (mFile && fstat(fileno(mFile), &info) == 0 && S_ISREG(info.st_mode))
+    mPath = path;
+}
 
 ReportFile::~ReportFile()
 {
-  if (mFile)
-    std::fclose(mFile);
+  if (!mFile)
+    return;
+  const bool whole = std::fflush(mFile) == 0 && !std::ferror(mFile) && !mFailed;
+  if ((std::fclose(mFile) != 0 || !whole) && !mPath.empty())
+    std::remove(mPath.c_str());
 }
 
 void ReportFile::Printf(const char* format, ...)
 {
   va_list args;
   va_start(args, format);
-  std::vfprintf(mFile, format, args);
+  if (std::vfprintf(mFile, format, args) < 0)
+    mFailed = true;
   va_end(args);
 }
 

@@ -7,6 +7,7 @@
 #include "meter-plugin/MeterSettings.h"
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 class Vantorelix;
@@ -54,22 +55,34 @@ private:
   size_t mLength = 0;
 };
 
-// A report file opened for writing in binary mode; closed when it goes.
+// A report file opened for writing in binary mode; closed when it goes. A file that could not be
+// written whole (a full disk, a size limit) is removed on closing, so that no cut-off report is
+// left looking complete.
 class ReportFile
 {
 public:
-  explicit ReportFile(const char* path);
+  // kReplace writes to whatever the path names, as the user chose it; kFresh is for a name the
+  // plug-in makes up in its data folder, which others may write to: nothing that lies at the name
+  // is written through or waited on.
+  enum Mode { kReplace, kFresh };
+  explicit ReportFile(const char* path, Mode mode = kReplace);
   ~ReportFile();
   ReportFile(const ReportFile&) = delete;
   ReportFile& operator=(const ReportFile&) = delete;
 
   bool IsOpen() const { return mFile != nullptr; }
-  void Write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), mFile); }
+  void Write(std::string_view text)
+  {
+    if (std::fwrite(text.data(), 1, text.size(), mFile) != text.size())
+      mFailed = true;
+  }
   // Texts and integers only: numbers with a decimal point go through DecimalText.
   void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 private:
   FILE* mFile = nullptr;
+  std::string mPath;  // set for a regular file, the only kind removed after a failed write
+  bool mFailed = false;
 };
 
 // Given the opened file and the number of history points, answers whether the report body is to

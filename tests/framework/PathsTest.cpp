@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -121,6 +125,42 @@ TEST(RegularFile, ReadsOnlyRegularFilesUpToTheLimit)
     std::string bytes = "left over";
     EXPECT_EQ(iplug::ReadRegularFile((folder / c.name).c_str(), c.limit, bytes), c.read);
     EXPECT_EQ(bytes, c.read ? "0123456789" : "");
+  }
+  fs::remove_all(folder);
+}
+
+// A fresh file replaces whatever lies at its name, never writing through it nor waiting on it: the
+// file a link points at keeps its bytes, and a FIFO is not opened.
+TEST(RegularFile, AFreshFileReplacesWhatLiesAtItsName)
+{
+  const std::string pattern = (fs::temp_directory_path() / "vantorelix-fresh-XXXXXX").string();
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  const fs::path folder = mkdtemp(name.data());
+  const fs::path kept = folder / "kept", path = folder / "made-up";
+  const std::pair<const char*, std::function<void()>> cases[] = {
+    {"nothing", [] {}},
+    {"an old file", [&] { std::ofstream(path) << "old"; }},
+    {"a link", [&] { fs::create_symlink(kept, path); }},
+    {"a hard link", [&] { fs::create_hard_link(kept, path); }},
+    {"a FIFO", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+  };
+  for (const auto& [what, plant] : cases)
+  {
+    SCOPED_TRACE(what);
+    std::ofstream(kept) << "keep";
+    fs::remove(path);
+    plant();
+    FILE* file = iplug::CreateFreshFile(path.c_str());
+    ASSERT_NE(file, nullptr);
+    std::fputs("new", file);
+    std::fclose(file);
+    std::string bytes;
+    EXPECT_TRUE(iplug::ReadRegularFile(path.c_str(), 100, bytes));
+    EXPECT_EQ(bytes, "new");
+    EXPECT_EQ(fs::hard_link_count(path), 1u);
+    EXPECT_TRUE(iplug::ReadRegularFile(kept.c_str(), 100, bytes));
+    EXPECT_EQ(bytes, "keep");
   }
   fs::remove_all(folder);
 }

@@ -273,3 +273,20 @@ TEST(PresetFiles, NamesAndDataComeBackByteForByte)
   }
   TiXmlBase::SetCondenseWhiteSpace(true);  // the library's default
 }
+
+// The preset folders may be written by others: a link left at the name a save writes first is
+// replaced, not written through, and the preset takes its place whole.
+TEST(PresetFiles, ASaveReplacesALinkAtItsPartialName)
+{
+  namespace fs = std::filesystem;
+  const std::string folder = TempFolder();
+  const std::string kept = folder + "/kept.txt";
+  WriteFile(kept, "keep");
+  fs::create_symlink(kept, folder + "/default.zvp.part");
+  Vantorelix saver;
+  ASSERT_TRUE(saver.SaveDefaultPreset(folder.c_str()));
+  EXPECT_EQ(ReadFile(kept), "keep");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder + "/default.zvp")));
+  EXPECT_EQ(ReadFile(folder + "/default.zvp").rfind("<?xml", 0), 0u);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(folder + "/default.zvp.part")));
+}

@@ -3,11 +3,16 @@
 #include "framework/WDLMutex.h"
 #include "reports/ReportFiles.h"
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <thread>
+#include <vector>
 
 using namespace reports_test;
 
@@ -278,6 +283,65 @@ TEST_F(ExportTest, ExportsNeverKeepTheAudioThreadWaiting)
   const std::string csv = ReadFile(Path("out.csv"));
   EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 36001);
   std::filesystem::remove_all(plug.DataFolder());
+}
+
+// A report the disk could not take whole is not left behind looking complete. A file-size limit
+// stands in for the full disk, its signal ignored so that the writes fail instead.
+TEST_F(ExportTest, AReportCutShortIsNotLeftBehind)
+{
+  AllColumns(true);
+  AddPoints(200);
+  ASSERT_GT(Csv().size(), 4096u);
+  ASSERT_GT(Log().size(), 1024u);
+  struct sigaction ignore = {}, before = {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &before);
+  rlimit usual = {};
+  getrlimit(RLIMIT_FSIZE, &usual);
+  const rlimit small = {512, usual.rlim_max};
+  setrlimit(RLIMIT_FSIZE, &small);
+  plug.ExportCsv(WDL_String(Path("cut.csv").c_str()));
+  plug.ExportLog(WDL_String(Path("cut.log").c_str()));
+  setrlimit(RLIMIT_FSIZE, &usual);
+  sigaction(SIGXFSZ, &before, nullptr);
+  EXPECT_FALSE(std::filesystem::exists(Path("cut.csv")));
+  EXPECT_FALSE(std::filesystem::exists(Path("cut.log")));
+}
+
+// The automatic export makes its names up in the data folder, which every user can write to: a
+// link another left at such a name is replaced, not written through.
+TEST_F(ExportTest, TheAutomaticExportReplacesALinkAtItsName)
+{
+  namespace fs = std::filesystem;
+  AddPoints(3);
+  const std::string data = plug.DataFolder();
+  ASSERT_FALSE(data.empty());
+  fs::create_directories(data);
+  const std::string kept = Path("kept.txt");
+  WriteFile(kept, "keep");
+  // The names of this second and the next few, one of which the export takes.
+  std::vector<std::string> names;
+  for (int second = 0; second < 4; ++second)
+  {
+    const time_t at = std::time(nullptr) + second;
+    tm local = {};
+    localtime_r(&at, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    for (const char* kind : {"Log", "LMData"})
+    {
+      names.push_back(data + "/Vantorelix-" + kind + "-" + stamp + (kind[1] == 'o' ? ".log" : ".csv"));
+      fs::create_symlink(kept, names.back());
+    }
+  }
+  plug.Requests().autoExport = 1;
+  plug.IdleTick();
+  EXPECT_EQ(ReadFile(kept), "keep");
+  int written = 0;
+  for (const std::string& name : names)
+    written += fs::is_regular_file(fs::symlink_status(name)) ? 1 : 0;
+  EXPECT_EQ(written, 2);
+  fs::remove_all(data);
 }
 
 // A reset while the history is read waits until the reader is done, and the points of the next
