@@ -2,6 +2,9 @@
 
 #include "platform/CoreFoundation/CFRunLoop.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -31,6 +34,16 @@ void RemoveFiles(const ExportFiles& files, size_t count)
   for (size_t i = 0; i < count; ++i)
     if (const std::string& file = files.*kButtons[i].file; !file.empty())
       std::remove(file.c_str());
+}
+
+// Whether the file can be opened for writing; it is opened without truncating, so nothing changes.
+bool Writable(const std::string& file)
+{
+  const int descriptor = open(file.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0)
+    return false;
+  close(descriptor);
+  return true;
 }
 
 bool Offers(const platform::FileQuestion& question, const char* type)
@@ -72,7 +85,11 @@ std::string Export(EditorHost& editor, const ExportFiles& files)
     if (file.empty())
       continue;
     std::string problem;
-    if (const std::optional<NSPoint> at = editor.FindByTooltip(button.tooltip))
+    // The plug-in says nothing when it cannot open the file; an old file it could not replace
+    // would then pass for the export.
+    if (std::filesystem::is_regular_file(file) && !Writable(file))
+      problem = "cannot write " + file + ": it cannot be opened for writing";
+    else if (const std::optional<NSPoint> at = editor.FindByTooltip(button.tooltip))
     {
       editor.Click(*at);
       platform::RunMainLoop();  // what the click left for the next pass

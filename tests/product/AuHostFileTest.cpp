@@ -637,4 +637,23 @@ TEST_F(AuHostFile, ExportToWhatIsNotAFileFails)
   }
 }
 
+// An existing file that cannot be opened for writing keeps its old bytes, which must not pass for
+// the export. A running program's file cannot be opened for writing, whoever runs the test.
+TEST_F(AuHostFile, ExportOverAFileThatCannotBeWrittenFails)
+{
+  namespace fs = std::filesystem;
+  const std::string busy = Path("busy.csv");
+  fs::copy_file("/bin/sleep", busy);
+  fs::permissions(busy, fs::perms::owner_exec, fs::perm_options::add);
+  const std::string before = plugin_test::ReadFile(busy);
+  const auto run = Shell(Quoted(busy) + " 30 >/dev/null 2>&1 & busy=$!; sleep 0.2; HOME=" + Quoted(folder) + " " +
+                         Quoted(AU_HOST) + " measure " + Quoted(SAMPLE_WAV) + " --csv " + Quoted(busy) + " 2>" +
+                         Quoted(Path("stderr.txt")) + "; status=$?; kill $busy; exit $status");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(plugin_test::ReadFile(Path("stderr.txt")),
+            "au-host: cannot write " + busy + ": it cannot be opened for writing\n");
+  EXPECT_EQ(plugin_test::ReadFile(busy), before);
+}
+
 }  // namespace
