@@ -4,9 +4,9 @@
 // property listeners, render notifications and the scratch buffers for host buffers it is not
 // given.
 
+#include "au-adapter/RenderHandover.h"
 #include "framework/IPlugAPIBase.h"
 #include "framework/IPlugProcessor.h"
-#include "au-adapter/RenderHandover.h"
 #include "platform/AudioToolbox/AudioUnit.h"
 #include "platform/CoreFoundation/CoreFoundation.h"
 #include "platform/CoreMIDI/MIDIServices.h"

@@ -1,6 +1,6 @@
 #include "host/Measure.h"
-#include "host/EndSignals.h"
 
+#include "host/EndSignals.h"
 #include "platform/CoreFoundation/CFRunLoop.h"
 #include "reports/AudioFile.h"
 #include "reports/AudioFileIO.h"
