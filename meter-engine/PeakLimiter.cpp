@@ -30,23 +30,40 @@ bool CrossfadeDelay::Prepare(int capacity, double sampleRate)
   if (!ring_)
     return false;
   length_ = capacity;
-  writePos_ = 0;
-  lastTap_ = 0.0;
   crossfadeLimit_ = std::max(1, SampleCount(200.0, sampleRate));
   smoothing_ = std::exp(-2.0 * std::numbers::pi / crossfadeLimit_);
   oneMinusSmoothing_ = 1.0 - smoothing_;
+  Clear();
+  return true;
+}
+
+void CrossfadeDelay::Clear()
+{
+  std::fill(ring_.get(), ring_.get() + length_, 0.0);
+  writePos_ = 0;
+  lastTap_ = 0.0;
   toggle_ = 1;
   periodCounter_ = 0;
   gainA_ = 0.0;
   gainB_ = 1.0;
   stepA_ = stepB_ = 0.0;
-  delayA_ = delayB_ = currentTarget_ = 0;
-  smoothedDelay_ = 0.0;
-  return true;
+  running_ = false;
+  SetDelay(requested_);
+}
+
+void CrossfadeDelay::SetDelay(int requested)
+{
+  requested_ = requested;
+  if (running_)
+    return;
+  // Both taps at the delay, so that the first period's crossfade is between equal samples.
+  delayA_ = delayB_ = currentTarget_ = requested;
+  smoothedDelay_ = requested;
 }
 
 double CrossfadeDelay::Step(double in)
 {
+  running_ = false;
   // A changed delay glides there; a settled one is used exactly.
   smoothedDelay_ = smoothedDelay_ * smoothing_ + requested_ * oneMinusSmoothing_;
   const int t = static_cast<int>(smoothedDelay_);
@@ -307,6 +324,19 @@ void PeakLimiter::Reset()
   for (auto& c : channels_)
     c.Clear();
   ResetDetectors();
+}
+
+void PeakLimiter::Restart()
+{
+  if (!ready_)
+    return;
+  Reset();
+  for (int k = 0; k < kChannels; ++k)
+  {
+    channels_[k].delayA.Clear();
+    channels_[k].delayC.Clear();
+    delayB_[k].Clear();
+  }
 }
 
 void PeakLimiter::ResetDetectors()

@@ -12,10 +12,15 @@ class CrossfadeDelay
 {
 public:
   bool Prepare(int capacity, double sampleRate);
-  void SetDelay(int requested) { requested_ = requested; }
+  // A line that has not yet run takes its delay at once: the audio is delayed by the latency
+  // the host is told from the first sample on, rather than gliding there while passing peaks
+  // the gain is not yet in place for. Once running, a changed delay glides.
+  void SetDelay(int requested);
   int RequestedDelay() const { return requested_; }
   // One sample through the line.
   double Step(double in);
+  // Forgets the audio it holds: silence comes out until new audio has passed the delay.
+  void Clear();
 
 private:
   double Read(int d);
@@ -32,6 +37,7 @@ private:
   int requested_ = 0;
   double smoothing_ = 0.0, oneMinusSmoothing_ = 1.0;
   double smoothedDelay_ = 0.0;
+  bool running_ = false;
 };
 
 // One channel's gain computer (only channel 0's drives the gain) and its look-ahead lines.
@@ -89,6 +95,9 @@ public:
   void Process(const uint8_t enabled[kChannels], const double x[kChannels]);
   void Reset();
   void ResetDetectors();
+  // Reset, and every delay line emptied: after a time without processing, what the lines held
+  // then must not come out.
+  void Restart();
 
   // The look-ahead; with ExtraDelay() added it is the latency the plug-in reports with the
   // limiter on.

@@ -223,6 +223,10 @@ void Vantorelix::MeasureBlock(double** inputs, double** outputs, int nFrames, in
   // The limiter works on whole frames and changes what goes out; without it each output channel
   // is its input, with the gain where it is measured, and is written straight from the input.
   const bool limiting = play && limit;
+  // While it was off its lines kept the audio of then, which must not come out now.
+  if (limiting && !mLimiting)
+    mLimiter.Restart();
+  mLimiting = limiting;
   // Frame-major, so that a frame's channels are at hand for the limiter and the engine. Only the
   // measured channels are filled, and with the limiter every channel: those beyond the inputs
   // are silent, and only the measured ones among them change in a pass.

@@ -462,6 +462,7 @@ private:
   ChannelWeightTable mCinemaWeights{};
   WeightingFilter mFilters[kMeterChannels] VX_GUARDED_BY(mMutex);
   PeakLimiter mLimiter VX_GUARDED_BY(mMutex);
+  bool mLimiting VX_GUARDED_BY(mMutex) = false;  // whether the last block ran the limiter
   std::unique_ptr<LoudnessEngine> mEngine;
   // While a recall runs (control thread only), engine set-ups are gathered into one at its end.
   bool mRecalling = false;

@@ -15,15 +15,16 @@ namespace {
 constexpr double kFs = 48000.0;
 constexpr int kLatency = 127;
 
-// A limiter prepared and set up as the plug-in does, with its delay lines settled on silence.
+// A limiter prepared and set up as the plug-in does, by default with a second of silence
+// through it.
 struct Limiter
 {
   PeakLimiter limiter;
-  explicit Limiter(uint32_t peakMode, double ceilingDb = 0.0)
+  explicit Limiter(uint32_t peakMode, double ceilingDb = 0.0, bool settle = true)
   {
     EXPECT_TRUE(limiter.Prepare(122, 1, 1, kFs));
     limiter.Setup(0, 1, 4, 61, peakMode, 1, 0.0, ceilingDb, ceilingDb, 0.0, 0.0, 0.0);
-    for (int i = 0; i < static_cast<int>(kFs); ++i)
+    for (int i = 0; settle && i < static_cast<int>(kFs); ++i)
       Frame(0.0);
   }
   // One frame of the same sample on every enabled channel; returns channel 0's output.
@@ -102,6 +103,32 @@ TEST(PeakLimiter, RandomBurstsNeverExceedTheCeiling)
           ASSERT_EQ(l.limiter.gain[k], l.limiter.gain[0]);
         }
       }
+    }
+  }
+}
+
+// A full-scale square wave against a -20 dB ceiling, from the first sample after preparation,
+// and again after a restart that follows loud audio: the audio comes out delayed by the latency
+// from the start (silence first, never what the lines held), and never above the ceiling.
+TEST(PeakLimiter, HoldsTheCeilingFromTheFirstSampleAndAfterARestart)
+{
+  const double ceiling = DbToLinear(-20.0);
+  for (uint32_t mode : {0u, 1u})
+  {
+    Limiter l(mode, -20.0, false);
+    auto square = [](int i) { return (i / 24) % 2 ? -1.0 : 1.0; };
+    for (int round = 0; round < 2; ++round)
+    {
+      for (int i = 0; i < 2000; ++i)
+      {
+        const double y = l.Frame(square(i));
+        if (i < kLatency)
+        {
+          ASSERT_EQ(y, 0.0) << "mode " << mode << ", round " << round << ", frame " << i;
+        }
+        ASSERT_LE(std::abs(y), ceiling * (1 + 1e-12)) << "mode " << mode << ", round " << round << ", frame " << i;
+      }
+      l.limiter.Restart();
     }
   }
 }

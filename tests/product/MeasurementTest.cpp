@@ -37,6 +37,30 @@ TEST(Measurement, PlayOffPassesEveryChannelBitIdentical)
   EXPECT_EQ(plug.Engine()->samplePeakMax, 0.0);  // the engine is not fed
 }
 
+// The limiter switched off, or the plug-in's "Play", and on again: what went in before the
+// switch does not come out after it.
+TEST(Measurement, LimiterSwitchedBackOnPlaysNothingOfBefore)
+{
+  for (int32_t MeterSettings::*setting : {&MeterSettings::enableLimiter, &MeterSettings::play})
+  {
+    Vantorelix plug;
+    MeterSettings& s = plug.Settings();
+    s.enableLimiter = 1;
+    s.maxPeakTarget = -1.0;
+    Prepare(plug, 48000.0, 480, 2);
+    Block loud(2, 480), silence(2, 480);
+    FillNoise(loud.in[0], 0.5, 1);
+    FillNoise(loud.in[1], 0.5, 2);
+    for (int i = 0; i < 10; ++i)
+      Process(plug, loud);
+    s.*setting = 0;
+    Process(plug, silence);
+    s.*setting = 1;
+    Process(plug, silence);
+    EXPECT_EQ(silence.out, silence.in) << (setting == &MeterSettings::play ? "Play" : "Enable Limiter");
+  }
+}
+
 TEST(Measurement, PreGainActsOnTheMeasuredChannelsOnly)
 {
   Vantorelix plug;
