@@ -176,7 +176,7 @@ LoudnessHistory::LoudnessHistory()
 void LoudnessHistory::Clear()
 {
   clearPending.store(1, std::memory_order_seq_cst);
-  if (inUse.load(std::memory_order_seq_cst))
+  if (inUse.load(std::memory_order_seq_cst) || held_)
   {
     pendingClearCount_ = Size();
     return;
@@ -189,7 +189,7 @@ void LoudnessHistory::Clear()
 
 void LoudnessHistory::FinishPendingClear()
 {
-  if (!clearPending.load(std::memory_order_seq_cst) || inUse.load(std::memory_order_seq_cst))
+  if (!clearPending.load(std::memory_order_seq_cst) || inUse.load(std::memory_order_seq_cst) || held_)
     return;
   const size_t n = Size();
   const size_t gone = std::min(pendingClearCount_, n);
@@ -198,6 +198,19 @@ void LoudnessHistory::FinishPendingClear()
   pendingClearCount_ = 0;
   NoteEdited();
   clearPending.store(0, std::memory_order_seq_cst);
+}
+
+void LoudnessHistory::Hold()
+{
+  FinishPendingClear();  // a clear a reader left pending is not part of the take
+  held_ = true;
+  heldSize_ = Size();
+}
+
+void LoudnessHistory::Release()
+{
+  held_ = false;
+  FinishPendingClear();
 }
 
 bool LoudnessHistory::AppendCopy(const LoudnessHistoryPoint& point)

@@ -181,13 +181,22 @@ public:
 
   // Empties the list, or marks the clear as pending while the list is in use.
   void Clear();
-  // Carries out a clear deferred while the list was in use: only the points the list held when
-  // the clear was asked for go, so points appended since (or restored) stay.
+  // Carries out a clear deferred while the list was in use or held: only the points the list
+  // held when the clear was asked for go, so points appended since (or restored) stay.
   void FinishPendingClear();
+  // Keeps the points there are now through clears until Release, as a reader's use does: the
+  // owner holds a finished take so that it is exported whole even when the next one starts
+  // first. The held points are the first HeldSize().
+  void Hold();
+  void Release();
+  bool Held() const { return held_; }
+  size_t HeldSize() const { return heldSize_; }
   // Appends a copy of the point; returns false (nothing added) when the list is full.
   bool AppendCopy(const LoudnessHistoryPoint& point);
 
   size_t Size() const { return size_.load(std::memory_order_acquire); }
+  // The points of the measurement under way, for the owner: not those a pending clear takes.
+  size_t LiveSize() const { return Size() - (clearPending ? pendingClearCount_ : 0); }
   const LoudnessHistoryPoint& At(size_t i) const { return points_[i]; }
   LoudnessHistoryPoint& At(size_t i) { return points_[i]; }
   // The points are contiguous, oldest first.
@@ -211,4 +220,6 @@ private:
   std::atomic<size_t> size_{0};
   std::atomic<uint32_t> revision_{0};
   size_t pendingClearCount_ = 0;
+  bool held_ = false;
+  size_t heldSize_ = 0;
 };

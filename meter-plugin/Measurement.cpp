@@ -180,10 +180,15 @@ void Vantorelix::MeasureBlock(double** inputs, double** outputs, int nFrames, in
       ClearMeasurement();
       mRequests.graphScrollRestore = 1;
     }
-    // A take ends when the transport stops; the idle hook then exports it whole, before the
-    // next start clears it.
-    if (s.sync && stopped && s.autoExportLogCSV)
+    // A take ends when the transport stops; the idle hook then exports it whole. It is held,
+    // with its settings and alert counts, until then: a start that comes first (the main thread
+    // may be busy) clears only what follows it.
+    if (s.sync && stopped && s.autoExportLogCSV && !mHistory.Held())
+    {
+      mHistory.Hold();
+      mHeldTakeSettings = mSettings;
       mRequests.autoExport = 1;
+    }
   }
   else
     mRunning = 1;
@@ -311,7 +316,7 @@ void Vantorelix::MeasureBlock(double** inputs, double** outputs, int nFrames, in
 int Vantorelix::FramesToPeriodWork(bool play, bool active) const
 {
   // The first point of a measurement is made with its first frame, not 100 ms into it.
-  if (active && mHistory.Size() == 0)
+  if (active && mHistory.LiveSize() == 0)
     return 1;
   const FrameCounter& c = mHistoryCounter;
   return play && c.period > 0 ? c.period - c.count : std::numeric_limits<int>::max();
@@ -322,7 +327,7 @@ void Vantorelix::FinishPass(int n, bool play, bool active, int blockOffset)
   if (active)
     mElapsedFrames += n;
   bool due = play && mHistoryCounter.Advance(n) && active;
-  if (active && mHistory.Size() == 0)
+  if (active && mHistory.LiveSize() == 0)
   {
     due = true;
     mHistoryCounter.count = 0;

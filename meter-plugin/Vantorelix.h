@@ -333,6 +333,8 @@ public:
   LoudnessHistory& History() { return mHistory; }
   const LoudnessHistory& History() const { return mHistory; }
   LoudnessHistory& Memory() { return mMemory; }
+  // The settings a take held for its automatic export ended with (see MeasureBlock).
+  const MeterSettings& HeldTakeSettings() const VX_REQUIRES(mMutex) { return mHeldTakeSettings; }
   WDL_Mutex& PluginMutex() const VX_RETURN_CAPABILITY(mMutex) { return mMutex; }
   const iplug::IPreset& InitPreset() const { return mPresetStore.defaults; }
   PresetMenuStore& PresetStore() { return mPresetStore; }
@@ -434,6 +436,7 @@ private:
   mutable WDL_Mutex mMutex;
   LoudnessHistory mHistory VX_GUARDED_BY(mMutex);
   LoudnessHistory mMemory VX_GUARDED_BY(mMutex);
+  MeterSettings mHeldTakeSettings VX_GUARDED_BY(mMutex);
   WDL_PtrList<iplug::IParam> mExtraParams;
   int mExtraParamBaseId = 0;
   PresetMenuStore mPresetStore;

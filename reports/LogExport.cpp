@@ -241,10 +241,13 @@ void Vantorelix::ExportLog(const WDL_String& path, bool fresh)
 void Vantorelix::AutoExportFiles()
 {
   // Without a data folder the names would land in the root folder; nothing is written then.
-  const char* folder = mDataFolder.Get();
-  if (!*folder)
-    return;
-  // The data folder is open to every user: what lies at the names made up here is replaced.
-  ExportLog(AutoExportPath(folder, "Log", ".log"), true);
-  ExportCsv(AutoExportPath(folder, "LMData", ".csv"), true);
+  if (const char* folder = mDataFolder.Get(); *folder)
+  {
+    // The data folder is open to every user: what lies at the names made up here is replaced.
+    ExportLog(AutoExportPath(folder, "Log", ".log"), true);
+    ExportCsv(AutoExportPath(folder, "LMData", ".csv"), true);
+  }
+  // The take is out (or has nowhere to go): a start that came meanwhile may now clear it.
+  WDL_MutexLock lock(mMutex);
+  mHistory.Release();
 }

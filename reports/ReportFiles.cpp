@@ -14,9 +14,11 @@
 HistoryReader::HistoryReader(Vantorelix& plug) : mPlug(plug), mHistory(plug.History())
 {
   WDL_MutexLock lock(plug.PluginMutex());
-  mSettings = plug.Settings();
+  // A take held for its export is read as it ended, whatever has started since.
+  mHeld = mHistory.Held();
+  mSettings = mHeld ? plug.HeldTakeSettings() : plug.Settings();
   mHistory.FinishPendingClear();  // a clear the graph left pending empties the list first
-  mInitialSize = mHistory.Size();
+  mInitialSize = mHeld ? mHistory.HeldSize() : mHistory.Size();
   mWasInUse = mHistory.inUse;
   mHistory.inUse = 1;
 }
@@ -32,7 +34,7 @@ size_t HistoryReader::CurrentSize() const
 {
   WDL_MutexLock lock(mPlug.PluginMutex());
   // After a reset the points appended belong to the next measurement.
-  return mHistory.clearPending ? mInitialSize : mHistory.Size();
+  return mHeld || mHistory.clearPending ? mInitialSize : mHistory.Size();
 }
 
 DecimalText::DecimalText(double value, int precision, bool decimalComma)

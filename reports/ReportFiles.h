@@ -40,6 +40,7 @@ private:
   MeterSettings mSettings;
   size_t mInitialSize = 0;
   uint8_t mWasInUse = 0;
+  bool mHeld = false;
 };
 
 // "%.*f" of a value as the "C" locale prints it, with a decimal comma when asked.

@@ -87,6 +87,53 @@ TEST_F(IdleTickTest, AutomaticExportWritesBothFilesInTheDataFolder)
   EXPECT_EQ(tables, 1);
 }
 
+// The text of the one stamped file of the kind in the folder, which is removed; "" if none.
+std::string TakeStampedFile(const std::string& folder, const std::string& kind, const std::string& extension)
+{
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (IsStampedName(entry.path().filename().string(), kind, extension))
+    {
+      std::string text = ReadFile(entry.path().string());
+      std::filesystem::remove(entry.path());
+      return text;
+    }
+  return "";
+}
+
+// The main thread may be late (a menu open, a slow disk): a take whose transport starts again
+// before the idle hook has run is still exported whole, with its own alert counts, and the new
+// take then goes on alone.
+TEST(AutomaticExport, ATakeRestartedBeforeTheIdleHookIsExportedWhole)
+{
+  Vantorelix plug;
+  MeterSettings& s = plug.Settings();
+  s.sync = s.autoExportLogCSV = 1;
+  AlertState& slMax = s.alerts[kAlertSlMax];
+  slMax.mode = AlertMode::On;
+  slMax.level = -50.0;
+  product_test::Prepare(plug, 48000.0, 480, 2);
+  iplug::ITransportInfo& transport = plug.Transport();
+  transport.mTempo = 120.0;
+  product_test::Block block(2, 480, 0.2);
+  transport.mTransportIsRunning = true;
+  for (int i = 0; i < 300; ++i)  // 3 s: 30 points
+    product_test::Process(plug, block);
+  ASSERT_GT(slMax.count, 0u);
+  const std::string alertLine = "SL Max                             : " + std::to_string(slMax.count) + " (";
+  transport.mTransportIsRunning = false;
+  product_test::Process(plug, block);
+  transport.mTransportIsRunning = true;
+  product_test::Process(plug, block);
+  product_test::Process(plug, block);
+  plug.IdleTick();
+
+  const std::string table = TakeStampedFile(plug.DataFolder(), "LMData", ".csv");
+  EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 31);  // the header and 30 rows
+  EXPECT_NE(TakeStampedFile(plug.DataFolder(), "Log", ".log").find(alertLine), std::string::npos);
+  EXPECT_EQ(plug.History().Size(), 1u);  // the new take's first point
+  EXPECT_EQ(plug.History().clearPending, 0);
+}
+
 TEST_F(IdleTickTest, EditorRequestsStayRaisedWithoutAnEditor)
 {
   DisplayRequests& requests = plug.Requests();
