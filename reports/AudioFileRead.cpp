@@ -437,8 +437,9 @@ constexpr uint64_t kMostBeforeAudio = uint64_t(64) << 20;
 
 // Writers streaming into a pipe that cannot leave a size open announce nearly 2 GiB of audio
 // (0x7F000000 bytes, whole frames of it, and the like) and end where their input does: audio
-// announced this long that ends early ran to its writer's end, not past the file's.
-constexpr uint64_t kPlaceholderAudioBytes = 0x7E000000;
+// announced this long that ends early ran to its writer's end, not past the file's. Longer
+// announcements are real files' sizes, and a file that holds less was cut short.
+constexpr uint64_t kPlaceholderAudioBytes = 0x7E000000, kPlaceholderAudioBytesMost = 0x7FFFFFFF;
 
 // Sets the stream up to read the layout's frames from the file's position on.
 void StartStream(AudioFileStream* stream, const File& file, const Layout& layout)
@@ -447,7 +448,8 @@ void StartStream(AudioFileStream* stream, const File& file, const Layout& layout
   const uint64_t start = file.Tell();
   const uint64_t end = std::min(layout.dataEnd, file.Size());
   const uint64_t held = end == kUnknownSize ? kAudioFileUnknownLength : end > start ? (end - start) / frameBytes : 0;
-  const bool placeholder = layout.totalFrames * frameBytes >= kPlaceholderAudioBytes;
+  const uint64_t announcedBytes = layout.totalFrames * frameBytes;
+  const bool placeholder = announcedBytes >= kPlaceholderAudioBytes && announcedBytes <= kPlaceholderAudioBytesMost;
   stream->file = file.Handle();
   stream->announcedFrames = layout.lengthOpen || placeholder ? 0 : layout.totalFrames;
   stream->framesLeft = std::min(layout.totalFrames, held);

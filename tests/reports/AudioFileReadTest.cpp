@@ -328,7 +328,7 @@ TEST_F(AudioFileRead, StreamKeepsFramesAndRefusesAudioBeforeItsFormat)
 
 // The same bytes give the same answer from the file and through a pipe: a file read partway is
 // read from where it stands, a sound chunk whose offset runs past the end is damaged either way,
-// the placeholder sizes of a writer streaming into a pipe are no cut, and a stream refuses to read
+// the placeholder sizes of a writer streaming into a pipe are no cut (longer sizes are), and a stream refuses to read
 // more before its audio than any real file holds, however it announces it.
 TEST_F(AudioFileRead, StreamGivesOneAnswerFromTheFileAndThroughAPipe)
 {
@@ -343,8 +343,12 @@ TEST_F(AudioFileRead, StreamGivesOneAnswerFromTheFileAndThroughAPipe)
     placeholderAiff.data[placeholderAiff.data.size() - 16 + i] = uint8_t(0x7F000008u >> (24 - 8 * i));
   }
   Bytes placeholderWav = Stereo16(3);
+  Bytes cutLongWav = Stereo16(3);  // a copy of 3.75 GiB of audio cut short
   for (int i = 0; i < 4; ++i)
+  {
     placeholderWav.data[40 + i] = uint8_t(0x7FFFF000u >> (8 * i));
+    cutLongWav.data[40 + i] = uint8_t(0xF0000000u >> (8 * i));
+  }
   const Bytes fmt = FmtChunk(1, 2, 48000, 4, 16);
   const Bytes bigChunk = Bytes().Append(fmt).Id("LIST").LE(65 << 20, 4).LE(0, 8).Id("data").LE(4, 4).LE(0, 4);
   Bytes prefixed = Bytes().Raw({'j', 'u', 'n', 'k', 0, 0, 0, 0, 1}).Append(Stereo16(3));
@@ -363,6 +367,7 @@ TEST_F(AudioFileRead, StreamGivesOneAnswerFromTheFileAndThroughAPipe)
     {"a sound chunk offset past the end", offsetPastEnd, 0, -2, 0, 0},
     {"a streaming writer's AIFF", placeholderAiff, 0, 0, 0, 1},
     {"a streaming writer's WAV", placeholderWav, 0, 0, 0, 3},
+    {"a WAV of more than 2 GiB cut short", cutLongWav, 0, 0, 0xF0000000 / 4, 3},
     {"65 MB of metadata before the audio", Wav(bigChunk), 0, -13, 0, 0},
     {"a format chunk longer than that", longFormat, 0, -13, 0, 0},
   };
