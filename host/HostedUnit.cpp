@@ -71,8 +71,8 @@ const std::vector<ParameterDescription>& HostedUnit::Parameters() const
     if (AudioUnitGetProperty(mUnit, kAudioUnitProperty_ParameterInfo, kAudioUnitScope_Global, id, &info, &size) !=
         noErr)
       continue;
-    parameters.push_back(
-      {id, info.cfNameString ? Text(info.cfNameString) : std::string(info.name), info.minValue, info.maxValue});
+    parameters.push_back({id, info.cfNameString ? Text(info.cfNameString) : std::string(info.name), info.minValue,
+                          info.maxValue, !(info.flags & kAudioUnitParameterFlag_NonRealTime)});
     if (info.flags & kAudioUnitParameterFlag_CFNameRelease)
     {
       CFRelease(info.cfNameString);
@@ -232,7 +232,14 @@ std::string HostedUnit::SetParameterText(const std::string& assignment)
   }
   if (status == noErr)
     status = AudioUnitSetParameter(mUnit, parameter->id, kAudioUnitScope_Global, 0, float(number), 0);
-  return status == noErr ? "" : "the plug-in refused \"" + assignment + "\"" + Status(status);
+  if (status != noErr)
+    return "the plug-in refused \"" + assignment + "\"" + Status(status);
+  if (!parameter->hostSettable)
+    std::fprintf(stderr,
+                 "au-host: warning: \"%s\" is the editor's own setting, which the plug-in does not take from a "
+                 "host: this run goes on without it, and only --state-out keeps it\n",
+                 name.c_str());
+  return "";
 }
 
 std::string HostedUnit::LoadStateFile(const std::string& path)

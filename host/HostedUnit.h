@@ -15,6 +15,9 @@ struct ParameterDescription
   std::string name;
   float min;
   float max;
+  // Whether the plug-in acts on a host's change; it takes the others (the editor's own
+  // settings) only from its editor, a preset or a state.
+  bool hostSettable;
 };
 
 class HostedUnit

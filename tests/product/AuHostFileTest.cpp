@@ -501,6 +501,28 @@ TEST_F(AuHostFile, ChannelsBeyondTheConfigurationAreNamed)
   }
 }
 
+// The editor's own settings, which the plug-in does not take from a host, are set with a warning
+// that says so, and the saved state keeps them; the run goes on with the plug-in's own.
+TEST_F(AuHostFile, SettingTheEditorsOwnSettingsIsWarnedOf)
+{
+  const std::pair<std::string, const char*> cases[] = {
+    {"Online Update Check=Off", "0.000000"}, {"Toggle Tooltips=off", "0.000000"}, {"GUI Width=1000", "1000.000000"}};
+  for (const auto& [setting, saved] : cases)
+  {
+    const std::string name = setting.substr(0, setting.find('='));
+    const Measurement run = Measure(Quoted(SAMPLE_WAV) + " --set " + Quoted(setting) + " --state-out " +
+                                    Quoted(Path("state.plist")));
+    EXPECT_EQ(run.status, 0) << setting;
+    EXPECT_EQ(run.err, "au-host: warning: \"" + name +
+                         "\" is the editor's own setting, which the plug-in does not take from a host: this run goes "
+                         "on without it, and only --state-out keeps it\n");
+    EXPECT_NE(StateChunkText(Path("state.plist")).find("<Param name=\"" + name + "\" val=\"" + saved + "\" />"),
+              std::string::npos)
+      << setting;
+  }
+  EXPECT_EQ(Measure(Quoted(SAMPLE_WAV) + " --set \"GUI Layout=Compact\"").err, "");
+}
+
 // A value out of range is refused with the parameter's bounds written exactly, in as few digits
 // as name them.
 TEST_F(AuHostFile, AValueOutOfRangeNamesTheBoundsExactly)
