@@ -5,9 +5,6 @@
 #include "platform/CoreFoundation/CFRunLoop.h"
 #include "platform/Metal/CAMetalLayer.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -49,48 +46,20 @@ void RunFrames(int count)
 // its end, since controls time their animations by the clock that the frames move.
 constexpr int kSettleFrames = 30;
 
-// The picture's file: made empty before the render, so that a path that cannot be written fails
-// at once, filled beside the target and put in its place only when the whole run succeeded.
+// The picture's file: staged before the render, so that a path that cannot be written fails at
+// once, filled beside the target and moved into its place with the run's other files only when
+// the whole run succeeded.
 class PictureFile
 {
 public:
   explicit PictureFile(std::string path) : mPath(std::move(path)) {}
-  ~PictureFile()
-  {
-    if (!mPartial.empty())
-      std::remove(mPartial.c_str());
-  }
-  PictureFile(const PictureFile&) = delete;
-  PictureFile& operator=(const PictureFile&) = delete;
 
-  std::string Create()
-  {
-    // The picture could not take a folder's place at the end, after the report and the other
-    // files were written.
-    if (std::filesystem::is_directory(mPath))
-      return "cannot write " + mPath + ": it is a folder";
-    std::string pattern = mPath + ".XXXXXX";
-    const int descriptor = mkstemp(pattern.data());
-    if (descriptor < 0)
-      return "cannot write " + mPath + ": cannot create it";
-    fchmod(descriptor, 0644);
-    close(descriptor);
-    mPartial = pattern;
-    return "";
-  }
+  std::string Create(StagedFiles& staged) { return staged.Stage(mPath, mPartial); }
 
   std::string Fill(int width, int height, const std::vector<uint8_t>& rgba) const
   {
     if (!stbi_write_png(mPartial.c_str(), width, height, 4, rgba.data(), width * 4))
       return "cannot write " + mPath + ": the disk refused it";
-    return "";
-  }
-
-  std::string Commit()
-  {
-    if (std::rename(mPartial.c_str(), mPath.c_str()) != 0)
-      return "cannot write " + mPath + ": cannot put it in place";
-    mPartial.clear();
     return "";
   }
 
@@ -213,25 +182,25 @@ bool ParseScale(const std::string& text, double& scale)
 
 std::string EditorPicture(AudioUnit unit, const MeasureOptions& measure, const EditorOptions& editor)
 {
+  StagedFiles files;
   PictureFile file(editor.png);
-  if (std::string problem = file.Create(); !problem.empty())
+  if (std::string problem = file.Create(files); !problem.empty())
     return problem;
   EditorSession session(unit);
   // Nobody is at this editor: its file dialogs, a click on an export button among them, are
   // answered with the files given, or cancelled with a word.
-  const ExportAnswers answers(measure.exports);
+  const ExportAnswers answers(measure.exports, files);
   MeasureStages stages;
   stages.beforeFirstBlock = [&] { return session.Open(editor); };
   stages.editor = &session.Host();
+  stages.files = &files;
   stages.afterLastBlock = [&] {
     RunFrames(kSettleFrames);
     for (const EditorPoint& click : editor.clicks)
       session.Click(click);
     return session.Picture(file);
   };
-  if (std::string problem = Measure(unit, measure, stages); !problem.empty())
-    return problem;
-  return file.Commit();
+  return Measure(unit, measure, stages);
 }
 
 }  // namespace host

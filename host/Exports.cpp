@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <iterator>
 
 namespace host {
 namespace {
@@ -28,14 +27,6 @@ constexpr ExportButton kButtons[] = {
   {"log", "--log", "Export measurement summary (.log)", &ExportFiles::log},
 };
 
-// Removes the files of the first `count` exports that were asked for.
-void RemoveFiles(const ExportFiles& files, size_t count)
-{
-  for (size_t i = 0; i < count; ++i)
-    if (const std::string& file = files.*kButtons[i].file; !file.empty())
-      std::remove(file.c_str());
-}
-
 // Whether the file can be opened for writing; it is opened without truncating, so nothing changes.
 bool Writable(const std::string& file)
 {
@@ -54,7 +45,10 @@ bool Offers(const platform::FileQuestion& question, const char* type)
 
 }  // namespace
 
-ExportAnswers::ExportAnswers(ExportFiles files) : mFiles(std::move(files)), mBefore(platform::SetPerson(this)) {}
+ExportAnswers::ExportAnswers(ExportFiles files, StagedFiles& staged)
+: mFiles(std::move(files)), mStaged(staged), mBefore(platform::SetPerson(this))
+{
+}
 
 ExportAnswers::~ExportAnswers()
 {
@@ -67,7 +61,13 @@ std::optional<std::string> ExportAnswers::ChoosePath(const platform::FileQuestio
     if (question.save && Offers(question, button.type))
     {
       if (const std::string& file = mFiles.*button.file; !file.empty())
-        return file;
+      {
+        // A file that cannot be staged gets nothing; Export names the cause.
+        std::string temporary;
+        if (!mStaged.Stage(file, temporary).empty())
+          return std::nullopt;
+        return temporary;
+      }
       std::fprintf(stderr, "au-host: no file chosen for the .%s export (give %s FILE)\n", button.type, button.option);
       return std::nullopt;
     }
@@ -75,43 +75,38 @@ std::optional<std::string> ExportAnswers::ChoosePath(const platform::FileQuestio
   return std::nullopt;
 }
 
-std::string Export(EditorHost& editor, const ExportFiles& files)
+std::string Export(EditorHost& editor, const ExportFiles& files, StagedFiles& staged)
 {
-  const ExportAnswers answers(files);
-  for (size_t made = 0; made < std::size(kButtons); ++made)
+  const ExportAnswers answers(files, staged);
+  for (const ExportButton& button : kButtons)
   {
-    const ExportButton& button = kButtons[made];
     const std::string& file = files.*button.file;
     if (file.empty())
       continue;
-    std::string problem;
-    // The plug-in says nothing when it cannot open the file; an old file it could not replace
-    // would then pass for the export.
-    if (std::filesystem::is_regular_file(file) && !Writable(file))
-      problem = "cannot write " + file + ": it cannot be opened for writing";
-    else if (const std::optional<NSPoint> at = editor.FindByTooltip(button.tooltip))
-    {
-      editor.Click(*at);
-      platform::RunMainLoop();  // what the click left for the next pass
-      // A directory or a device of that name also exists, though no export could be written to it.
-      if (!std::filesystem::is_regular_file(file))
-        problem = "cannot write " + file + ": the plug-in wrote no file there";
-    }
-    else
-      problem = std::string("the editor shows no .") + button.type + " export button (are its tooltips switched off?)";
-    if (!problem.empty())
-    {
-      // A run that fails leaves none of its files behind: the exports made before this one go.
-      RemoveFiles(files, made);
-      return problem;
-    }
+    const std::string nothingWritten = "cannot write " + file + ": the plug-in wrote no file there";
+    // An export takes the place of a regular file only, never of a folder or a device.
+    std::error_code error;
+    const std::filesystem::file_type type = std::filesystem::status(file, error).type();
+    if (type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::regular)
+      return nothingWritten;
+    // Nor of a file that cannot be opened for writing: an export replaces only what it could have
+    // written over.
+    if (type == std::filesystem::file_type::regular && !Writable(file))
+      return "cannot write " + file + ": it cannot be opened for writing";
+    std::string temporary;
+    if (!staged.Stage(file, temporary).empty())
+      return nothingWritten;
+    // The plug-in says nothing when it cannot open the file: only a file it makes may stand there.
+    std::remove(temporary.c_str());
+    const std::optional<NSPoint> at = editor.FindByTooltip(button.tooltip);
+    if (!at)
+      return std::string("the editor shows no .") + button.type + " export button (are its tooltips switched off?)";
+    editor.Click(*at);
+    platform::RunMainLoop();  // what the click left for the next pass
+    if (!std::filesystem::is_regular_file(temporary, error))
+      return nothingWritten;
   }
   return "";
-}
-
-void RemoveExports(const ExportFiles& files)
-{
-  RemoveFiles(files, std::size(kButtons));
 }
 
 }  // namespace host

@@ -3,6 +3,7 @@
 // CSV or LOG button, and its save dialog answered with the file given.
 
 #include "host/EditorHost.h"
+#include "host/StagedFiles.h"
 #include "platform/AppKit/Person.h"
 
 #include <string>
@@ -17,12 +18,13 @@ struct ExportFiles
 };
 
 // Answers the file dialogs of an editor used without a person, for as long as it is in place (the
-// person before it comes back after): an export's save dialog takes the file given for it; any
-// other dialog, or an export without a file, is cancelled with one line on stderr that says so.
+// person before it comes back after): an export's save dialog takes the file staged for the file
+// given for it, which the run moves into place once it has succeeded; any other dialog, or an
+// export without a file, is cancelled with one line on stderr that says so.
 class ExportAnswers : public platform::Person
 {
 public:
-  explicit ExportAnswers(ExportFiles files);
+  ExportAnswers(ExportFiles files, StagedFiles& staged);
   ~ExportAnswers() override;
   ExportAnswers(const ExportAnswers&) = delete;
   ExportAnswers& operator=(const ExportAnswers&) = delete;
@@ -31,14 +33,12 @@ public:
 
 private:
   ExportFiles mFiles;
+  StagedFiles& mStaged;
   platform::Person* mBefore;
 };
 
-// Clicks the export buttons of the open editor for the files given; returns an empty string, or
-// what went wrong.
-std::string Export(EditorHost& editor, const ExportFiles& files);
-
-// Removes the files of a run's exports, for a run that fails after making them.
-void RemoveExports(const ExportFiles& files);
+// Clicks the export buttons of the open editor for the files given, each written to the file
+// staged for it; returns an empty string, or what went wrong.
+std::string Export(EditorHost& editor, const ExportFiles& files, StagedFiles& staged);
 
 }  // namespace host

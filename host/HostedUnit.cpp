@@ -259,30 +259,28 @@ std::string HostedUnit::LoadStateFile(const std::string& path)
   return status == noErr ? "" : "the plug-in refused the state in " + path + Status(status);
 }
 
-std::string HostedUnit::SaveStateFile(const std::string& path) const
+std::string HostedUnit::SaveStateFile(const std::string& path, StagedFiles& staged) const
 {
+  const std::string unwritable = "cannot write the state file " + path;
+  std::string temporary;
+  if (!staged.Stage(path, temporary).empty())
+    return unwritable;
   CFPropertyListRef state = nullptr;
   UInt32 size = sizeof state;
   const OSStatus status = AudioUnitGetProperty(mUnit, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &state,
                                                &size);
   if (status != noErr)
     return "the plug-in gave no state" + Status(status);
-  // Written beside the target and moved over it, so a failure leaves no half-written file. The
-  // text goes out as it is made: a long measurement's state is large.
-  const std::string partial = path + ".partial";
-  std::ofstream file(partial, std::ios::binary | std::ios::trunc);
+  // The text goes out as it is made: a long measurement's state is large.
+  std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
   const bool encoded = platform::WritePropertyListAsXML(state, [&file](std::string_view piece) {
     file.write(piece.data(), std::streamsize(piece.size()));
     return bool(file);
   });
   CFRelease(state);
   file.close();
-  if (!encoded || !file || std::rename(partial.c_str(), path.c_str()) != 0)
-  {
-    std::remove(partial.c_str());
-    return file && !encoded ? "the plug-in's state cannot be written as a property list"
-                            : "cannot write the state file " + path;
-  }
+  if (!encoded || !file)
+    return file && !encoded ? "the plug-in's state cannot be written as a property list" : unwritable;
   return "";
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // What au-host asks of an open plug-in instance, each failure as a message for the user.
 
+#include "host/StagedFiles.h"
 #include "platform/AudioToolbox/AudioUnit.h"
 
 #include <optional>
@@ -44,7 +45,8 @@ public:
   // the plug-in turns into a number).
   std::string SetParameterText(const std::string& assignment);
   std::string LoadStateFile(const std::string& path);
-  std::string SaveStateFile(const std::string& path) const;
+  // Writes the state to the file staged for path, which the run moves into place.
+  std::string SaveStateFile(const std::string& path, StagedFiles& staged) const;
 
 private:
   std::vector<std::string> ValueStrings(AudioUnitParameterID id) const;

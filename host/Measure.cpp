@@ -432,6 +432,10 @@ bool ParseRawFormat(const std::string& text, RawFormat& format)
 
 std::string Measure(AudioUnit unit, const MeasureOptions& options, const MeasureStages& stages)
 {
+  // Every file is written beside its target and moved into place only after the last step that
+  // can fail: a run that fails leaves each path as it was, the input among them.
+  StagedFiles own;
+  StagedFiles& files = stages.files ? *stages.files : own;
   const std::string name = options.file == "-" ? "standard input" : options.file;
   // Standard input may keep a run waiting for audio that comes slowly or never: Ctrl-C or a
   // request to end stops the wait, ends the input there and the run reports what arrived.
@@ -489,10 +493,15 @@ std::string Measure(AudioUnit unit, const MeasureOptions& options, const Measure
   const bool keep = !options.out.empty();
   const UInt32 channels = input.Channels();
   if (keep)
-    if (const int code = output.Open(options.out.c_str(), input.Channels(), input.Bits(), input.SampleRate(),
+  {
+    std::string temporary;
+    if (std::string problem = files.Stage(options.out, temporary); !problem.empty())
+      return problem;
+    if (const int code = output.Open(temporary.c_str(), input.Channels(), input.Bits(), input.SampleRate(),
                                      input.ChannelMask());
         code != 0)
       return "cannot write " + options.out + ": " + WriteError(code);
+  }
   if (stages.beforeFirstBlock)
     if (std::string problem = stages.beforeFirstBlock(); !problem.empty())
       return problem;
@@ -554,24 +563,17 @@ std::string Measure(AudioUnit unit, const MeasureOptions& options, const Measure
     if (editor == &own)
       if (std::string problem = own.Open(); !problem.empty())
         return problem;
-    if (std::string problem = Export(*editor, options.exports); !problem.empty())
+    if (std::string problem = Export(*editor, options.exports, files); !problem.empty())
       return problem;
   }
-  // A run that fails leaves none of its files behind.
   if (keep)
     if (const int code = output.Finish(); code != 0)
-    {
-      RemoveExports(options.exports);
       return "cannot write " + options.out + ": " + WriteError(code);
-    }
   if (!options.stateOut.empty())
-    if (std::string problem = hosted.SaveStateFile(options.stateOut); !problem.empty())
-    {
-      if (!options.out.empty())
-        std::remove(options.out.c_str());
-      RemoveExports(options.exports);
+    if (std::string problem = hosted.SaveStateFile(options.stateOut, files); !problem.empty())
       return problem;
-    }
+  if (std::string problem = files.Place(); !problem.empty())
+    return problem;
   Report(hosted, options.json);
   AudioUnitUninitialize(unit);
   return "";

@@ -4,6 +4,7 @@
 
 #include "host/Exports.h"
 #include "host/HostedUnit.h"
+#include "host/StagedFiles.h"
 
 #include <functional>
 #include <string>
@@ -54,6 +55,9 @@ struct MeasureStages
   // The editor the command keeps open, whose buttons make the exports; while none is open, one
   // is opened for them.
   EditorHost* editor = nullptr;
+  // Where the command stages files of its own, which the run then moves into place with its own
+  // once it has succeeded; without it the run stages its files alone.
+  StagedFiles* files = nullptr;
 };
 
 // Prints the report on stdout; returns an empty string, or what went wrong.

@@ -63,6 +63,16 @@ std::map<std::string, double> ReportValues(const std::string& report)
   return values;
 }
 
+// Every file of a folder by name, with its bytes; the run's own stderr.txt, and folders, left out.
+std::map<std::string, std::string> FolderContents(const std::string& folder)
+{
+  std::map<std::string, std::string> contents;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (const std::string name = entry.path().filename().string(); name != "stderr.txt" && !entry.is_directory())
+      contents[name] = plugin_test::ReadFile(entry.path().string());
+  return contents;
+}
+
 class AuHostFile : public ::testing::Test
 {
 protected:
@@ -593,6 +603,45 @@ TEST_F(AuHostFile, AFailedRunLeavesNoExportBehind)
     for (const std::string& file : c.gone)
       EXPECT_FALSE(std::filesystem::exists(file)) << c.arguments << ": " << file;
     EXPECT_EQ(plugin_test::ReadFile(kept), "an earlier run's log\n") << c.arguments;
+  }
+}
+
+// A run that fails, however late, leaves every path it was given as it was: the input that --out
+// names, and an earlier table, log and state, keep their bytes, and a free name stays free. A
+// picture run's click on the CSV button is no exception.
+TEST_F(AuHostFile, AFailedRunLeavesEveryPathAsItWas)
+{
+  const std::string in = ToneFile("in.wav", 0.2, 1.0, 0.0, 16);
+  plugin_test::WriteFile(Path("a.csv"), "an earlier run's table\n");
+  plugin_test::WriteFile(Path("a.log"), "an earlier run's log\n");
+  plugin_test::WriteFile(Path("s.plist"), "an earlier run's state\n");
+  const std::string home = Path("home");  // the plug-in's data folder goes there, out of the way
+  std::filesystem::create_directory(home);
+  const std::string over = " --out " + Quoted(in) + " --csv " + Quoted(Path("a.csv"));
+  const struct
+  {
+    std::string command, arguments, err;
+  } cases[] = {
+    {"measure", over + " --log " + Quoted(Path("a.log")) + " --state-out /nonexistent/s.plist",
+     "au-host: cannot write the state file /nonexistent/s.plist\n"},
+    {"measure", over + " --log /nonexistent/a.log --state-out " + Quoted(Path("s.plist")),
+     "au-host: cannot write /nonexistent/a.log: the plug-in wrote no file there\n"},
+    {"measure",
+     " --out " + Quoted(Path("free.wav")) + " --csv " + Quoted(Path("free.csv")) + " --state-out " +
+       Quoted(Path("free.plist")) + " --log /nonexistent/a.log",
+     "au-host: cannot write /nonexistent/a.log: the plug-in wrote no file there\n"},
+    {"editor", over + " --png " + Quoted(Path("free.png")) + " --click 499,26 --state-out /nonexistent/s.plist",
+     "au-host: cannot write the state file /nonexistent/s.plist\n"},
+  };
+  const std::map<std::string, std::string> before = FolderContents(folder);
+  for (const auto& c : cases)
+  {
+    const auto run = Shell("HOME=" + Quoted(home) + " " + Quoted(AU_HOST) + " " + c.command + " " + Quoted(in) +
+                           c.arguments + " 2>" + Quoted(Path("stderr.txt")));
+    EXPECT_EQ(run.status, 1) << c.arguments;
+    EXPECT_EQ(run.out, "") << c.arguments;
+    EXPECT_EQ(plugin_test::ReadFile(Path("stderr.txt")), c.err) << c.arguments;
+    EXPECT_TRUE(FolderContents(folder) == before) << c.arguments;
   }
 }
 
