@@ -38,6 +38,8 @@ std::string ReadError(int code)
   }
 }
 
+constexpr const char* kInterrupted = "interrupted";
+
 // The plug-in's integrated loudness and loudness range hold the last hour of the audio.
 constexpr double kLoudnessHorizonSeconds = 3600.0;
 
@@ -436,12 +438,14 @@ std::string Measure(AudioUnit unit, const MeasureOptions& options, const Measure
   // can fail: a run that fails leaves each path as it was, the input among them.
   StagedFiles own;
   StagedFiles& files = stages.files ? *stages.files : own;
-  const std::string name = options.file == "-" ? "standard input" : options.file;
-  // Standard input may keep a run waiting for audio that comes slowly or never: Ctrl-C or a
-  // request to end stops the wait, ends the input there and the run reports what arrived.
-  std::optional<EndSignals> endOfInput;
-  if (options.file == "-")
-    endOfInput.emplace();
+  const bool stream = options.file == "-";
+  const std::string name = stream ? "standard input" : options.file;
+  // Ctrl-C or a request to end: standard input, which may keep a run waiting for audio that comes
+  // slowly or never, ends there and the run reports what arrived; a run on a file given by name
+  // fails, and so leaves no file behind. A command that holds the signals itself (the live
+  // window) answers them its own way.
+  const EndSignals signals;
+  const auto interrupted = [&] { return !stream && signals.Holds() && EndSignals::Asked(); };
   FileStream input(options);
   if (const int code = input.Open(); code != 0)
     return "cannot read " + name + ": " + ReadError(code);
@@ -531,12 +535,14 @@ std::string Measure(AudioUnit unit, const MeasureOptions& options, const Measure
     progress.Update(playback.Played());
     if (stages.afterBlock && !stages.afterBlock(double(playback.Played()) / input.SampleRate()))
       playback.end = playback.position;
-    if (endOfInput && EndSignals::Asked())
+    if (stream && EndSignals::Asked())
       playback.end = playback.position;
+    if (interrupted())
+      return kInterrupted;
   }
   progress.Clear();
   // Input ended on request is not a file cut short.
-  if (input.CutShort() && !(endOfInput && EndSignals::Asked()))
+  if (input.CutShort() && !(stream && EndSignals::Asked()))
     std::fprintf(stderr,
                  "au-host: warning: %s: its audio data runs past the end of the file; measuring the %llu frames "
                  "it holds\n",
@@ -572,6 +578,8 @@ std::string Measure(AudioUnit unit, const MeasureOptions& options, const Measure
   if (!options.stateOut.empty())
     if (std::string problem = hosted.SaveStateFile(options.stateOut, files); !problem.empty())
       return problem;
+  if (interrupted())
+    return kInterrupted;
   if (std::string problem = files.Place(); !problem.empty())
     return problem;
   Report(hosted, options.json);

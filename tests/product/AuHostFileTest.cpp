@@ -574,6 +574,30 @@ TEST_F(AuHostFile, CtrlCOrARequestToEndWhileStandardInputIsAwaitedReportsWhatArr
   }
 }
 
+// Ctrl-C or a request to end while a file given by name renders ends the run as a failure, which
+// leaves no file behind: neither the output nor its partial file, and an earlier table keeps its
+// bytes. The run is stopped once its partial output exists and signalled while stopped, so that
+// the signal lands in the render however fast the machine.
+TEST_F(AuHostFile, CtrlCOrARequestToEndDuringANamedFileFailsAndLeavesNoFile)
+{
+  ToneFile("long.wav", 0.0, 120.0, 0.0, 16);
+  plugin_test::WriteFile(Path("a.csv"), "an earlier run's table\n");
+  std::filesystem::create_directory(Path("home"));
+  const std::map<std::string, std::string> before = FolderContents(folder);
+  for (const char* signal : {"INT", "TERM"})
+  {
+    const auto run = Shell("cd " + Quoted(folder) + " && { HOME=home " + Quoted(AU_HOST) +
+                           " measure long.wav --out out.wav --csv a.csv --state-out s.plist 2>stderr.txt & pid=$!; "
+                           "n=0; until set -- out.*.partial; [ -e \"$1\" ] || [ $n -ge 100000 ]; do n=$((n + 1)); "
+                           "done; kill -STOP $pid; kill -" +
+                           signal + " $pid; kill -CONT $pid; wait $pid; }");
+    EXPECT_EQ(run.status, 1) << signal;
+    EXPECT_EQ(run.out, "") << signal;
+    EXPECT_EQ(plugin_test::ReadFile(Path("stderr.txt")), "au-host: interrupted\n") << signal;
+    EXPECT_TRUE(FolderContents(folder) == before) << signal;
+  }
+}
+
 // A run that fails takes away the exports it made, and only those: a file named for an export it
 // never reached stays as it was.
 TEST_F(AuHostFile, AFailedRunLeavesNoExportBehind)
