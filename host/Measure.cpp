@@ -106,7 +106,7 @@ public:
   uint32_t Fetch(uint64_t position, uint32_t frames)
   {
     const uint64_t end = mStart + mChunk.frames;
-    if (position + frames > end && !mStream.ended)
+    if (position + frames > end && !mStream.ended && !mStopped)
     {
       const uint32_t stretch = std::max(frames, kChunkSamples / mStream.channels);
       mError = audioFileStreamRead(&mStream, &mChunk, uint32_t(end - position), stretch);
@@ -116,6 +116,9 @@ public:
     }
     return uint32_t(std::min<uint64_t>(frames, mStart + mChunk.frames - position));
   }
+  // Ends the input where it was read to: Fetch reads no more, and what was read is still handed
+  // out, which is as much as a whole stretch whatever the block size.
+  void Stop() { mStopped = true; }
   // Channel c from the position of the last Fetch on.
   const float* Channel(uint32_t c, uint64_t position) const
   {
@@ -131,6 +134,7 @@ private:
   AudioFileBuffer mChunk;
   uint64_t mStart;  // the frame of the chunk's first frame
   int mError = 0;
+  bool mStopped = false;
 };
 
 // The file's audio, handed to the plug-in through the render callback, and the transport the
@@ -536,7 +540,7 @@ std::string Measure(AudioUnit unit, const MeasureOptions& options, const Measure
     if (stages.afterBlock && !stages.afterBlock(double(playback.Played()) / input.SampleRate()))
       playback.end = playback.position;
     if (stream && EndSignals::Asked())
-      playback.end = playback.position;
+      input.Stop();  // the render runs on to the end of what arrived
     if (interrupted())
       return kInterrupted;
   }

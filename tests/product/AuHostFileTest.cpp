@@ -574,6 +574,44 @@ TEST_F(AuHostFile, CtrlCOrARequestToEndWhileStandardInputIsAwaitedReportsWhatArr
   }
 }
 
+// Everything that arrived before Ctrl-C or a request to end is measured, at every block size: the
+// report and the processed audio are those of a file of just that audio. What arrives comes in
+// stretches of many blocks, and the rest of the last one must not be dropped.
+TEST_F(AuHostFile, AllThatArrivedBeforeASignalIsMeasuredAtEveryBlockSize)
+{
+  constexpr uint32_t kFrames = 6 * 16384 + 10000;  // the last stretch read holds several blocks
+  const std::string whole = plugin_test::ReadFile(ToneFile("tone.wav", 0.0, 10.0));
+  const size_t data = whole.find("data");
+  ASSERT_NE(data, std::string::npos);
+  plugin_test::WriteFile(Path("part.wav"), whole.substr(0, data + 8 + kFrames * sizeof(float)));
+  const std::string arrived = ToneFile("arrived.wav", 0.0, kFrames / 48000.0);
+  const Measurement reference = Measure(Quoted(arrived) + " --out " + Quoted(Path("reference.wav")));
+  ASSERT_EQ(reference.status, 0) << reference.err;
+  const struct
+  {
+    const char* block;
+    const char* signal;
+  } cases[] = {{"64", "INT"}, {"4096", "TERM"}, {"64", "TERM"}, {"4096", "INT"}};
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(std::string("--block ") + c.block + ", SIG" + c.signal);
+    std::remove(Path("in.fifo").c_str());
+    std::remove(Path("out.wav").c_str());
+    // Signalled once it waits in a read of its input (system call 0 on descriptor 0), when all
+    // that was written has been read, or after ten seconds.
+    const auto run = Shell("cd " + Quoted(folder) + " && mkfifo in.fifo && { HOME=" + Quoted(folder) + " " +
+                           Quoted(AU_HOST) + " measure - --block " + c.block +
+                           " --out out.wav <in.fifo 2>stderr.txt & pid=$!; exec 3>in.fifo; cat part.wav >&3; n=0; "
+                           "until grep -qs '^0 0x0 ' /proc/$pid/syscall || [ $n -ge 500 ]; do n=$((n + 1)); "
+                           "sleep 0.02; done; kill -" +
+                           c.signal + " $pid; exec 3>&-; wait $pid; }");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(plugin_test::ReadFile(Path("stderr.txt")), "");
+    EXPECT_EQ(run.out, reference.out);
+    EXPECT_TRUE(plugin_test::ReadFile(Path("out.wav")) == plugin_test::ReadFile(Path("reference.wav")));
+  }
+}
+
 // Ctrl-C or a request to end while a file given by name renders ends the run as a failure, which
 // leaves no file behind: neither the output nor its partial file, and an earlier table keeps its
 // bytes. The run is stopped once its partial output exists and signalled while stopped, so that
