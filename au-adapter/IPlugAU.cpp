@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <iterator>
 
 namespace iplug {
 
@@ -159,7 +158,7 @@ OSStatus IPlugAU::RemovePropertyListener(AudioUnitPropertyID id, AudioUnitProper
   auto found = std::find_if(mPropertyListeners.begin(), mPropertyListeners.end(),
                             [&](const PropertyListener& l) { return l.mPropID == id && l.mListenerProc == proc; });
   if (found != mPropertyListeners.end())
-    mPropertyListeners.erase(found);
+    RemoveListener(found);
   return noErr;
 }
 
@@ -170,19 +169,36 @@ OSStatus IPlugAU::RemovePropertyListenerWithUserData(AudioUnitPropertyID id, Aud
     return l.mPropID == id && l.mListenerProc == proc && l.mProcArgs == userData;
   });
   if (found != mPropertyListeners.end())
-    mPropertyListeners.erase(found);
+    RemoveListener(found);
   return noErr;
+}
+
+void IPlugAU::RemoveListener(std::vector<PropertyListener>::iterator listener)
+{
+  // While listeners are being called the list keeps its places: the entry is only emptied, so that
+  // the calls under way skip it, and the outermost of them sweeps it away.
+  if (mListenerCallDepth > 0)
+    listener->mListenerProc = nullptr;
+  else
+    mPropertyListeners.erase(listener);
 }
 
 void IPlugAU::CallListeners(AudioUnitPropertyID id, AudioUnitScope scope)
 {
-  // A listener may add or remove listeners while it is called: call the ones registered now, from
-  // a copy, so the list can change under the loop.
-  std::vector<PropertyListener> listeners;
-  std::copy_if(mPropertyListeners.begin(), mPropertyListeners.end(), std::back_inserter(listeners),
-               [id](const PropertyListener& listener) { return listener.mPropID == id; });
-  for (const PropertyListener& listener : listeners)
-    listener.mListenerProc(listener.mProcArgs, mCI, id, scope, 0);
+  // A listener may add or remove listeners while it is called. Those registered when the call
+  // began are called, by their place: one added meanwhile lies past them and waits for the next
+  // call, and one removed meanwhile is not called after its removal, since the host may free its
+  // data as soon as the removal returns. Each entry is read afresh, as the list may grow under it.
+  const size_t count = mPropertyListeners.size();
+  ++mListenerCallDepth;
+  for (size_t i = 0; i < count; ++i)
+  {
+    const PropertyListener listener = mPropertyListeners[i];
+    if (listener.mPropID == id && listener.mListenerProc)
+      listener.mListenerProc(listener.mProcArgs, mCI, id, scope, 0);
+  }
+  if (--mListenerCallDepth == 0)
+    std::erase_if(mPropertyListeners, [](const PropertyListener& listener) { return !listener.mListenerProc; });
 }
 
 void IPlugAU::SendAUEvent(AudioUnitEventType type, int paramIdx)

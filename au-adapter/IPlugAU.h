@@ -164,6 +164,7 @@ private:
   // Hands a packet list to the host's MIDI output; true when it took it.
   bool SendPacketList(const MIDIPacketList* list);
   void CallListeners(AudioUnitPropertyID id, AudioUnitScope scope);
+  void RemoveListener(std::vector<PropertyListener>::iterator listener);
   // Sum of the set host channel counts of a direction's buses (except one), or -1 when none is set.
   int HostChannelTotal(BusDirection direction, int exceptBus = -1) const;
   BusChannels* StreamFormatBus(AudioUnitScope scope, AudioUnitElement element);
@@ -197,6 +198,8 @@ private:
   RenderHandover<std::vector<RenderInput>> mNextInputs;
   std::vector<RenderInput> mRenderInputs;
   std::vector<PropertyListener> mPropertyListeners;
+  // How many calls of CallListeners are under way, the ones listeners set off included.
+  int mListenerCallDepth = 0;
   // A latency stored on the audio thread, whose listeners the idle timer has still to call.
   std::atomic<bool> mLatencyUntold{false};
   std::atomic<int> mAudioThreadCalls{0};

@@ -335,6 +335,14 @@ struct Reentrant
       AudioUnitAddPropertyListener(unit, 60 + int(i), Record, reinterpret_cast<void*>(i));
     AudioUnitAddPropertyListener(unit, id, Record, reinterpret_cast<void*>(intptr_t(2)));
   }
+  // Removes the listeners registered after it, one by its data and one without, as a host closing
+  // a view does: it may free their data as soon as each removal returns.
+  static void RemoveLater(void* user, AudioUnit, AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement e)
+  {
+    Record(user, unit, id, scope, e);
+    AudioUnitRemovePropertyListenerWithUserData(unit, id, Record, reinterpret_cast<void*>(intptr_t(2)));
+    AudioUnitRemovePropertyListener(unit, id, Other);
+  }
 };
 
 TEST(AdapterProperties, ListenersMayChangeTheListWhileCalled)
@@ -350,6 +358,24 @@ TEST(AdapterProperties, ListenersMayChangeTheListWhileCalled)
   Reentrant::calls.clear();
   AudioUnitSetProperty(hosted.unit, 49, G, 0, &one, sizeof one);
   EXPECT_EQ(Reentrant::calls, (std::vector<int>{3, 2}));
+}
+
+TEST(AdapterProperties, ListenersRemovedWhileCalledAreNotCalledAfterwards)
+{
+  Hosted hosted;
+  Reentrant::unit = hosted.unit;
+  Reentrant::calls.clear();
+  AudioUnitAddPropertyListener(hosted.unit, 49, Reentrant::RemoveLater, reinterpret_cast<void*>(intptr_t(1)));
+  AudioUnitAddPropertyListener(hosted.unit, 49, Reentrant::Record, reinterpret_cast<void*>(intptr_t(2)));
+  AudioUnitAddPropertyListener(hosted.unit, 49, Reentrant::Other, reinterpret_cast<void*>(intptr_t(3)));
+  const UInt32 one = 1;
+  AudioUnitSetProperty(hosted.unit, 49, G, 0, &one, sizeof one);
+  EXPECT_EQ(Reentrant::calls, std::vector<int>{1});
+  // Both are gone for good; one added afterwards with other data is called after the one left.
+  AudioUnitAddPropertyListener(hosted.unit, 49, Reentrant::Record, reinterpret_cast<void*>(intptr_t(4)));
+  Reentrant::calls.clear();
+  AudioUnitSetProperty(hosted.unit, 49, G, 0, &one, sizeof one);
+  EXPECT_EQ(Reentrant::calls, (std::vector<int>{1, 4}));
 }
 
 }  // namespace
