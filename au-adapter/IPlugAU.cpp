@@ -238,7 +238,7 @@ void IPlugAU::StoreLatency(int samples)
   IPlugProcessor::StoreLatency(samples);
   // Listeners are host code that may allocate or lock, and the list they live in belongs to the
   // main thread: from the audio thread the latency is told on the next idle tick.
-  if (mAudioThreadCalls.load(std::memory_order_acquire) > 0)
+  if (OnAudioThread::Here())
     mLatencyUntold.store(true, std::memory_order_release);
   else
     CallListeners(kAudioUnitProperty_Latency, kAudioUnitScope_Global);
@@ -276,14 +276,15 @@ OSStatus IPlugAU::SetParameter(AudioUnitParameterID id, AudioUnitScope scope, Au
     return kAudioUnitErr_InvalidParameter;
   // Set keeps the previous value, rounds a stepped parameter to its step and clamps to the range.
   param->Set(double(value));
-  QueueValueForEditor(int(id), double(value), false);
+  QueueValueForEditor(int(id), double(value), false,
+                      OnAudioThread::Here() ? ValueFrom::kAudioThread : ValueFrom::kHostThread);
   ParameterChanged(int(id), kHost, int(offset));
   return noErr;
 }
 
 OSStatus IPlugAU::ScheduleParameters(const AudioUnitParameterEvent* events, UInt32 count)
 {
-  const OnAudioThread audioThread(*this);  // hosts schedule a block's parameters from their render thread
+  const OnAudioThread audioThread;  // hosts schedule a block's parameters from their render thread
   for (UInt32 i = 0; i < count; ++i)
   {
     const AudioUnitParameterEvent& event = events[i];

@@ -142,22 +142,24 @@ public:
   int NBuses(BusDirection direction) const { return int(mBusChannels[direction].size()); }
 
 private:
-  // Marks, for as long as they run, the calls a host makes on its audio thread (render and
-  // scheduled parameters), nested ones included. A latency stored on another thread meanwhile is
-  // told a tick late, which is harmless; one stored on the audio thread is never told there.
+  // Marks the calls a host makes on its audio thread (render and scheduled parameters), and what
+  // they call on that thread in turn (render notifications, upstream units, nested calls), for as
+  // long as they run and on that thread alone: another thread running meanwhile is not marked. So a
+  // latency stored on the audio thread is never told there, and a value set there travels to the
+  // editor on the audio thread's own ring.
   class OnAudioThread
   {
   public:
-    explicit OnAudioThread(IPlugAU& plug) : mCalls(plug.mAudioThreadCalls)
-    {
-      mCalls.fetch_add(1, std::memory_order_acq_rel);
-    }
-    ~OnAudioThread() { mCalls.fetch_sub(1, std::memory_order_acq_rel); }
+    OnAudioThread() { ++sDepth; }
+    ~OnAudioThread() { --sDepth; }
     OnAudioThread(const OnAudioThread&) = delete;
     OnAudioThread& operator=(const OnAudioThread&) = delete;
 
+    // Whether the calling thread is inside such a call.
+    static bool Here() { return sDepth > 0; }
+
   private:
-    std::atomic<int>& mCalls;
+    static inline thread_local int sDepth = 0;
   };
 
   void SendAUEvent(AudioUnitEventType type, int paramIdx);
@@ -202,7 +204,6 @@ private:
   int mListenerCallDepth = 0;
   // A latency stored on the audio thread, whose listeners the idle timer has still to call.
   std::atomic<bool> mLatencyUntold{false};
-  std::atomic<int> mAudioThreadCalls{0};
   std::vector<float> mInScratch;
   std::vector<float> mOutScratch;
   // The render notifications as the host leaves them, and as Render calls them: a host may add

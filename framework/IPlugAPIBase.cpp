@@ -32,7 +32,7 @@ void IPlugAPIBase::IdleTimerFired()
   if (HasUI())
   {
     ParamTuple tuple;
-    while (mParamChangeToUIQueue.Pop(tuple))
+    while (PopValueForEditor(tuple))
       DeliverValueToEditor(tuple.idx, tuple.value, false);
     IMidiMsg msg;
     while (mMidiMsgsFromProcessor.Pop(msg))
@@ -44,12 +44,27 @@ void IPlugAPIBase::IdleTimerFired()
   IdleTick();
 }
 
-void IPlugAPIBase::QueueValueForEditor(int paramIdx, double value, bool normalised)
+void IPlugAPIBase::QueueValueForEditor(int paramIdx, double value, bool normalised, ValueFrom from)
 {
   const IParam* param = GetParam(paramIdx);
   if (param && normalised)
     value = param->FromNormalised(value);
-  mParamChangeToUIQueue.Push(ParamTuple{paramIdx, value});
+  IPlugQueue<QueuedValue>& ring = from == ValueFrom::kAudioThread ? mParamChangeFromProcessor : mParamChangeToUIQueue;
+  ring.Push(QueuedValue{ParamTuple{paramIdx, value}, mValuesQueued.fetch_add(1, std::memory_order_relaxed)});
+}
+
+bool IPlugAPIBase::PopValueForEditor(ParamTuple& tuple)
+{
+  QueuedValue host, audio;
+  const bool fromHost = mParamChangeToUIQueue.Peek(host);
+  const bool fromAudio = mParamChangeFromProcessor.Peek(audio);
+  if (!fromHost && !fromAudio)
+    return false;
+  const bool audioFirst = fromAudio && (!fromHost || audio.order < host.order);
+  QueuedValue taken;
+  (audioFirst ? mParamChangeFromProcessor : mParamChangeToUIQueue).Pop(taken);
+  tuple = taken.tuple;
+  return true;
 }
 
 void IPlugAPIBase::SetParameterValue(int paramIdx, double normalised, bool callParameterChanged)

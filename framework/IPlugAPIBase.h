@@ -7,6 +7,8 @@
 #include "framework/IPlugQueue.h"
 #include "framework/IPlugTimer.h"
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 
 namespace iplug {
@@ -52,8 +54,10 @@ public:
   igraphics::IGraphics* ActiveGraphics() const;
   // Runs every 20 ms on the main thread, editor or not; the product does its periodic work here.
   virtual void IdleTick() {}
-  // Queues a value set by the host or the audio side for the editor (dropped when the queue is full).
-  virtual void QueueValueForEditor(int paramIdx, double value, bool normalised);
+  // The thread that queues a value for the editor: the host's own, or the audio thread.
+  enum class ValueFrom { kHostThread, kAudioThread };
+  // Queues a value set by the host or the audio side for the editor (dropped when its ring is full).
+  virtual void QueueValueForEditor(int paramIdx, double value, bool normalised, ValueFrom from);
   virtual void HostIdentified() {}
   virtual bool RequestEditorResize(int /*width*/, int /*height*/) { return false; }
   virtual void NotifyHostGestureBegin(int /*paramIdx*/) {}
@@ -61,7 +65,22 @@ public:
   virtual void NotifyHostValueChange(int /*paramIdx*/, double /*normalised*/) {}
 
 protected:
-  IPlugQueue<ParamTuple> mParamChangeToUIQueue{kParamQueueCapacity};
+  // A value on its way to the editor, numbered across both rings below.
+  struct QueuedValue
+  {
+    ParamTuple tuple;
+    uint64_t order = 0;
+  };
+
+  // The oldest value queued for the editor, from either ring; false when both are empty.
+  bool PopValueForEditor(ParamTuple& tuple);
+
+  // A ring takes one writer, and a host may set parameters on its own thread while its audio
+  // thread schedules others: each has a ring of its own, and the numbers the values take in turn
+  // let the idle tick hand them to the editor in the order they were set.
+  IPlugQueue<QueuedValue> mParamChangeToUIQueue{kParamQueueCapacity};
+  IPlugQueue<QueuedValue> mParamChangeFromProcessor{kParamQueueCapacity};
+  std::atomic<uint64_t> mValuesQueued{0};
   IPlugQueue<IMidiMsg> mMidiMsgsFromEditor{kMidiQueueCapacity};
   IPlugQueue<IMidiMsg> mMidiMsgsFromProcessor{kMidiQueueCapacity};
   IPlugQueue<SysExData> mSysExDataFromEditor{kSysExQueueCapacity};

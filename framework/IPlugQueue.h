@@ -36,14 +36,22 @@ public:
     return true;
   }
 
-  // Consumer side. False when the queue is empty.
-  bool Pop(T& item)
+  // Consumer side: the oldest entry, left in the queue. False when the queue is empty.
+  bool Peek(T& item) const
   {
     const uint64_t read = m_read.load(std::memory_order_relaxed);
     if (read == m_write.load(std::memory_order_acquire))
       return false;
     item = m_buf.Get()[read];
-    m_read.store(Next(read), std::memory_order_release);
+    return true;
+  }
+
+  // Consumer side: the oldest entry, taken. False when the queue is empty.
+  bool Pop(T& item)
+  {
+    if (!Peek(item))
+      return false;
+    m_read.store(Next(m_read.load(std::memory_order_relaxed)), std::memory_order_release);
     return true;
   }
 

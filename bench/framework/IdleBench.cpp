@@ -35,7 +35,7 @@ void BM_IdleTickFullQueue(benchmark::State& state)
   {
     state.PauseTiming();
     for (int k = 0; k < 512; ++k)
-      plugin.QueueValueForEditor((k * 7) % kParams, k * 0.1, false);
+      plugin.QueueValueForEditor((k * 7) % kParams, k * 0.1, false, iplug::IPlugAPIBase::ValueFrom::kHostThread);
     state.ResumeTiming();
     plugin.IdleTimerFired();
   }

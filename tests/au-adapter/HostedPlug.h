@@ -50,11 +50,12 @@ public:
   void HandleMidi(const IMidiMsg& msg) override { mMidiIn.push_back(msg); }
   void ParameterChanged(int idx, ParamChangeSource source, int offset) override
   {
-    mChanges.push_back({idx, int(source), offset});
+    if (mRecordChanges)
+      mChanges.push_back({idx, int(source), offset});
   }
 
   // The next value queued for the editor.
-  bool PopEditorValue(ParamTuple& tuple) { return mParamChangeToUIQueue.Pop(tuple); }
+  bool PopEditorValue(ParamTuple& tuple) { return PopValueForEditor(tuple); }
   bool PopProcessorMidi(IMidiMsg& msg) { return mMidiMsgsFromProcessor.Pop(msg); }
   void ProcessSysEx(const SysExData& msg) override { mSysExIn.assign(msg.mData, msg.mData + msg.mSize); }
 
@@ -68,6 +69,7 @@ public:
   std::vector<IMidiMsg> mMidiIn;
   std::vector<uint8_t> mSysExIn;
   std::vector<Change> mChanges;
+  bool mRecordChanges = true;  // off where two threads change parameters: the log is for one
 };
 
 IPluginConfig GainConfig(const char* channelIO = "1-1 2-2 3-3 4-4 5-5 6-6 7-7 8-8 9-9 10-10");
@@ -100,6 +102,18 @@ private:
   std::vector<unsigned char> mBytes;
   std::vector<std::vector<float>> mData;
 };
+
+// An event that sets a parameter at once, three frames into the block.
+inline AudioUnitParameterEvent Immediate(AudioUnitParameterID id, float value,
+                                         AudioUnitScope scope = kAudioUnitScope_Global)
+{
+  AudioUnitParameterEvent event{};
+  event.scope = scope;
+  event.parameter = id;
+  event.eventType = kParameterEvent_Immediate;
+  event.eventValues.immediate = {3, value};
+  return event;
+}
 
 inline AudioTimeStamp SampleTime(double t)
 {

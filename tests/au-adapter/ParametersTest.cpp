@@ -2,6 +2,9 @@
 
 #include "platform/CoreMIDI/MIDIServices.h"
 
+#include <utility>
+#include <vector>
+
 namespace autest {
 namespace {
 
@@ -45,16 +48,6 @@ TEST(AdapterParameters, SetRoundsStepsClampsAndTellsEditorAndPlugIn)
   }
 }
 
-AudioUnitParameterEvent Immediate(AudioUnitParameterID id, float value, AudioUnitScope scope = G)
-{
-  AudioUnitParameterEvent event{};
-  event.scope = scope;
-  event.parameter = id;
-  event.eventType = kParameterEvent_Immediate;
-  event.eventValues.immediate = {3, value};
-  return event;
-}
-
 TEST(AdapterParameters, ScheduledEvents)
 {
   Hosted hosted;
@@ -65,6 +58,35 @@ TEST(AdapterParameters, ScheduledEvents)
   EXPECT_EQ(Get(hosted.unit, TestPlug::kGain), 2.0f);
   EXPECT_EQ(Get(hosted.unit, TestPlug::kLevel), 0.0f);
   EXPECT_EQ(Get(hosted.unit, TestPlug::kSteps), 0.5f);
+}
+
+// Values scheduled on the audio thread and set on the host's own thread travel on rings of their
+// own, and still reach the editor in the order they were set: the editor ends with the last.
+TEST(AdapterParameters, ScheduledAndSetValuesReachTheEditorInTheirOrder)
+{
+  Hosted hosted;
+  const auto schedule = [&](AudioUnitParameterID id, float value) {
+    const AudioUnitParameterEvent event = Immediate(id, value);
+    EXPECT_EQ(AudioUnitScheduleParameters(hosted.unit, &event, 1), noErr);
+  };
+  const auto set = [&](AudioUnitParameterID id, float value) {
+    EXPECT_EQ(AudioUnitSetParameter(hosted.unit, id, G, 0, value, 0), noErr);
+  };
+  schedule(TestPlug::kGain, 1.0f);
+  set(TestPlug::kGain, 2.0f);
+  set(TestPlug::kLevel, 3.0f);
+  schedule(TestPlug::kGain, 0.5f);
+  schedule(TestPlug::kLevel, 4.0f);
+  set(TestPlug::kGain, 3.5f);
+
+  std::vector<std::pair<int, double>> heard;
+  ParamTuple tuple;
+  while (hosted.plug->PopEditorValue(tuple))
+    heard.emplace_back(tuple.idx, tuple.value);
+  const std::vector<std::pair<int, double>> expected = {{TestPlug::kGain, 1.0},  {TestPlug::kGain, 2.0},
+                                                        {TestPlug::kLevel, 3.0}, {TestPlug::kGain, 0.5},
+                                                        {TestPlug::kLevel, 4.0}, {TestPlug::kGain, 3.5}};
+  EXPECT_EQ(heard, expected);
 }
 
 struct EventLog

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <thread>
 
 namespace autest {
@@ -455,6 +456,50 @@ TEST(AdapterRender, NotificationsChangedDuringRendering)
         AudioUnitRemoveRenderNotify(chain.hosted.unit, tap, nullptr);
     }
   });
+}
+
+// A host sets parameters from its main thread (its generic editor) while its audio thread
+// schedules others and renders (automation). Neither overwrites the values the other queues for
+// the editor, and the idle tick, here the draining on the main thread, hears each in turn.
+TEST(AdapterRender, ParametersSetWhileOthersAreScheduledAllReachTheEditor)
+{
+  StereoChain chain;
+  TestPlug& plug = *chain.hosted.plug;
+  plug.mRecordChanges = false;
+  // Fewer scheduled values than a ring holds, so that none is dropped however late the draining.
+  constexpr int kBlocks = 400;
+  std::atomic<bool> done{false};
+  std::thread audio([&] {
+    Buffers out(2, 64);
+    for (int block = 0; block < kBlocks; ++block)
+    {
+      const AudioUnitParameterEvent event = Immediate(TestPlug::kGain, float(block % 4));
+      EXPECT_EQ(AudioUnitScheduleParameters(chain.hosted.unit, &event, 1), noErr);
+      EXPECT_EQ(Render(chain.hosted.unit, 64.0 * block, 64, out), noErr);
+    }
+    done = true;
+  });
+
+  std::map<int, std::vector<double>> heard, sent;
+  const auto drain = [&] {
+    ParamTuple tuple;
+    while (plug.PopEditorValue(tuple))
+      heard[tuple.idx].push_back(tuple.value);
+  };
+  for (int i = 0; i < 1000 || !done; ++i)
+  {
+    const float level = float(i % 21 - 10);
+    AudioUnitSetParameter(chain.hosted.unit, TestPlug::kLevel, G, 0, level, 0);
+    sent[TestPlug::kLevel].push_back(level);
+    if (i % 100 == 99)
+      drain();
+  }
+  audio.join();
+  drain();
+  for (int block = 0; block < kBlocks; ++block)
+    sent[TestPlug::kGain].push_back(block % 4);
+  EXPECT_EQ(heard, sent);
+  EXPECT_EQ(plug.GetParam(TestPlug::kGain)->Value(), (kBlocks - 1) % 4);
 }
 
 TEST(AdapterRender, ThousandRendersAllocateNothing)

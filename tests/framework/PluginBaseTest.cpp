@@ -9,6 +9,7 @@
 #include <string>
 
 using testing_support::TestPlugin;
+using ValueFrom = iplug::IPlugAPIBase::ValueFrom;
 
 namespace {
 
@@ -152,8 +153,8 @@ TEST(APIBase, IdleTicksFollowTheVirtualClock)
   plugin.GetParam(1)->DefineDouble("Level", 0.0, -60.0, 0.0, 0.1);
   plugin.StartIdleTimer();
   platform::RunMainLoop();  // the first tick is due at once
-  plugin.QueueValueForEditor(1, -12.0, false);
-  plugin.QueueValueForEditor(0, 0.5, true);
+  plugin.QueueValueForEditor(1, -12.0, false, ValueFrom::kHostThread);
+  plugin.QueueValueForEditor(0, 0.5, true, ValueFrom::kAudioThread);
   plugin.log.clear();
 
   for (int step = 0; step < 10; ++step)  // 70 ms in uneven steps: three ticks
@@ -168,7 +169,7 @@ TEST(APIBase, IdleTicksFollowTheVirtualClock)
 TEST(APIBase, WithoutEditorOnlyTheIdleHookRuns)
 {
   TestPlugin plugin(1, false);
-  plugin.QueueValueForEditor(0, 1.0, false);
+  plugin.QueueValueForEditor(0, 1.0, false, ValueFrom::kHostThread);
   plugin.StartIdleTimer();
   platform::RunMainLoop();
   EXPECT_EQ(plugin.log, std::vector<std::string>{"idle"});

@@ -62,7 +62,7 @@ public:
     log.push_back("sysex " + std::to_string(msg.mSize));
   }
 
-  IPlugQueue<iplug::ParamTuple>& ParamQueue() { return mParamChangeToUIQueue; }
+  IPlugQueue<QueuedValue>& ParamQueue() { return mParamChangeToUIQueue; }
   IPlugQueue<iplug::SysExData>& SysExFromEditor() { return mSysExDataFromEditor; }
   IPlugQueue<iplug::SysExData>& SysExToEditor() { return mSysExDataFromProcessor; }
 
