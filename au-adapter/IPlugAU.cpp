@@ -100,8 +100,8 @@ OSStatus IPlugAU::Initialize()
   mLastRenderSampleTime = kNoRenderYet;
   ParametersReset(kReset);
   SetActive(true);
-  // A sample rate set through the stream format reaches the plug-in here, even when the host
-  // never calls Reset; the plug-in rebuilds only what changed.
+  // The processing starts from the rate, block size and channels as they now stand, even when the
+  // host never calls Reset; the plug-in rebuilds only what changed.
   ResetProcessing();
   return noErr;
 }

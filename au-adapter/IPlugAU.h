@@ -170,6 +170,10 @@ private:
   // Sum of the set host channel counts of a direction's buses (except one), or -1 when none is set.
   int HostChannelTotal(BusDirection direction, int exceptBus = -1) const;
   BusChannels* StreamFormatBus(AudioUnitScope scope, AudioUnitElement element);
+  // A rate the host sets, through the sample-rate property or a stream format: the processing is
+  // rebuilt for it at once, initialised or not, so that the unit never reports one rate and
+  // filters at another.
+  void ChangeSampleRate(Float64 rate);
   void RefreshInputConnections();
   // Puts the input set last handed over to use: the connections Render pulls from, and the input
   // channels marked and cleared. On the audio thread, or while no render can run.

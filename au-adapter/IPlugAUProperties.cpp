@@ -39,6 +39,12 @@ T Take(const void* data)
 
 }  // namespace
 
+void IPlugAU::ChangeSampleRate(Float64 rate)
+{
+  SetSampleRate(rate);
+  ResetProcessing();
+}
+
 IPlugAU::BusChannels* IPlugAU::StreamFormatBus(AudioUnitScope scope, AudioUnitElement element)
 {
   const BusDirection direction = scope == kAudioUnitScope_Input ? kInput : kOutput;
@@ -396,8 +402,7 @@ OSStatus IPlugAU::SetProperty(AudioUnitPropertyID id, AudioUnitScope scope, Audi
     case kAudioUnitProperty_SampleRate:
       if (!UsableSampleRate(Take<Float64>(data)))
         return kAudioUnitErr_InvalidPropertyValue;
-      SetSampleRate(Take<Float64>(data));
-      ResetProcessing();
+      ChangeSampleRate(Take<Float64>(data));
       return noErr;
     case kAudioUnitProperty_StreamFormat:
     {
@@ -417,7 +422,7 @@ OSStatus IPlugAU::SetProperty(AudioUnitPropertyID id, AudioUnitScope scope, Audi
                             (format.mFormatFlags & kAudioFormatFlagIsFloat) && format.mBitsPerChannel == 32;
       bus->mNHostChannels = accepted ? channels : bus->mNPlugChannels;
       if (format.mSampleRate != 0.0)
-        SetSampleRate(format.mSampleRate);
+        ChangeSampleRate(format.mSampleRate);
       RefreshInputConnections();
       return accepted ? OSStatus(noErr) : OSStatus(kAudioUnitErr_InvalidProperty);
     }

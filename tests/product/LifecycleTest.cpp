@@ -3,10 +3,15 @@
 
 #include "tests/product/ProductFixture.h"
 
+#include "au-adapter/IPlugAUEntry.h"
+#include "host/HostedUnit.h"
+#include "host/PluginBundle.h"
 #include "platform/CoreFoundation/CFBase.h"
 
 #include <malloc.h>
 #include <sys/stat.h>
+
+IPLUG_AU_ENTRY_POINTS(Vantorelix, "InProcessVantorelix_View", InProcessVantorelix_Factory, InProcessVantorelix_Entry)
 
 namespace {
 
@@ -129,6 +134,97 @@ TEST(Lifecycle, ResetRebuildsOnlyOnAChangedRateOrBlockSize)
   EXPECT_EQ(plug.Chain().sampleRate, 96000.0);
   EXPECT_EQ(plug.History().Size(), 0u);
   EXPECT_EQ(plug.Engine()->momentary.hopLength, 9600);
+}
+
+// A sine tone a host feeds through the adapter's render callback.
+struct HostTone
+{
+  double sampleRate, frequency, amplitude;
+  long position = 0;
+
+  static OSStatus Render(void* refCon, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32 frames,
+                         AudioBufferList* list)
+  {
+    auto* tone = static_cast<HostTone*>(refCon);
+    for (UInt32 i = 0; i < frames; ++i)
+    {
+      const double phase = 2.0 * M_PI * tone->frequency * double(tone->position + long(i)) / tone->sampleRate;
+      for (UInt32 b = 0; b < list->mNumberBuffers; ++b)
+        static_cast<float*>(list->mBuffers[b].mData)[i] = float(tone->amplitude * std::sin(phase));
+    }
+    tone->position += long(frames);
+    return noErr;
+  }
+};
+
+// The product as a component of this process, opened as a host opens the bundle's.
+AudioComponent InProcessProduct()
+{
+  static const AudioComponentDescription description{platform::FourCC("aufx"), platform::FourCC("ZV65"),
+                                                     platform::FourCC("ZVRQ"), 0, 0};
+  static const AudioComponent component = AudioComponentRegister(&description, CFSTR("Vantorelix"), 0,
+                                                                 InProcessVantorelix_Factory);
+  return component;
+}
+
+struct ToneMeasurement
+{
+  int hopLength;
+  size_t historyPoints;
+  double integrated;
+};
+
+// Four seconds of a 30 Hz tone at 96 kHz (where the weighting filter's slope makes a filter built
+// for another rate plain), rendered by a host that initialised the unit at `initialRate` and then
+// gave it 96 kHz through its stream formats.
+ToneMeasurement MeasureToneAfterFormatsOf96k(double initialRate)
+{
+  const host::Instance instance(InProcessProduct());
+  const AudioUnit unit = instance.Unit();
+  host::HostedUnit hosted(unit);
+  EXPECT_EQ(hosted.SetStreamFormats(initialRate, 2), "");
+  HostTone tone{96000.0, 30.0, 0.5};
+  const AURenderCallbackStruct callback{HostTone::Render, &tone};
+  EXPECT_EQ(AudioUnitSetProperty(unit, kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input, 0, &callback,
+                                 sizeof callback),
+            noErr);
+  EXPECT_EQ(AudioUnitInitialize(unit), noErr);
+  EXPECT_EQ(hosted.SetStreamFormats(96000.0, 2), "");
+
+  constexpr UInt32 kFrames = 512;
+  std::vector<float> left(kFrames), right(kFrames);
+  alignas(AudioBufferList) uint8_t storage[AudioBufferListSize(2)];
+  auto* list = reinterpret_cast<AudioBufferList*>(storage);
+  list->mNumberBuffers = 2;
+  list->mBuffers[0] = AudioBuffer{1, kFrames * 4, left.data()};
+  list->mBuffers[1] = AudioBuffer{1, kFrames * 4, right.data()};
+  for (double sampleTime = 0.0; sampleTime < 4.0 * 96000.0; sampleTime += kFrames)
+  {
+    AudioTimeStamp stamp{};
+    stamp.mSampleTime = sampleTime;
+    stamp.mFlags = kAudioTimeStampSampleTimeValid;
+    AudioUnitRenderActionFlags flags = 0;
+    EXPECT_EQ(AudioUnitRender(unit, &flags, &stamp, 0, kFrames, list), noErr);
+  }
+  iplug::IPlugAU* object = nullptr;
+  UInt32 size = sizeof object;
+  EXPECT_EQ(AudioUnitGetProperty(unit, iplug::IPlugAU::kPlugObjectProperty, kAudioUnitScope_Global, 0, &object, &size),
+            noErr);
+  const auto& plug = static_cast<const Vantorelix&>(*object);
+  return {plug.Engine()->momentary.hopLength, plug.History().Size(), plug.Engine()->integratedGate.integrated};
+}
+
+// A rate the host sets through the stream formats of an initialised unit takes effect at once, as
+// one set through the sample-rate property does: the tone measures as on a unit started at it.
+TEST(Lifecycle, RateSetThroughTheStreamFormatsWhileInitialisedRebuildsTheChain)
+{
+  const ToneMeasurement started = MeasureToneAfterFormatsOf96k(96000.0);
+  const ToneMeasurement changed = MeasureToneAfterFormatsOf96k(48000.0);
+  EXPECT_EQ(changed.hopLength, 9600);
+  EXPECT_EQ(changed.historyPoints, 40u);  // one point per 100 ms
+  EXPECT_EQ(changed.historyPoints, started.historyPoints);
+  EXPECT_GT(started.integrated, -40.0);  // the tone was measured
+  EXPECT_DOUBLE_EQ(changed.integrated, started.integrated);
 }
 
 TEST(Lifecycle, ChainThatCannotBeBuiltKeepsThePreviousOne)
