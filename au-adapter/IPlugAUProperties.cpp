@@ -29,6 +29,17 @@ bool UsableSampleRate(Float64 rate)
   return rate >= 8000.0 && rate <= 768000.0;
 }
 
+// Render hands the host one buffer a channel of native 32-bit floats, one float a frame: a format
+// of other samples, or laid out otherwise, would be misread.
+bool RenderedExactly(const AudioStreamBasicDescription& format)
+{
+  const AudioFormatFlags flags = format.mFormatFlags;
+  return format.mFormatID == kAudioFormatLinearPCM && (flags & kAudioFormatFlagIsFloat) &&
+         (flags & kAudioFormatFlagIsNonInterleaved) && !(flags & kAudioFormatFlagIsBigEndian) &&
+         format.mBitsPerChannel == 32 && format.mBytesPerFrame == 4 && format.mFramesPerPacket == 1 &&
+         format.mBytesPerPacket == 4;
+}
+
 template <class T>
 T Take(const void* data)
 {
@@ -416,12 +427,10 @@ OSStatus IPlugAU::SetProperty(AudioUnitPropertyID id, AudioUnitScope scope, Audi
         return kAudioUnitErr_FormatNotSupported;
       const int channels = int(format.mChannelsPerFrame);
       bus->mNHostChannels = 0;
-      // Render reads and writes 32-bit floats: a format of other samples would be misread.
-      const bool accepted = channels > 0 && CheckChannelCount(scope, element, channels) &&
-                            format.mFormatID == kAudioFormatLinearPCM &&
-                            (format.mFormatFlags & kAudioFormatFlagIsFloat) && format.mBitsPerChannel == 32;
+      const bool accepted = channels > 0 && CheckChannelCount(scope, element, channels) && RenderedExactly(format);
       bus->mNHostChannels = accepted ? channels : bus->mNPlugChannels;
-      if (format.mSampleRate != 0.0)
+      // A refused format leaves the rate as it was: the host goes on with the format it is told.
+      if (accepted && format.mSampleRate != 0.0)
         ChangeSampleRate(format.mSampleRate);
       RefreshInputConnections();
       return accepted ? OSStatus(noErr) : OSStatus(kAudioUnitErr_InvalidProperty);

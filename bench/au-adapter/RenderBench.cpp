@@ -31,7 +31,15 @@ void RenderBlocks(benchmark::State& state)
   AudioUnit unit = nullptr;
   AudioComponentInstanceNew(component, &unit);
   const AudioStreamBasicDescription format{
-    48000, kAudioFormatLinearPCM, kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked, 4, 1, 4, channels, 32, 0};
+    48000,
+    kAudioFormatLinearPCM,
+    kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked | kAudioFormatFlagIsNonInterleaved,
+    4,
+    1,
+    4,
+    channels,
+    32,
+    0};
   for (AudioUnitScope scope : {kAudioUnitScope_Input, kAudioUnitScope_Output})
     AudioUnitSetProperty(unit, kAudioUnitProperty_StreamFormat, scope, 0, &format, sizeof format);
   const AURenderCallbackStruct callback{Feed, nullptr};

@@ -198,6 +198,50 @@ TEST(AdapterProperties, ElementNamesAndStreamFormats)
   }
 }
 
+// Render hands the host one buffer of native 32-bit floats per channel: a format laid out
+// otherwise is refused whole, and the unit goes on reporting the format and rate it had.
+TEST(AdapterProperties, StreamFormatsAreTakenOnlyWhenRenderedExactly)
+{
+  constexpr AudioFormatFlags kFloat = kAudioFormatFlagIsFloat, kPacked = kAudioFormatFlagIsPacked,
+                             kNonInterleaved = kAudioFormatFlagIsNonInterleaved;
+  struct Row
+  {
+    const char* what;
+    AudioFormatFlags flags;
+    UInt32 bytesPerPacket, framesPerPacket, bytesPerFrame;
+    OSStatus status;
+  };
+  const Row rows[] = {
+    {"non-interleaved packed floats", kFloat | kPacked | kNonInterleaved, 4, 1, 4, noErr},
+    {"non-interleaved floats, not marked packed", kFloat | kNonInterleaved, 4, 1, 4, noErr},
+    {"interleaved, a frame of both channels", kFloat | kPacked, 8, 1, 8, kBadProp},
+    {"interleaved, a frame of one float", kFloat | kPacked, 4, 1, 4, kBadProp},
+    {"two floats a frame", kFloat | kPacked | kNonInterleaved, 8, 1, 8, kBadProp},
+    {"a packet of two frames", kFloat | kPacked | kNonInterleaved, 8, 2, 4, kBadProp},
+    {"a packet of another size than its frame", kFloat | kPacked | kNonInterleaved, 8, 1, 4, kBadProp},
+    {"no bytes a frame", kFloat | kPacked | kNonInterleaved, 0, 1, 0, kBadProp},
+    {"big-endian floats", kFloat | kAudioFormatFlagIsBigEndian | kPacked | kNonInterleaved, 4, 1, 4, kBadProp},
+  };
+  for (const Row& row : rows)
+  {
+    SCOPED_TRACE(row.what);
+    Hosted hosted;
+    const AudioStreamBasicDescription proposed{
+      48000.0, kAudioFormatLinearPCM, row.flags, row.bytesPerPacket, row.framesPerPacket, row.bytesPerFrame, 2, 32, 0};
+    for (AudioUnitScope scope : {I, O})
+      EXPECT_EQ(
+        AudioUnitSetProperty(hosted.unit, kAudioUnitProperty_StreamFormat, scope, 0, &proposed, sizeof proposed),
+        row.status);
+    AudioStreamBasicDescription format{};
+    UInt32 size = sizeof format;
+    ASSERT_EQ(AudioUnitGetProperty(hosted.unit, kAudioUnitProperty_StreamFormat, O, 0, &format, &size), noErr);
+    EXPECT_EQ(format.mFormatFlags, kFloat | kPacked | kNonInterleaved);
+    EXPECT_EQ(format.mBytesPerFrame, 4u);
+    EXPECT_EQ(format.mSampleRate, row.status == noErr ? 48000.0 : 44100.0);
+    EXPECT_EQ(hosted.plug->GetSampleRate(), format.mSampleRate);
+  }
+}
+
 TEST(AdapterProperties, FactoryPresetArrayOwnsItsRecords)
 {
   Hosted hosted;
