@@ -257,6 +257,8 @@ void IPlugAU::IdleTimerFired()
 OSStatus IPlugAU::GetParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement,
                                AudioUnitParameterValue* value)
 {
+  if (!value)
+    return kAudio_ParamError;
   if (scope != kAudioUnitScope_Global)
     return kAudioUnitErr_InvalidProperty;
   const IParam* param = GetParam(int(id));
@@ -285,6 +287,8 @@ OSStatus IPlugAU::SetParameter(AudioUnitParameterID id, AudioUnitScope scope, Au
 OSStatus IPlugAU::ScheduleParameters(const AudioUnitParameterEvent* events, UInt32 count)
 {
   const OnAudioThread audioThread;  // hosts schedule a block's parameters from their render thread
+  if (!events && count > 0)
+    return kAudio_ParamError;
   for (UInt32 i = 0; i < count; ++i)
   {
     const AudioUnitParameterEvent& event = events[i];

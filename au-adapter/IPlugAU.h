@@ -88,7 +88,8 @@ public:
   OSStatus Initialize();
   OSStatus Uninitialize();
   OSStatus Reset(AudioUnitScope scope, AudioUnitElement element);
-  // The two host calls: size and writability only, or the value too. Null out pointers are allowed.
+  // The two host calls: size and writability only, or the value too. Null out pointers are allowed,
+  // but a value is written only into data whose size, given, holds it.
   OSStatus GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, UInt32* size,
                            Boolean* writable);
   OSStatus GetPropertyValue(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, void* data,
@@ -187,6 +188,9 @@ private:
   void FillTimeInfo();
   OSStatus PullInputs(const AudioTimeStamp* timeStamp, UInt32 frames);
   void BindOutputs(UInt32 outputBus, UInt32 frames, AudioBufferList* buffers);
+  // Whether each host buffer that BindOutputs would bind holds the frames (one the host leaves
+  // without data is bound to scratch, which does).
+  bool OutputsHoldFrames(UInt32 outputBus, UInt32 frames, const AudioBufferList& buffers) const;
   // The bus before the first unconnected output bus; -1 without output buses.
   int LastConnectedOutputBus() const;
 

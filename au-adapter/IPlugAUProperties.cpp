@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -40,9 +41,12 @@ bool RenderedExactly(const AudioStreamBasicDescription& format)
          format.mBytesPerPacket == 4;
 }
 
+// The value a host sets, when its data holds one; none for no data or data of a smaller size.
 template <class T>
-T Take(const void* data)
+std::optional<T> Take(const void* data, UInt32 size)
 {
+  if (!data || size < sizeof(T))
+    return std::nullopt;
   T value;
   std::memcpy(&value, data, sizeof(T));
   return value;
@@ -81,6 +85,15 @@ OSStatus IPlugAU::GetPropertyValue(AudioUnitPropertyID id, AudioUnitScope scope,
 {
   UInt32 localSize = 0;
   Boolean writable = false;
+  // A value is written only into data that holds it whole: the property's size is asked first,
+  // and a host whose data is smaller, or that gives no size, is refused with nothing written.
+  if (data)
+  {
+    UInt32 needed = 0;
+    GetProperty(id, scope, element, &needed, &writable, nullptr);
+    if (!size || *size < needed)
+      return kAudio_ParamError;
+  }
   return GetProperty(id, scope, element, size ? size : &localSize, &writable, data);
 }
 
@@ -397,96 +410,148 @@ OSStatus IPlugAU::GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, Audi
 }
 
 OSStatus IPlugAU::SetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, const void* data,
-                              UInt32)
+                              UInt32 size)
 {
   CallListeners(id, scope);
   const bool global = scope == kAudioUnitScope_Global;
+  // Each value is taken whole before anything changes: without one the set is refused as a bad
+  // argument.
   switch (id)
   {
-    case kAudioUnitProperty_ClassInfo: return SetState(Take<CFPropertyListRef>(data));
-    case kAudioUnitProperty_MakeConnection: return MakeConnection(scope, Take<AudioUnitConnection>(data));
+    case kAudioUnitProperty_ClassInfo:
+    {
+      const auto state = Take<CFPropertyListRef>(data, size);
+      return state ? SetState(*state) : OSStatus(kAudio_ParamError);
+    }
+    case kAudioUnitProperty_MakeConnection:
+    {
+      const auto connection = Take<AudioUnitConnection>(data, size);
+      return connection ? MakeConnection(scope, *connection) : OSStatus(kAudio_ParamError);
+    }
     case kAudioUnitProperty_CurrentPreset:
     case kAudioUnitProperty_PresentPreset:
+    {
+      const auto preset = Take<AUPreset>(data, size);
+      if (!preset)
+        return kAudio_ParamError;
       // A preset that does not exist or cannot be restored is the host's error to hear of.
-      return LoadPresetSlot(Take<AUPreset>(data).presetNumber) ? OSStatus(noErr)
-                                                               : OSStatus(kAudioUnitErr_InvalidPropertyValue);
+      return LoadPresetSlot(preset->presetNumber) ? OSStatus(noErr) : OSStatus(kAudioUnitErr_InvalidPropertyValue);
+    }
     case kAudioUnitProperty_SampleRate:
-      if (!UsableSampleRate(Take<Float64>(data)))
+    {
+      const auto rate = Take<Float64>(data, size);
+      if (!rate)
+        return kAudio_ParamError;
+      if (!UsableSampleRate(*rate))
         return kAudioUnitErr_InvalidPropertyValue;
-      ChangeSampleRate(Take<Float64>(data));
+      ChangeSampleRate(*rate);
       return noErr;
+    }
     case kAudioUnitProperty_StreamFormat:
     {
       BusChannels* bus = StreamFormatBus(scope, element);
       if (!bus)
         return kAudioUnitErr_InvalidProperty;
-      const auto format = Take<AudioStreamBasicDescription>(data);
+      const auto format = Take<AudioStreamBasicDescription>(data, size);
+      if (!format)
+        return kAudio_ParamError;
       // A rate of 0 leaves the rate as it is; any other rate must be one we run at, or the whole
       // format is refused with nothing changed.
-      if (format.mSampleRate != 0.0 && !UsableSampleRate(format.mSampleRate))
+      if (format->mSampleRate != 0.0 && !UsableSampleRate(format->mSampleRate))
         return kAudioUnitErr_FormatNotSupported;
-      const int channels = int(format.mChannelsPerFrame);
+      const int channels = int(format->mChannelsPerFrame);
       bus->mNHostChannels = 0;
-      const bool accepted = channels > 0 && CheckChannelCount(scope, element, channels) && RenderedExactly(format);
+      const bool accepted = channels > 0 && CheckChannelCount(scope, element, channels) && RenderedExactly(*format);
       bus->mNHostChannels = accepted ? channels : bus->mNPlugChannels;
       // A refused format leaves the rate as it was: the host goes on with the format it is told.
-      if (accepted && format.mSampleRate != 0.0)
-        ChangeSampleRate(format.mSampleRate);
+      if (accepted && format->mSampleRate != 0.0)
+        ChangeSampleRate(format->mSampleRate);
       RefreshInputConnections();
       return accepted ? OSStatus(noErr) : OSStatus(kAudioUnitErr_InvalidProperty);
     }
     case kAudioUnitProperty_MaximumFramesPerSlice:
-      if (Take<UInt32>(data) == 0 || Take<UInt32>(data) > kMaxFramesPerSlice)
+    {
+      const auto frames = Take<UInt32>(data, size);
+      if (!frames)
+        return kAudio_ParamError;
+      if (*frames == 0 || *frames > kMaxFramesPerSlice)
         return kAudioUnitErr_InvalidPropertyValue;
       // Render reads the scratch buffers and the channel buffers without a lock, so they may be
       // reallocated only while no render can run: a new size needs an uninitialised unit.
-      if (mActive && int(Take<UInt32>(data)) != GetBlockSize())
+      if (mActive && int(*frames) != GetBlockSize())
         return kAudioUnitErr_Initialized;
-      ResizeAdapterScratch(int(Take<UInt32>(data)));
+      ResizeAdapterScratch(int(*frames));
       ResetProcessing();
       return noErr;
+    }
     case kAudioUnitProperty_BypassEffect:
-      SetBypassed(Take<UInt32>(data) != 0);
+    {
+      const auto bypass = Take<UInt32>(data, size);
+      if (!bypass)
+        return kAudio_ParamError;
+      SetBypassed(*bypass != 0);
       SetActive(!GetBypassed());
       ResetProcessing();
       return noErr;
+    }
     case kAudioUnitProperty_OfflineRender:
-      SetRenderingOffline(Take<UInt32>(data) != 0);
+    {
+      const auto offline = Take<UInt32>(data, size);
+      if (!offline)
+        return kAudio_ParamError;
+      SetRenderingOffline(*offline != 0);
       ResetProcessing();
       return noErr;
+    }
     case kAudioUnitProperty_SetRenderCallback:
     {
       if (scope != kAudioUnitScope_Input || element >= mInputConnections.size())
         return kAudioUnitErr_InvalidProperty;
-      const auto callback = Take<AURenderCallbackStruct>(data);
+      const auto callback = Take<AURenderCallbackStruct>(data, size);
+      if (!callback)
+        return kAudio_ParamError;
       InputConnection& connection = mInputConnections[element];
       connection = InputConnection{};
-      if (callback.inputProc)
+      if (callback->inputProc)
       {
-        connection.mCallbackProc = callback.inputProc;
-        connection.mCallbackRefCon = callback.inputProcRefCon;
+        connection.mCallbackProc = callback->inputProc;
+        connection.mCallbackRefCon = callback->inputProcRefCon;
       }
       RefreshInputConnections();
       return noErr;
     }
     case kAudioUnitProperty_HostCallbacks:
+    {
       if (!global)
         return kAudioUnitErr_InvalidProperty;
-      mHostCallbacks = Take<HostCallbackInfo>(data);
+      const auto callbacks = Take<HostCallbackInfo>(data, size);
+      if (!callbacks)
+        return kAudio_ParamError;
+      mHostCallbacks = *callbacks;
       return noErr;
+    }
     case kAudioUnitProperty_AUHostIdentifier:
     {
+      const auto identifier = Take<AUHostIdentifier>(data, size);
+      if (!identifier)
+        return kAudio_ParamError;
       if (GetHost() == kHostUninit)
       {
-        const auto identifier = Take<AUHostIdentifier>(data);
         char name[256] = "";
-        CFStringGetCString(identifier.hostName, name, sizeof name, kCFStringEncodingUTF8);
-        const int minor = identifier.hostVersion.minorAndBugRev;
-        IdentifyHost(name, (identifier.hostVersion.majorRev << 16) | ((minor << 4) & 0xF00) | (minor & 0xF));
+        CFStringGetCString(identifier->hostName, name, sizeof name, kCFStringEncodingUTF8);
+        const int minor = identifier->hostVersion.minorAndBugRev;
+        IdentifyHost(name, (identifier->hostVersion.majorRev << 16) | ((minor << 4) & 0xF00) | (minor & 0xF));
       }
       return noErr;
     }
-    case kAudioUnitProperty_MIDIOutputCallback: mMidiCallback = Take<AUMIDIOutputCallbackStruct>(data); return noErr;
+    case kAudioUnitProperty_MIDIOutputCallback:
+    {
+      const auto callback = Take<AUMIDIOutputCallbackStruct>(data, size);
+      if (!callback)
+        return kAudio_ParamError;
+      mMidiCallback = *callback;
+      return noErr;
+    }
     default: return kAudioUnitErr_InvalidProperty;
   }
 }

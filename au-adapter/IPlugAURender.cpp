@@ -5,6 +5,23 @@
 
 namespace iplug {
 
+namespace {
+
+// Whether a host buffer has room for that many frames of 32-bit floats.
+bool HoldsFrames(const AudioBuffer& buffer, UInt32 frames)
+{
+  return buffer.mDataByteSize / sizeof(float) >= frames;
+}
+
+// How many of the host's output buffers Render writes: at most as many as the bus has channels;
+// further buffers are left alone.
+int NBoundOutputs(const IPlugAU::BusChannels& bus, const AudioBufferList& buffers)
+{
+  return std::min(int(buffers.mNumberBuffers), bus.mNPlugChannels);
+}
+
+}  // namespace
+
 OSStatus IPlugAU::AddRenderNotify(AURenderCallback proc, void* refCon)
 {
   mRenderNotify.push_back(RenderNotifyEntry{proc, refCon});
@@ -159,8 +176,9 @@ OSStatus IPlugAU::PullInputs(const AudioTimeStamp* timeStamp, UInt32 frames)
       return status;
     for (int c = 0; c < std::min(nChannels, int(list->mNumberBuffers)); ++c)
     {
+      // A source that hands back no samples, or fewer frames than asked for, is not read past.
       auto* data = static_cast<float*>(list->mBuffers[c].mData);
-      if (!data)  // the source rendered nothing we could read
+      if (!data || !HoldsFrames(list->mBuffers[c], frames))
         return kAudio_ParamError;
       BindHostBuffers(kInput, bus.mPlugChannelStartIdx + c, 1, &data, int(frames));
     }
@@ -171,12 +189,11 @@ OSStatus IPlugAU::PullInputs(const AudioTimeStamp* timeStamp, UInt32 frames)
 
 void IPlugAU::BindOutputs(UInt32 outputBus, UInt32 frames, AudioBufferList* buffers)
 {
-  // Bind at most as many host buffers as the bus has channels; further buffers are left alone.
   // The host's list decides on every render which channels are written: after a format change a
   // channel beyond it must not keep the freed buffer of the old one, and one within it must not
   // stay unwritten.
   BusChannels& bus = mBusChannels[kOutput][outputBus];
-  const int nBound = std::min(int(buffers->mNumberBuffers), bus.mNPlugChannels);
+  const int nBound = NBoundOutputs(bus, *buffers);
   MarkChannelsConnected(kOutput, bus.mPlugChannelStartIdx, nBound, true);
   MarkChannelsConnected(kOutput, bus.mPlugChannelStartIdx + nBound, bus.mNPlugChannels - nBound, false);
   bus.mConnected = true;
@@ -191,6 +208,15 @@ void IPlugAU::BindOutputs(UInt32 outputBus, UInt32 frames, AudioBufferList* buff
     auto* data = static_cast<float*>(buffer.mData);
     BindHostBuffers(kOutput, bus.mPlugChannelStartIdx + b, 1, &data, int(frames));
   }
+}
+
+bool IPlugAU::OutputsHoldFrames(UInt32 outputBus, UInt32 frames, const AudioBufferList& buffers) const
+{
+  const BusChannels& bus = mBusChannels[kOutput][outputBus];
+  for (int b = 0; b < NBoundOutputs(bus, buffers); ++b)
+    if (buffers.mBuffers[b].mData && !HoldsFrames(buffers.mBuffers[b], frames))
+      return false;
+  return true;
 }
 
 int IPlugAU::LastConnectedOutputBus() const
@@ -216,6 +242,8 @@ OSStatus IPlugAU::Render(AudioUnitRenderActionFlags* /*flags*/, const AudioTimeS
   const bool midiEffect = GetPlugType() == 2;
   if (!midiEffect && outputBus >= UInt32(NBuses(kOutput)))
     return kAudioUnitErr_InvalidElement;
+  if (!midiEffect && !OutputsHoldFrames(outputBus, frames, *buffers))
+    return kAudio_ParamError;
 
   TakeInputConnections();
   // The list stays as taken here through this render, whatever its notifications change.

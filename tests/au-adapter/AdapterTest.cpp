@@ -1,9 +1,13 @@
 #include "tests/au-adapter/AdapterFixture.h"
+#include "tests/au-adapter/HostedPlug.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 IPLUG_AU_ENTRY_POINTS(testgain::TestGain, "TestGain_View", InProcessGain_Factory, InProcessGain_Entry)
@@ -447,6 +451,181 @@ TEST_P(AdapterTest, FactoryPresetArrayHoldsTheOnlyReferences)
   AudioUnitParameterValue gain = 0;
   AudioUnitGetParameter(mUnit, testgain::kGain, kAudioUnitScope_Global, 0, &gain);
   EXPECT_EQ(gain, -20.0f);
+}
+
+// A host's input that fills every buffer it is given with 0.5, or, told to, hands back buffers of
+// its own that hold fewer frames than asked for.
+struct HostInput
+{
+  static constexpr UInt32 kShortFrames = 64;
+  bool shortBuffers = false;
+  float own[2][kShortFrames] = {};
+
+  static OSStatus Render(void* refCon, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32 frames,
+                         AudioBufferList* list)
+  {
+    auto* self = static_cast<HostInput*>(refCon);
+    for (UInt32 b = 0; b < list->mNumberBuffers && b < 2; ++b)
+    {
+      if (self->shortBuffers)
+        list->mBuffers[b] = AudioBuffer{1, kShortFrames * 4, self->own[b]};
+      else
+        std::fill_n(static_cast<float*>(list->mBuffers[b].mData), frames, 0.5f);
+    }
+    return noErr;
+  }
+};
+
+// Stereo output buffers of exactly as many floats as the host says they hold (the address
+// sanitizer sees a write past them), filled with a value no render writes.
+struct OutputBuffers
+{
+  OutputBuffers(UInt32 leftFrames, UInt32 rightFrames)
+  : left(leftFrames, 7.0f), right(rightFrames, 7.0f), bytes(AudioBufferListSize(2))
+  {
+    List()->mNumberBuffers = 2;
+    List()->mBuffers[0] = AudioBuffer{1, UInt32(left.size() * 4), left.data()};
+    List()->mBuffers[1] = AudioBuffer{1, UInt32(right.size() * 4), right.data()};
+  }
+  AudioBufferList* List() { return reinterpret_cast<AudioBufferList*>(bytes.data()); }
+  bool Untouched() const
+  {
+    return std::ranges::count(left, 7.0f) == std::ssize(left) && std::ranges::count(right, 7.0f) == std::ssize(right);
+  }
+
+  std::vector<float> left, right;
+  std::vector<uint8_t> bytes;
+};
+
+OSStatus Render512(AudioUnit unit, AudioBufferList* list)
+{
+  AudioUnitRenderActionFlags flags = 0;
+  const AudioTimeStamp stamp = autest::SampleTime(0.0);
+  return AudioUnitRender(unit, &flags, &stamp, 0, 512, list);
+}
+
+// Calls whose pointers or sizes do not hold what the call reads or writes: each is refused with
+// kAudio_ParamError before it reads or writes through them, and the unit is left as it was and
+// goes on rendering. Every buffer is exactly as large as the host says, so that the address
+// sanitizer sees any access past it.
+TEST_P(AdapterTest, CallsWithBuffersTooSmallAreRefusedAndChangeNothing)
+{
+  constexpr AudioUnitScope G = kAudioUnitScope_Global, I = kAudioUnitScope_Input, O = kAudioUnitScope_Output;
+  ASSERT_EQ(SetFormat(I, 2), noErr);
+  ASSERT_EQ(SetFormat(O, 2), noErr);
+  HostInput input;
+  const AURenderCallbackStruct callback{HostInput::Render, &input};
+  ASSERT_EQ(AudioUnitSetProperty(mUnit, kAudioUnitProperty_SetRenderCallback, I, 0, &callback, sizeof callback), noErr);
+  ASSERT_EQ(AudioUnitInitialize(mUnit), noErr);
+  auto observed = [&] {
+    const iplug::IPlugAU& plug = Plug();
+    AudioUnitParameterValue gain = 0.0f;
+    EXPECT_EQ(AudioUnitGetParameter(mUnit, testgain::kGain, G, 0, &gain), noErr);
+    return std::make_tuple(plug.GetSampleRate(), plug.GetBlockSize(), plug.GetBypassed(), plug.GetRenderingOffline(),
+                           plug.GetCurrentPresetIdx(), gain, plug.GetBus(iplug::kInput, 0)->mNHostChannels,
+                           plug.GetBus(iplug::kOutput, 0)->mNHostChannels, plug.GetHost(), plug.IsInitialized());
+  };
+  const auto before = observed();
+
+  struct Call
+  {
+    std::string what;
+    std::function<OSStatus()> call;
+  };
+  std::vector<Call> calls;
+  // Every property a host sets, with no data and with a value one byte short.
+  const std::tuple<AudioUnitPropertyID, AudioUnitScope, UInt32> settable[] = {
+    {kAudioUnitProperty_ClassInfo, G, sizeof(CFPropertyListRef)},
+    {kAudioUnitProperty_MakeConnection, I, sizeof(AudioUnitConnection)},
+    {kAudioUnitProperty_SampleRate, G, sizeof(Float64)},
+    {kAudioUnitProperty_StreamFormat, I, sizeof(AudioStreamBasicDescription)},
+    {kAudioUnitProperty_MaximumFramesPerSlice, G, sizeof(UInt32)},
+    {kAudioUnitProperty_BypassEffect, G, sizeof(UInt32)},
+    {kAudioUnitProperty_SetRenderCallback, I, sizeof(AURenderCallbackStruct)},
+    {kAudioUnitProperty_HostCallbacks, G, sizeof(HostCallbackInfo)},
+    {kAudioUnitProperty_CurrentPreset, G, sizeof(AUPreset)},
+    {kAudioUnitProperty_PresentPreset, G, sizeof(AUPreset)},
+    {kAudioUnitProperty_OfflineRender, G, sizeof(UInt32)},
+    {kAudioUnitProperty_AUHostIdentifier, G, sizeof(AUHostIdentifier)},
+    {kAudioUnitProperty_MIDIOutputCallback, G, sizeof(AUMIDIOutputCallbackStruct)},
+  };
+  for (const auto& [id, scope, size] : settable)
+  {
+    calls.push_back({"set " + std::to_string(id) + " without data",
+                     [&, id, scope, size] { return AudioUnitSetProperty(mUnit, id, scope, 0, nullptr, size); }});
+    calls.push_back({"set " + std::to_string(id) + " one byte short", [&, id, scope, size] {
+                       const std::vector<uint8_t> value(size - 1, 0);
+                       return AudioUnitSetProperty(mUnit, id, scope, 0, value.data(), size - 1);
+                     }});
+  }
+  // Properties a host reads, arrays and single values, into a buffer one byte short of the size
+  // the unit reports: nothing is written, not even the size.
+  const std::tuple<AudioUnitPropertyID, AudioUnitScope, AudioUnitElement> readable[] = {
+    {kAudioUnitProperty_ParameterList, G, 0},
+    {kAudioUnitProperty_SupportedNumChannels, G, 0},
+    {kAudioUnitProperty_SupportedChannelLayoutTags, O, 0},
+    {kAudioUnitProperty_SampleRate, G, 0},
+    {kAudioUnitProperty_StreamFormat, O, 0},
+    {kAudioUnitProperty_ParameterInfo, G, testgain::kGain},
+    {kAudioUnitProperty_ParameterIDName, G, 0},
+    {kAudioUnitProperty_ElementName, I, 0},
+    {kAudioUnitProperty_ClassInfo, G, 0},
+    {kAudioUnitProperty_FactoryPresets, G, 0},
+    {iplug::IPlugAU::kPlugObjectProperty, G, 0},
+  };
+  for (const auto& [id, scope, element] : readable)
+  {
+    calls.push_back({"get " + std::to_string(id) + " one byte short", [&, id, scope, element] {
+                       UInt32 needed = 0;
+                       AudioUnitGetPropertyInfo(mUnit, id, scope, element, &needed, nullptr);  // ElementName: an error
+                       EXPECT_GT(needed, 0u);
+                       UInt32 size = needed - 1;
+                       std::vector<uint8_t> buffer(size, 0xA5);
+                       const OSStatus status = AudioUnitGetProperty(mUnit, id, scope, element, buffer.data(), &size);
+                       EXPECT_EQ(size, needed - 1);
+                       EXPECT_EQ(std::ranges::count(buffer, 0xA5), std::ssize(buffer));
+                       return status;
+                     }});
+  }
+  calls.push_back({"get a value without a size", [&] {
+                     Float64 rate = 0.0;
+                     const OSStatus status = AudioUnitGetProperty(mUnit, kAudioUnitProperty_SampleRate, G, 0, &rate,
+                                                                  nullptr);
+                     EXPECT_EQ(rate, 0.0);
+                     return status;
+                   }});
+  calls.push_back(
+    {"get a parameter into nothing", [&] { return AudioUnitGetParameter(mUnit, testgain::kGain, G, 0, nullptr); }});
+  calls.push_back(
+    {"schedule a parameter event of nothing", [&] { return AudioUnitScheduleParameters(mUnit, nullptr, 1); }});
+  // Renders of 512 frames whose buffers hold 64: the host's output buffers are left as they were.
+  auto renderInto = [&](UInt32 leftFrames, UInt32 rightFrames) {
+    OutputBuffers out(leftFrames, rightFrames);
+    const OSStatus status = Render512(mUnit, out.List());
+    EXPECT_TRUE(out.Untouched());
+    return status;
+  };
+  constexpr UInt32 kShort = HostInput::kShortFrames;
+  calls.push_back({"render into output buffers too short", [&] { return renderInto(kShort, kShort); }});
+  calls.push_back({"render into one output buffer too short", [&] { return renderInto(512, kShort); }});
+  calls.push_back({"render from input buffers too short", [&] {
+                     input.shortBuffers = true;
+                     const OSStatus status = renderInto(512, 512);
+                     input.shortBuffers = false;
+                     return status;
+                   }});
+
+  for (const Call& call : calls)
+  {
+    SCOPED_TRACE(call.what);
+    EXPECT_EQ(call.call(), kAudio_ParamError);
+    EXPECT_EQ(observed(), before);
+  }
+  // The input is still connected and the unit renders as it did.
+  OutputBuffers out(512, 512);
+  ASSERT_EQ(Render512(mUnit, out.List()), noErr);
+  EXPECT_EQ(out.left[511], 0.5f);
+  EXPECT_EQ(out.right[0], 0.5f);
 }
 
 // Counts the calls a property listener receives.
