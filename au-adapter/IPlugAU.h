@@ -171,9 +171,9 @@ private:
   // Sum of the set host channel counts of a direction's buses (except one), or -1 when none is set.
   int HostChannelTotal(BusDirection direction, int exceptBus = -1) const;
   BusChannels* StreamFormatBus(AudioUnitScope scope, AudioUnitElement element);
-  // A rate the host sets, through the sample-rate property or a stream format: the processing is
-  // rebuilt for it at once, initialised or not, so that the unit never reports one rate and
-  // filters at another.
+  // A rate the host sets, through the sample-rate property or a stream format: an initialised
+  // unit's processing is rebuilt for it at once, so that it never reports one rate and filters at
+  // another; an uninitialised one builds it when initialised.
   void ChangeSampleRate(Float64 rate);
   void RefreshInputConnections();
   // Puts the input set last handed over to use: the connections Render pulls from, and the input

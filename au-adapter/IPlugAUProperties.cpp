@@ -57,7 +57,8 @@ std::optional<T> Take(const void* data, UInt32 size)
 void IPlugAU::ChangeSampleRate(Float64 rate)
 {
   SetSampleRate(rate);
-  ResetProcessing();
+  if (mActive)
+    ResetProcessing();
 }
 
 IPlugAU::BusChannels* IPlugAU::StreamFormatBus(AudioUnitScope scope, AudioUnitElement element)
