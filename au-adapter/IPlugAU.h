@@ -133,6 +133,7 @@ public:
   bool SendMidiList(std::span<const IMidiMsg> msgs) override;
   bool SendSysExData(const SysExView& msg) override;
   void StoreLatency(int samples) override;
+  bool OnAudioThreadNow() const override { return OnAudioThread::Here(); }
   // Tells the latency listeners of a latency stored on the audio thread, then the idle work.
   void IdleTimerFired() override;
 

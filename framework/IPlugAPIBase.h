@@ -54,6 +54,10 @@ public:
   igraphics::IGraphics* ActiveGraphics() const;
   // Runs every 20 ms on the main thread, editor or not; the product does its periodic work here.
   virtual void IdleTick() {}
+  // Whether the calling thread is the host's audio thread, in a call the host makes there (as a
+  // parameter it schedules with a block): work that allocates or calls the host waits for the
+  // idle tick then.
+  virtual bool OnAudioThreadNow() const { return false; }
   // The thread that queues a value for the editor: the host's own, or the audio thread.
   enum class ValueFrom { kHostThread, kAudioThread };
   // Queues a value set by the host or the audio side for the editor (dropped when its ring is full).

@@ -271,6 +271,11 @@ void Vantorelix::SetupEngine()
     mEngineSetupDue = true;
     return;
   }
+  if (OnAudioThreadNow())
+  {
+    mRequests.engineSetup = 1;
+    return;
+  }
   const MeterSettings& s = mSettings;
   const EngineDesign design = EngineDesign::Of(s, mChain.sampleRate);
   if (mEngine && design == mEngineDesign)
@@ -292,6 +297,12 @@ void Vantorelix::ResetMeasurementLocked()
   // "Channel Config" or "Timer Mode" makes must not switch it back on.
   if (mRecalling)
     ClearMeasurement();
+  else if (OnAudioThreadNow())
+  {
+    // The host and the editor hear of it from the idle hook, not from this thread.
+    ClearMeasurement();
+    mRequests.graphScrollRestore = 1;
+  }
   else
     ResetMeasurement();
 }
@@ -306,6 +317,11 @@ void Vantorelix::ResetLimiter()
 
 void Vantorelix::MatchGain(int matchIdx)
 {
+  if (OnAudioThreadNow())
+  {
+    mRequests.gainMatch = static_cast<uint8_t>(1 + matchIdx - kMatchIL);
+    return;
+  }
   double level = 0.0, target = 0.0, preGain = 0.0, refOffset = 0.0;
   {
     WDL_MutexLock lock(mMutex);

@@ -52,6 +52,11 @@ struct DisplayRequests
   std::atomic<uint8_t> graphSettings{0};
   // The editor's size, width, scale or layout changed; the host may change them on any thread.
   std::atomic<uint8_t> editorResize{0};
+  // A setting that needs a new engine, or a gain matching (1 + which of IL, SL, ML), arrived on
+  // the audio thread, where nothing is allocated and the host is not called: the idle hook does
+  // the work.
+  std::atomic<uint8_t> engineSetup{0};
+  std::atomic<uint8_t> gainMatch{0};
 };
 
 // The preset records the preset menu offers: the factory presets, the user's preset files and

@@ -40,6 +40,10 @@ WDL_String LocalVersion(const iplug::IPluginBase& plug)
 
 void Vantorelix::IdleTick()
 {
+  if (mRequests.engineSetup.exchange(0))
+    SetupEngine();
+  if (const int match = mRequests.gainMatch.exchange(0))
+    MatchGain(kMatchIL + match - 1);
   if (mRequests.graphScrollRestore.exchange(0))
     RestoreGraphScroll();
   // Pro Tools hears of a latency change when the audio side has seen it.

@@ -7,6 +7,7 @@
 #include "host/HostedUnit.h"
 #include "host/PluginBundle.h"
 #include "platform/CoreFoundation/CFBase.h"
+#include "tests/framework/AllocationCounter.h"
 
 #include <malloc.h>
 #include <sys/stat.h>
@@ -225,6 +226,79 @@ TEST(Lifecycle, RateSetThroughTheStreamFormatsWhileInitialisedRebuildsTheChain)
   EXPECT_EQ(changed.historyPoints, started.historyPoints);
   EXPECT_GT(started.integrated, -40.0);  // the tone was measured
   EXPECT_DOUBLE_EQ(changed.integrated, started.integrated);
+}
+
+// Parameters a host schedules with a block arrive on its audio thread. A setting that needs a new
+// engine, a reset and a gain matching allocate nothing and tell the host and the editor nothing
+// there: each takes effect at the next idle tick.
+TEST(Lifecycle, ScheduledSettingsLeaveTheirHeavyWorkToTheIdleTick)
+{
+  const host::Instance instance(InProcessProduct());
+  const AudioUnit unit = instance.Unit();
+  host::HostedUnit hosted(unit);
+  ASSERT_EQ(hosted.SetStreamFormats(48000.0, 2), "");
+  HostTone tone{48000.0, 997.0, 0.1};
+  const AURenderCallbackStruct callback{HostTone::Render, &tone};
+  ASSERT_EQ(AudioUnitSetProperty(unit, kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input, 0, &callback,
+                                 sizeof callback),
+            noErr);
+  ASSERT_EQ(AudioUnitInitialize(unit), noErr);
+  iplug::IPlugAU* object = nullptr;
+  UInt32 size = sizeof object;
+  ASSERT_EQ(AudioUnitGetProperty(unit, iplug::IPlugAU::kPlugObjectProperty, kAudioUnitScope_Global, 0, &object, &size),
+            noErr);
+  auto& plug = static_cast<Vantorelix&>(*object);
+
+  constexpr UInt32 kFrames = 480;
+  std::vector<float> left(kFrames), right(kFrames);
+  alignas(AudioBufferList) uint8_t storage[AudioBufferListSize(2)];
+  auto* list = reinterpret_cast<AudioBufferList*>(storage);
+  list->mNumberBuffers = 2;
+  list->mBuffers[0] = AudioBuffer{1, kFrames * 4, left.data()};
+  list->mBuffers[1] = AudioBuffer{1, kFrames * 4, right.data()};
+  double sampleTime = 0.0;
+  const auto render = [&](int blocks) {
+    for (int i = 0; i < blocks; ++i, sampleTime += kFrames)
+    {
+      AudioTimeStamp stamp{};
+      stamp.mSampleTime = sampleTime;
+      stamp.mFlags = kAudioTimeStampSampleTimeValid;
+      AudioUnitRenderActionFlags flags = 0;
+      ASSERT_EQ(AudioUnitRender(unit, &flags, &stamp, 0, kFrames, list), noErr);
+    }
+  };
+  const auto schedule = [&](int param, float value) {
+    AudioUnitParameterEvent event{};
+    event.scope = kAudioUnitScope_Global;
+    event.parameter = AudioUnitParameterID(param);
+    event.eventType = kParameterEvent_Immediate;
+    event.eventValues.immediate.value = value;
+    const uint64_t allocations = testing_support::AllocationCount();
+    EXPECT_EQ(AudioUnitScheduleParameters(unit, &event, 1), noErr);
+    EXPECT_EQ(testing_support::AllocationCount(), allocations) << "parameter " << param;
+  };
+  render(100);  // a second of the tone, for the gain matching
+
+  ASSERT_EQ(plug.Engine()->shortTermMs, 3000.0);
+  schedule(kSL_IntWindow, 1000.0f);
+  EXPECT_EQ(plug.Engine()->shortTermMs, 3000.0);
+  plug.IdleTick();
+  EXPECT_EQ(plug.Engine()->shortTermMs, 1000.0);
+
+  render(100);
+  plug.GetParam(kGraphScroll)->Set(0.0);
+  schedule(kReset, 1.0f);
+  EXPECT_EQ(plug.History().Size(), 0u);  // the measurement is cleared at once
+  EXPECT_EQ(plug.GetParam(kGraphScroll)->Value(), 0.0);
+  plug.IdleTick();
+  EXPECT_EQ(plug.GetParam(kGraphScroll)->Value(), 1.0);
+
+  render(100);
+  const double preGain = plug.GetParam(kPreGain)->Value();
+  schedule(kMatchIL, 1.0f);
+  EXPECT_EQ(plug.GetParam(kPreGain)->Value(), preGain);
+  plug.IdleTick();
+  EXPECT_NE(plug.GetParam(kPreGain)->Value(), preGain);
 }
 
 TEST(Lifecycle, ChainThatCannotBeBuiltKeepsThePreviousOne)
