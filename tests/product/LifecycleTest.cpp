@@ -168,6 +168,59 @@ AudioComponent InProcessProduct()
   return component;
 }
 
+// The product opened in process as a host opens it, initialised with stereo stream formats of
+// the given rate and fed a tone through its render callback, rendered in blocks of 512 frames.
+class ToneHost
+{
+public:
+  ToneHost(double formatRate, HostTone tone) : mHosted(mInstance.Unit()), mTone(tone)
+  {
+    EXPECT_EQ(mHosted.SetStreamFormats(formatRate, 2), "");
+    const AURenderCallbackStruct callback{HostTone::Render, &mTone};
+    EXPECT_EQ(AudioUnitSetProperty(Unit(), kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input, 0, &callback,
+                                   sizeof callback),
+              noErr);
+    EXPECT_EQ(AudioUnitInitialize(Unit()), noErr);
+    mList->mNumberBuffers = 2;
+    mList->mBuffers[0] = AudioBuffer{1, kFrames * 4, mLeft.data()};
+    mList->mBuffers[1] = AudioBuffer{1, kFrames * 4, mRight.data()};
+  }
+
+  AudioUnit Unit() const { return mInstance.Unit(); }
+  host::HostedUnit& Hosted() { return mHosted; }
+  Vantorelix& Plug() const
+  {
+    iplug::IPlugAU* object = nullptr;
+    UInt32 size = sizeof object;
+    EXPECT_EQ(
+      AudioUnitGetProperty(Unit(), iplug::IPlugAU::kPlugObjectProperty, kAudioUnitScope_Global, 0, &object, &size),
+      noErr);
+    return static_cast<Vantorelix&>(*object);
+  }
+  // Renders blocks for at least the given seconds of audio.
+  void Render(double seconds)
+  {
+    for (const double end = mSampleTime + seconds * mTone.sampleRate; mSampleTime < end; mSampleTime += kFrames)
+    {
+      AudioTimeStamp stamp{};
+      stamp.mSampleTime = mSampleTime;
+      stamp.mFlags = kAudioTimeStampSampleTimeValid;
+      AudioUnitRenderActionFlags flags = 0;
+      EXPECT_EQ(AudioUnitRender(Unit(), &flags, &stamp, 0, kFrames, mList), noErr);
+    }
+  }
+
+private:
+  static constexpr UInt32 kFrames = 512;
+  const host::Instance mInstance{InProcessProduct()};
+  host::HostedUnit mHosted;
+  HostTone mTone;
+  std::vector<float> mLeft = std::vector<float>(kFrames), mRight = std::vector<float>(kFrames);
+  alignas(AudioBufferList) uint8_t mStorage[AudioBufferListSize(2)] = {};
+  AudioBufferList* const mList = reinterpret_cast<AudioBufferList*>(mStorage);
+  double mSampleTime = 0.0;
+};
+
 struct ToneMeasurement
 {
   int hopLength;
@@ -180,38 +233,10 @@ struct ToneMeasurement
 // gave it 96 kHz through its stream formats.
 ToneMeasurement MeasureToneAfterFormatsOf96k(double initialRate)
 {
-  const host::Instance instance(InProcessProduct());
-  const AudioUnit unit = instance.Unit();
-  host::HostedUnit hosted(unit);
-  EXPECT_EQ(hosted.SetStreamFormats(initialRate, 2), "");
-  HostTone tone{96000.0, 30.0, 0.5};
-  const AURenderCallbackStruct callback{HostTone::Render, &tone};
-  EXPECT_EQ(AudioUnitSetProperty(unit, kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input, 0, &callback,
-                                 sizeof callback),
-            noErr);
-  EXPECT_EQ(AudioUnitInitialize(unit), noErr);
-  EXPECT_EQ(hosted.SetStreamFormats(96000.0, 2), "");
-
-  constexpr UInt32 kFrames = 512;
-  std::vector<float> left(kFrames), right(kFrames);
-  alignas(AudioBufferList) uint8_t storage[AudioBufferListSize(2)];
-  auto* list = reinterpret_cast<AudioBufferList*>(storage);
-  list->mNumberBuffers = 2;
-  list->mBuffers[0] = AudioBuffer{1, kFrames * 4, left.data()};
-  list->mBuffers[1] = AudioBuffer{1, kFrames * 4, right.data()};
-  for (double sampleTime = 0.0; sampleTime < 4.0 * 96000.0; sampleTime += kFrames)
-  {
-    AudioTimeStamp stamp{};
-    stamp.mSampleTime = sampleTime;
-    stamp.mFlags = kAudioTimeStampSampleTimeValid;
-    AudioUnitRenderActionFlags flags = 0;
-    EXPECT_EQ(AudioUnitRender(unit, &flags, &stamp, 0, kFrames, list), noErr);
-  }
-  iplug::IPlugAU* object = nullptr;
-  UInt32 size = sizeof object;
-  EXPECT_EQ(AudioUnitGetProperty(unit, iplug::IPlugAU::kPlugObjectProperty, kAudioUnitScope_Global, 0, &object, &size),
-            noErr);
-  const auto& plug = static_cast<const Vantorelix&>(*object);
+  ToneHost host(initialRate, HostTone{96000.0, 30.0, 0.5});
+  EXPECT_EQ(host.Hosted().SetStreamFormats(96000.0, 2), "");
+  host.Render(4.0);
+  const Vantorelix& plug = host.Plug();
   return {plug.Engine()->momentary.hopLength, plug.History().Size(), plug.Engine()->integratedGate.integrated};
 }
 
@@ -233,40 +258,9 @@ TEST(Lifecycle, RateSetThroughTheStreamFormatsWhileInitialisedRebuildsTheChain)
 // there: each takes effect at the next idle tick.
 TEST(Lifecycle, ScheduledSettingsLeaveTheirHeavyWorkToTheIdleTick)
 {
-  const host::Instance instance(InProcessProduct());
-  const AudioUnit unit = instance.Unit();
-  host::HostedUnit hosted(unit);
-  ASSERT_EQ(hosted.SetStreamFormats(48000.0, 2), "");
-  HostTone tone{48000.0, 997.0, 0.1};
-  const AURenderCallbackStruct callback{HostTone::Render, &tone};
-  ASSERT_EQ(AudioUnitSetProperty(unit, kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input, 0, &callback,
-                                 sizeof callback),
-            noErr);
-  ASSERT_EQ(AudioUnitInitialize(unit), noErr);
-  iplug::IPlugAU* object = nullptr;
-  UInt32 size = sizeof object;
-  ASSERT_EQ(AudioUnitGetProperty(unit, iplug::IPlugAU::kPlugObjectProperty, kAudioUnitScope_Global, 0, &object, &size),
-            noErr);
-  auto& plug = static_cast<Vantorelix&>(*object);
-
-  constexpr UInt32 kFrames = 480;
-  std::vector<float> left(kFrames), right(kFrames);
-  alignas(AudioBufferList) uint8_t storage[AudioBufferListSize(2)];
-  auto* list = reinterpret_cast<AudioBufferList*>(storage);
-  list->mNumberBuffers = 2;
-  list->mBuffers[0] = AudioBuffer{1, kFrames * 4, left.data()};
-  list->mBuffers[1] = AudioBuffer{1, kFrames * 4, right.data()};
-  double sampleTime = 0.0;
-  const auto render = [&](int blocks) {
-    for (int i = 0; i < blocks; ++i, sampleTime += kFrames)
-    {
-      AudioTimeStamp stamp{};
-      stamp.mSampleTime = sampleTime;
-      stamp.mFlags = kAudioTimeStampSampleTimeValid;
-      AudioUnitRenderActionFlags flags = 0;
-      ASSERT_EQ(AudioUnitRender(unit, &flags, &stamp, 0, kFrames, list), noErr);
-    }
-  };
+  ToneHost host(48000.0, HostTone{48000.0, 997.0, 0.1});
+  const AudioUnit unit = host.Unit();
+  Vantorelix& plug = host.Plug();
   const auto schedule = [&](int param, float value) {
     AudioUnitParameterEvent event{};
     event.scope = kAudioUnitScope_Global;
@@ -277,7 +271,7 @@ TEST(Lifecycle, ScheduledSettingsLeaveTheirHeavyWorkToTheIdleTick)
     EXPECT_EQ(AudioUnitScheduleParameters(unit, &event, 1), noErr);
     EXPECT_EQ(testing_support::AllocationCount(), allocations) << "parameter " << param;
   };
-  render(100);  // a second of the tone, for the gain matching
+  host.Render(1.0);  // for the gain matching
 
   ASSERT_EQ(plug.Engine()->shortTermMs, 3000.0);
   schedule(kSL_IntWindow, 1000.0f);
@@ -285,7 +279,7 @@ TEST(Lifecycle, ScheduledSettingsLeaveTheirHeavyWorkToTheIdleTick)
   plug.IdleTick();
   EXPECT_EQ(plug.Engine()->shortTermMs, 1000.0);
 
-  render(100);
+  host.Render(1.0);
   plug.GetParam(kGraphScroll)->Set(0.0);
   schedule(kReset, 1.0f);
   EXPECT_EQ(plug.History().Size(), 0u);  // the measurement is cleared at once
@@ -293,7 +287,7 @@ TEST(Lifecycle, ScheduledSettingsLeaveTheirHeavyWorkToTheIdleTick)
   plug.IdleTick();
   EXPECT_EQ(plug.GetParam(kGraphScroll)->Value(), 1.0);
 
-  render(100);
+  host.Render(1.0);
   const double preGain = plug.GetParam(kPreGain)->Value();
   schedule(kMatchIL, 1.0f);
   EXPECT_EQ(plug.GetParam(kPreGain)->Value(), preGain);
