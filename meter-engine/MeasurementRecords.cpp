@@ -202,8 +202,9 @@ void LoudnessHistory::FinishPendingClear()
 
 void LoudnessHistory::Hold()
 {
-  FinishPendingClear();  // a clear a reader left pending is not part of the take
-  held_ = true;
+  // The owner holds on the audio thread, where a pending clear is not carried out (it may move
+  // the whole list): a list with one waiting is not held, and goes out as it stands.
+  held_ = !clearPending.load(std::memory_order_seq_cst);
   heldSize_ = Size();
 }
 

@@ -186,7 +186,7 @@ public:
   void FinishPendingClear();
   // Keeps the points there are now through clears until Release, as a reader's use does: the
   // owner holds a finished take so that it is exported whole even when the next one starts
-  // first. The held points are the first HeldSize().
+  // first. The held points are the first HeldSize(). Nothing is held while a clear is pending.
   void Hold();
   void Release();
   bool Held() const { return held_; }

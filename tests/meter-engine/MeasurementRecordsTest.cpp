@@ -82,4 +82,37 @@ TEST(LoudnessHistory, AppendCopiesAndClearWaitsWhileInUse)
   EXPECT_EQ(history.capacity, 864000u);
 }
 
+// A held list keeps its points through a clear, takes new ones behind them and drops only the
+// held ones on release; a list whose clear is still pending is not held, and nothing moves then.
+TEST(LoudnessHistory, HoldKeepsATakeThroughAClear)
+{
+  LoudnessHistory history;
+  LoudnessHistoryPoint point{};
+  for (double loudness : {-20.0, -21.0})
+  {
+    point.ilShown = loudness;
+    history.AppendCopy(point);
+  }
+  history.Hold();
+  ASSERT_TRUE(history.Held());
+  history.Clear();
+  EXPECT_EQ(history.LiveSize(), 0u);
+  point.ilShown = -30.0;
+  history.AppendCopy(point);
+  EXPECT_EQ(history.HeldSize(), 2u);
+  EXPECT_EQ(history.LiveSize(), 1u);
+  history.Release();
+  ASSERT_EQ(history.Size(), 1u);
+  EXPECT_EQ(history.At(0).ilShown, -30.0);
+
+  history.inUse = 1;
+  history.Clear();
+  history.Hold();
+  EXPECT_FALSE(history.Held());
+  EXPECT_EQ(history.Size(), 1u);
+  history.inUse = 0;
+  history.Release();
+  EXPECT_EQ(history.Size(), 0u);
+}
+
 }  // namespace
