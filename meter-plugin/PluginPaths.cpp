@@ -13,16 +13,30 @@
 
 namespace {
 
-// The folder is made readable and writable by everyone, whatever the process's creation mask.
-// A missing Application Support folder (a fresh home) is made on the way.
-void MakeFolderIfMissing(const std::string& path)
+// The folders on the way to `path` that are missing (a fresh home has no data folder yet) are
+// made as any program makes its own: for the owner only, under the process's creation mask. Made
+// open to everyone, they would let any local user plant files in the user's home.
+void MakeParentsIfMissing(const std::string& path)
+{
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos || slash == 0)
+    return;
+  const std::string parent = path.substr(0, slash);
+  struct stat info;
+  if (stat(parent.c_str(), &info) == 0)
+    return;
+  MakeParentsIfMissing(parent);
+  mkdir(parent.c_str(), 0700);
+}
+
+// The product's own folder is made readable and writable by everyone, whatever the process's
+// creation mask.
+void MakeSharedFolderIfMissing(const std::string& path)
 {
   struct stat info;
   if (path.empty() || stat(path.c_str(), &info) == 0)
     return;
-  const size_t slash = path.find_last_of('/');
-  if (slash != std::string::npos && slash > 0)
-    MakeFolderIfMissing(path.substr(0, slash));
+  MakeParentsIfMissing(path);
   const mode_t previous = umask(0);
   mkdir(path.c_str(), 0777);
   umask(previous);
@@ -50,10 +64,10 @@ void IMPlugPaths::CreateDataFolder()
 {
   iplug::AppSupportPath(mDataFolder);
   mDataFolder.Append("/Vantorelix");
-  MakeFolderIfMissing(mDataFolder.Get());
+  MakeSharedFolderIfMissing(mDataFolder.Get());
   mAUFolder.Set(mDataFolder.Get());
   mAUFolder.Append("/AU");
-  MakeFolderIfMissing(mAUFolder.Get());
+  MakeSharedFolderIfMissing(mAUFolder.Get());
 }
 
 int IMPlugPaths::ReadIniInt(const char* /*section*/, const char* key, int defaultValue) const

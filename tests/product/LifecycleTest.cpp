@@ -37,6 +37,33 @@ TEST(Lifecycle, MakesTheDataFolderAndItsAUFolderInAFreshHome)
   EXPECT_EQ(info.st_mode & 0777, 0777u);  // whatever the process's creation mask
 }
 
+// Only the product's two folders are open to everyone; the missing folders on the way to them are
+// the user's own, under the process's creation mask.
+TEST(Lifecycle, MakesTheMissingParentsOfTheDataFolderForTheUserAlone)
+{
+  const std::string savedHome = std::getenv("HOME");
+  const mode_t savedMask = umask(0);
+  auto mode = [](const fs::path& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0u;
+  };
+  for (const mode_t mask : {mode_t(0), mode_t(022), mode_t(077)})
+  {
+    std::string home = (fs::path(testing::TempDir()) / "home-XXXXXX").string();
+    EXPECT_NE(mkdtemp(home.data()), nullptr);
+    setenv("HOME", home.c_str(), 1);
+    umask(mask);
+    const Vantorelix plug;
+    umask(0);
+    for (const char* parent : {".local", ".local/share"})
+      EXPECT_EQ(mode(fs::path(home) / parent), 0700u & ~mask) << parent << " mask " << std::oct << mask;
+    EXPECT_EQ(mode(plug.DataFolder()), 0777u) << "mask " << std::oct << mask;
+    EXPECT_EQ(mode(plug.AUFolder()), 0777u) << "mask " << std::oct << mask;
+  }
+  umask(savedMask);
+  setenv("HOME", savedHome.c_str(), 1);
+}
+
 TEST(Lifecycle, SettingsFileDecidesWhetherAnEditorIsOffered)
 {
   const std::string ini = DataFolder() + "/plugin.ini";
