@@ -1,7 +1,9 @@
+#include "framework/RegularFile.h"
 #include "meter-plugin/StateChunk.h"
 #include "meter-plugin/Vantorelix.h"
 
 #include <charconv>
+#include <cstdio>
 
 using iplug::kPresetRecall;
 
@@ -58,11 +60,16 @@ void Vantorelix::DumpPresetsAsSource(const PresetParamKey* keys, const char* dat
 {
   WDL_String path(dataFolder);
   path.Append("/preset.txt");
-  FILE* file = std::fopen(path.Get(), "wb");
+  // The data folder is open to every user: whatever lies at the name is replaced, never written
+  // through. A dump that cannot be written whole is taken away.
+  FILE* file = iplug::CreateFreshFile(path.Get());
   if (!file)
     return;
   WritePresetSource(file, keys);
-  std::fclose(file);
+  bool whole = std::fflush(file) == 0 && !std::ferror(file);
+  whole = std::fclose(file) == 0 && whole;
+  if (!whole)
+    std::remove(path.Get());
 }
 
 void Vantorelix::WritePresetSource(FILE* file, const PresetParamKey* keys) const

@@ -236,6 +236,7 @@ public:
     return IXMLPreset::LoadPresetSlot(*this, record, path);
   }
   // "preset.txt" in the data folder: the keyed parameters' current values as factory-preset source.
+  // Whatever lies at that name is replaced, not written through; a dump not written whole is removed.
   void DumpPresetsAsSource(const PresetParamKey* keys, const char* dataFolder) const;
 
   // ---- output parameters (reports/); main thread

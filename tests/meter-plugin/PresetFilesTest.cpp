@@ -244,6 +244,28 @@ TEST(PresetFiles, SourceDumpOfTheKeyedParameters)
             "mmax_presets++;\nMakePresetFromNamedParams(\"xxx\",\n\t\t\t\t\t\t\t0\n\t\t\t\t\t\t\t);\n");
 }
 
+// The data folder is open to every user: a link another one planted at the dump's name is
+// replaced, not written through, whether its target exists or not.
+TEST(PresetFiles, SourceDumpDoesNotFollowALinkAtItsName)
+{
+  namespace fs = std::filesystem;
+  const fs::path folder = TempFolder();
+  const fs::path data = folder / "data", victim = folder / "victim.txt", missing = folder / "missing.txt";
+  fs::create_directory(data);
+  WriteFile(victim, "precious\n");
+  Vantorelix plug;
+  for (const fs::path& target : {victim, missing})
+  {
+    fs::remove(data / "preset.txt");
+    fs::create_symlink(target, data / "preset.txt");
+    plug.DumpPresetsAsSource(PresetParamKeys, data.c_str());
+    EXPECT_FALSE(fs::is_symlink(data / "preset.txt")) << target;
+    EXPECT_EQ(Lines(ReadFile(data / "preset.txt")).at(0), "mmax_presets++;") << target;
+  }
+  EXPECT_TRUE(ReadFile(victim) == "precious\n") << "the link's target was overwritten";
+  EXPECT_FALSE(fs::exists(missing)) << "the link's target was made";
+}
+
 // Whatever name and data text is saved comes back byte for byte, in the state text and in preset
 // files, whatever the XML library's process-wide white-space switch is set to by other code.
 TEST(PresetFiles, NamesAndDataComeBackByteForByte)
