@@ -358,9 +358,8 @@ double** IPlugProcessor::ChannelArray(BusDirection direction) const
   return NChannels(direction) > 0 ? mChannelData[direction].Get() : nullptr;
 }
 
-void IPlugProcessor::DelayedCopy(double** inputs, double** outputs, int nFrames)
+int IPlugProcessor::LatencyLineLength()
 {
-  IPlugProcessor::ProcessBlock(inputs, outputs, nFrames);
   // The line takes up a new latency at the start of a block, from silence.
   const int latency = GetLatency();
   const int length = latency <= mLatencyDelayCapacity ? latency : 0;
@@ -371,20 +370,40 @@ void IPlugProcessor::DelayedCopy(double** inputs, double** outputs, int nFrames)
     mLatencyDelayLength = length;
     mLatencyDelayPos = 0;
   }
+  return length;
+}
+
+void IPlugProcessor::RunLatencyLine(double* const* inputs, double** delayed, int nFrames)
+{
+  const int length = LatencyLineLength();
   if (length == 0)
     return;
   for (int i = 0; i < std::min(mLatencyDelayChannels, NChannels(kOutput)); ++i)
   {
     double* line = mLatencyDelay.Get() + static_cast<size_t>(i) * static_cast<size_t>(mLatencyDelayCapacity);
-    double* out = outputs[i];
     int pos = mLatencyDelayPos;
     for (int s = 0; s < nFrames; ++s)
     {
-      std::swap(out[s], line[pos]);
+      const double sample = inputs[i][s];  // read first: the two may be one buffer
+      if (delayed)
+        delayed[i][s] = line[pos];
+      line[pos] = sample;
       pos = pos + 1 == length ? 0 : pos + 1;
     }
   }
   mLatencyDelayPos = static_cast<int>((int64_t{mLatencyDelayPos} + nFrames) % length);
+}
+
+void IPlugProcessor::DelayedCopy(double** inputs, double** outputs, int nFrames)
+{
+  IPlugProcessor::ProcessBlock(inputs, outputs, nFrames);
+  RunLatencyLine(outputs, outputs, nFrames);
+}
+
+void IPlugProcessor::ProcessFeedingTheLine(double** inputs, double** outputs, int nFrames)
+{
+  RunLatencyLine(inputs, nullptr, nFrames);
+  ProcessBlock(inputs, outputs, nFrames);
 }
 
 bool IPlugProcessor::Run(int nFrames, bool accumulate, bool bypass)
@@ -396,7 +415,7 @@ bool IPlugProcessor::Run(int nFrames, bool accumulate, bool bypass)
   if (bypass)
     DelayedCopy(inputs, outputs, nFrames);
   else
-    ProcessBlock(inputs, outputs, nFrames);
+    ProcessFeedingTheLine(inputs, outputs, nFrames);
 
   for (int i = 0; i < NChannels(kOutput); ++i)
   {
@@ -416,7 +435,7 @@ bool IPlugProcessor::Run(int nFrames, bool accumulate, bool bypass)
 
 void IPlugProcessor::RunBlockProcessingDouble(int nFrames)
 {
-  ProcessBlock(ChannelArray(kInput), ChannelArray(kOutput), nFrames);
+  ProcessFeedingTheLine(ChannelArray(kInput), ChannelArray(kOutput), nFrames);
 }
 
 int IPlugProcessor::DisconnectExtraInputs()

@@ -159,7 +159,17 @@ private:
   const WDL_PtrList<IChannelBuffer>& Channels(BusDirection direction) const { return mChannels[direction]; }
   double** ChannelArray(BusDirection direction) const;
   bool Run(int nFrames, bool accumulate, bool bypass);
+  // The bypass line runs in every block, processed or bypassed, so that bypass always puts out the
+  // input of just the latency ago: a line left standing while blocks are processed would replay,
+  // when bypass comes back, the end of the previous bypass however old. Each channel's input goes
+  // into the line; what comes out goes to `delayed`, when given (it may be the input itself).
+  void RunLatencyLine(double* const* inputs, double** delayed, int nFrames);
+  // The line's length for this block's latency, cleared to silence when that is new.
+  int LatencyLineLength();
+  // Bypass: the inputs copied to the outputs through the line.
   void DelayedCopy(double** inputs, double** outputs, int nFrames);
+  // A processed block, the line fed with its input.
+  void ProcessFeedingTheLine(double** inputs, double** outputs, int nFrames);
 
   int mPlugType = 0;
   bool mDoesMidiIn = false;

@@ -227,6 +227,27 @@ TEST(Processor, BypassKeepsTheLatency)
   EXPECT_EQ(render.out[2], render.in[2]);
 }
 
+// Bypass outputs the input of just the latency ago, also when it is engaged again after processed
+// blocks: never audio from an earlier bypass.
+TEST(Processor, BypassAfterProcessingDelaysTheMostRecentInput)
+{
+  TestProcessor delayed(kProductChannels, 3);
+  Render render(delayed);
+  constexpr int kBlock = 8;
+  std::vector<float> bypassed;
+  for (const auto& [base, bypass] : {std::pair{100, true}, {200, false}, {300, false}, {400, true}})
+  {
+    for (int s = 0; s < kBlock; ++s)
+      render.in[2][s] = static_cast<float>(base + s);
+    ASSERT_TRUE(render.Block(bypass, kBlock));
+    if (bypass)
+      bypassed.insert(bypassed.end(), render.out[2].begin(), render.out[2].begin() + kBlock);
+  }
+  // The first period starts from silence; the second goes on from the last processed block.
+  const std::vector<float> expected = {0, 0, 0, 100, 101, 102, 103, 104, 305, 306, 307, 400, 401, 402, 403, 404};
+  EXPECT_EQ(bypassed, expected);
+}
+
 // The line is sized once, before audio runs: latency changes from another thread while bypass
 // runs allocate nothing and touch nothing the audio thread uses. A block runs with the latency
 // it finds at its start, from silence when that is new.
