@@ -6,10 +6,12 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 
 namespace iplug {
 
@@ -337,9 +339,46 @@ void IParam::FormatDisplayWithLabel(WDL_String& out, bool useDisplayTexts) const
 }
 
 namespace {
+// Whether a decimal number (digits with an optional point and exponent) that lies beyond the
+// double range is too large rather than too small. Such a number is above 1e308 or below 1e-323,
+// so the sign of the decimal order of its first significant digit tells which.
+bool AboveDoubleRange(std::string_view number)
+{
+  int64_t order = 0;
+  bool fraction = false, significant = false;
+  size_t at = 0;
+  for (; at < number.size() && number[at] != 'e' && number[at] != 'E'; ++at)
+  {
+    if (number[at] == '.')
+    {
+      fraction = true;
+      continue;
+    }
+    significant = significant || number[at] != '0';
+    if (significant && !fraction)
+      ++order;  // a digit before the point
+    else if (!significant && fraction)
+      --order;  // a zero between the point and the first significant digit
+  }
+  // The exponent saturates far beyond any text's length, so that no run of digits overflows it.
+  constexpr int64_t kExponentBound = int64_t{1} << 50;
+  int64_t exponent = 0;
+  bool negative = false;
+  if (at < number.size())
+  {
+    negative = number[++at] == '-';
+    if (number[at] == '-' || number[at] == '+')
+      ++at;
+  }
+  for (; at < number.size(); ++at)
+    exponent = std::min(exponent * 10 + (number[at] - '0'), kExponentBound);
+  return order + (negative ? -exponent : exponent) > 0;
+}
+
 // The leading decimal number of a text, after blanks and with an optional sign, with its first
 // "k" (else "K") read as the decimal point and the number then taken in thousands; none when the
-// text does not begin with one.
+// text does not begin with one. A number beyond the double range is infinite, one below it zero,
+// both with the text's sign.
 std::optional<double> LeadingNumber(const char* text)
 {
   std::string copy = text ? text : "";
@@ -360,7 +399,10 @@ std::optional<double> LeadingNumber(const char* text)
       !(p[0] == '.' && std::isdigit(static_cast<unsigned char>(p[1]))))
     return std::nullopt;
   double number = 0.0;
-  if (std::from_chars(p, copy.c_str() + copy.size(), number).ec != std::errc())
+  const auto [end, error] = std::from_chars(p, copy.c_str() + copy.size(), number);
+  if (error == std::errc::result_out_of_range)
+    number = AboveDoubleRange({p, end}) ? std::numeric_limits<double>::infinity() : 0.0;
+  else if (error != std::errc())
     return std::nullopt;
   if (negative)
     number = -number;

@@ -189,7 +189,8 @@ public:
   // The value a typed text stands for: a display text's value, else the number in the text.
   double ValueFromText(const char* text) const;
   // The leading decimal number of a text, where a "k" (or else "K") stands for the decimal point
-  // of a number of thousands ("1k5" is 1500); 0 for text without a number.
+  // of a number of thousands ("1k5" is 1500); 0 for text without a number. A number beyond the
+  // double range is infinite, one below it zero, both with the text's sign.
   static double ParseNumber(const char* text);
   // Whether a typed text stands for a value at all: a display text, or a text that begins with a
   // number. A text that does not is no value to apply.

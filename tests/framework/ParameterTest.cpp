@@ -243,6 +243,43 @@ TEST(Param, TextInput)
   EXPECT_EQ(IParam::ParseNumber(nullptr), 0.0);
 }
 
+// A number beyond the double range is still a number: too large, it is infinite with its sign and
+// the range's end is taken; too small, it is zero with its sign.
+TEST(Param, TextInputBeyondTheDoubleRange)
+{
+  IParam p;
+  p.DefineDouble("p", 0.0, -1000.0, 1000.0, 0.01);
+  const std::string hundreds = "1" + std::string(400, '0');
+  const std::string thousands(5000, '7');
+  struct Case
+  {
+    std::string text;
+    double value;
+  };
+  const Case cases[] = {
+    {std::string(24, '9'), 1000.0},
+    {hundreds, 1000.0},
+    {"-" + hundreds, -1000.0},
+    {thousands, 1000.0},
+    {"0." + thousands + "e-400", 0.0},
+    {"0." + std::string(400, '0') + "1e800", 1000.0},
+    {"1e400", 1000.0},
+    {"-1e400", -1000.0},
+    {"1e-400", 0.0},
+    {"-1e-400", -0.0},
+    {"1e400k", 1000.0},
+  };
+  for (const Case& c : cases)
+  {
+    const std::string shown = c.text.substr(0, 30) + (c.text.size() > 30 ? "..." : "");
+    EXPECT_TRUE(p.TextHasValue(c.text.c_str())) << shown;
+    const double value = p.ValueFromText(c.text.c_str());
+    EXPECT_EQ(value, c.value) << shown;
+    EXPECT_EQ(std::signbit(value), std::signbit(c.value)) << shown;
+  }
+  EXPECT_FALSE(p.TextHasValue("e400"));  // still no number without a digit first
+}
+
 TEST(Param, KindsAndTheirTexts)
 {
   IParam b;

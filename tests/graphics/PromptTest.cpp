@@ -38,6 +38,10 @@ TEST(PromptTest, TypedValueIsRoundedToTheStepAndClamped)
   e.g->OpenTextEntry(c, c->GetText(), c->GetRECT(), "", 0);
   e.g->ApplyTextEntryResult("99");
   EXPECT_DOUBLE_EQ(c->GetValue(), 1.0);
+  // A number beyond the double range is a value too: the range's end in its direction.
+  e.g->OpenTextEntry(c, c->GetText(), c->GetRECT(), "", 0);
+  e.g->ApplyTextEntryResult("-1e400");
+  EXPECT_DOUBLE_EQ(c->GetValue(), 0.0);
 }
 
 TEST(PromptTest, PromptIsOffByDefaultAndNeedsAParameter)
