@@ -65,8 +65,10 @@ std::vector<std::string> NSSearchPathForDirectoriesInDomains(NSSearchPathDirecto
 
 std::string NSHomeDirectory()
 {
+  // Like an XDG variable, HOME counts only when it holds an absolute path: a relative one would
+  // put the user's folders under whatever folder the host runs in.
   const char* home = std::getenv("HOME");
-  if (home && home[0])
+  if (home && home[0] == '/')
     return WithoutTrailingSlash(home);
   const passwd* account = getpwuid(getuid());
   return account && account->pw_dir ? WithoutTrailingSlash(account->pw_dir) : std::string("/");

@@ -37,7 +37,7 @@ enum NSSearchPathDomainMask : NSUInteger {
 // it exists or not. Paths never end in "/".
 std::vector<std::string> NSSearchPathForDirectoriesInDomains(NSSearchPathDirectory directory,
                                                              NSSearchPathDomainMask domains, bool expandTilde);
-// $HOME, or the account's home folder when HOME is unset or empty.
+// $HOME, or the account's home folder when HOME is unset, empty or not an absolute path.
 std::string NSHomeDirectory();
 
 namespace platform {

@@ -367,4 +367,28 @@ TEST(PropertyLists, RefusesHostileTextUnparsed)
   CFRelease(list);
 }
 
+// A HOME that is not an absolute path would put the user's folders under whatever folder the host
+// runs in: it counts as unset, and the account's home is taken.
+TEST(StandardFolders, ARelativeHomeCountsAsUnset)
+{
+  const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+  const char* savedData = std::getenv("XDG_DATA_HOME");
+  const std::string savedDataText = savedData ? savedData : "";
+  unsetenv("XDG_DATA_HOME");
+  unsetenv("HOME");
+  const std::string account = NSHomeDirectory();
+  ASSERT_EQ(account.front(), '/');
+  for (const char* home : {"relative/home", "home/", ".", "..", "~", "~/x"})
+  {
+    setenv("HOME", home, 1);
+    EXPECT_EQ(NSHomeDirectory(), account) << home;
+    EXPECT_EQ(NSSearchPathForDirectoriesInDomains(NSApplicationSupportDirectory, NSUserDomainMask, true),
+              std::vector<std::string>{account + "/.local/share"})
+      << home;
+  }
+  setenv("HOME", savedHome.c_str(), 1);
+  if (savedData)
+    setenv("XDG_DATA_HOME", savedDataText.c_str(), 1);
+}
+
 }  // namespace

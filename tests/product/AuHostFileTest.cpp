@@ -624,7 +624,7 @@ TEST_F(AuHostFile, CtrlCOrARequestToEndDuringANamedFileFailsAndLeavesNoFile)
   const std::map<std::string, std::string> before = FolderContents(folder);
   for (const char* signal : {"INT", "TERM"})
   {
-    const auto run = Shell("cd " + Quoted(folder) + " && { HOME=home " + Quoted(AU_HOST) +
+    const auto run = Shell("cd " + Quoted(folder) + " && { HOME=" + Quoted(Path("home")) + " " + Quoted(AU_HOST) +
                            " measure long.wav --out out.wav --csv a.csv --state-out s.plist 2>stderr.txt & pid=$!; "
                            "n=0; until set -- out.*.partial; [ -e \"$1\" ] || [ $n -ge 100000 ]; do n=$((n + 1)); "
                            "done; kill -STOP $pid; kill -" +
