@@ -14,6 +14,7 @@
 #include "host/EditorHost.h"
 #include "host/HostedUnit.h"
 #include "host/PluginBundle.h"
+#include "host/StagedFiles.h"
 #include "platform/AppKit/NSEvent.h"
 #include "platform/AppKit/NSMenu.h"
 #include "platform/AppKit/NSPasteboard.h"
@@ -33,6 +34,14 @@
 #include <vector>
 
 namespace {
+
+// Saves the plug-in's state at the path, as au-host's --state-out does; "" or what went wrong.
+std::string SaveState(const host::HostedUnit& hosted, const std::string& path)
+{
+  host::StagedFiles staged;
+  const std::string problem = hosted.SaveStateFile(path, staged);
+  return problem.empty() ? staged.Place() : problem;
+}
 
 // ---- the script --------------------------------------------------------------------------------
 
@@ -599,7 +608,7 @@ private:
       Require(std::isfinite(value) && value >= parameter.min && value <= parameter.max);
     }
     const std::string path = mFolder + "/final-state";
-    Require(mHosted.SaveStateFile(path).empty() && mHosted.LoadStateFile(path).empty());
+    Require(SaveState(mHosted, path).empty() && mHosted.LoadStateFile(path).empty());
   }
 
   // Sets the stream format (a rate and a channel count chosen by the byte), the block size, the
@@ -748,7 +757,7 @@ private:
       {
         const std::string path = mFolder + "/host-state";
         if (mScript.Byte() % 2)
-          mHosted.SaveStateFile(path);
+          SaveState(mHosted, path);
         mHosted.LoadStateFile(mScript.Byte() % 2 ? path : mFolder + "/garbage");
         break;
       }
@@ -1076,7 +1085,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
   fuzz::Require(setenv("VANTORELIX_UPDATE_SERVER", "http://127.0.0.1:9", 1) == 0);
   // The plug-in menu's links and the data folder would start the desktop's browser, run after run.
   platform::SetOpener([](const std::string&) { return true; });
-  fuzz::Require(host::HostedUnit(Unit()).SaveStateFile(fuzz::ScratchPath(kDefaultState)).empty());
+  fuzz::Require(SaveState(host::HostedUnit(Unit()), fuzz::ScratchPath(kDefaultState)).empty());
   FirstOutputs();
   KeepResourcesLoaded();
   if (!fuzz::SeedFolder().empty())
