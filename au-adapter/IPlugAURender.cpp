@@ -29,10 +29,13 @@ OSStatus IPlugAU::AddRenderNotify(AURenderCallback proc, void* refCon)
   return noErr;
 }
 
-OSStatus IPlugAU::RemoveRenderNotify(AURenderCallback proc, void*)
+OSStatus IPlugAU::RemoveRenderNotify(AURenderCallback proc, void* refCon)
 {
-  auto found = std::find_if(mRenderNotify.begin(), mRenderNotify.end(),
-                            [proc](const RenderNotifyEntry& entry) { return entry.mProc == proc; });
+  // A host may register one procedure for several clients, told apart by their refCon: only the
+  // pair asked for leaves.
+  auto found = std::find_if(mRenderNotify.begin(), mRenderNotify.end(), [proc, refCon](const RenderNotifyEntry& entry) {
+    return entry.mProc == proc && entry.mRefCon == refCon;
+  });
   if (found != mRenderNotify.end())
     mRenderNotify.erase(found);
   PublishRenderNotify();

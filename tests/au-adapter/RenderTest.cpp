@@ -1,6 +1,7 @@
 #include "HostedPlug.h"
 #include "tests/framework/AllocationCounter.h"
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -282,11 +283,68 @@ TEST(AdapterRender, NotificationsAndFailures)
   EXPECT_EQ(Render(chain.hosted.unit, 512, 16, out), noErr);
   EXPECT_EQ(chain.source.calls, 3);
 
-  // Removal matches the procedure only.
-  AudioUnitRemoveRenderNotify(chain.hosted.unit, NotifyLog::Proc, nullptr);
+  AudioUnitRemoveRenderNotify(chain.hosted.unit, NotifyLog::Proc, &log);
   log.flags.clear();
   EXPECT_EQ(Render(chain.hosted.unit, 528, 16, out), noErr);
   EXPECT_TRUE(log.flags.empty());
+}
+
+// Clients that share notification procedures, told apart by their refCon: removing one pair stops
+// exactly that pair, whatever else shares its procedure or its client.
+struct NotifyClient
+{
+  int calls[2] = {0, 0};  // pre-render notifications through each procedure
+  template <int kProc>
+  static OSStatus Proc(void* refCon, AudioUnitRenderActionFlags* flags, const AudioTimeStamp*, UInt32, UInt32,
+                       AudioBufferList*)
+  {
+    if (*flags & kAudioUnitRenderAction_PreRender)
+      ++static_cast<NotifyClient*>(refCon)->calls[kProc];
+    return noErr;
+  }
+};
+
+TEST(AdapterRender, RemovingANotificationStopsOnlyThatProcedureAndClient)
+{
+  struct Pair
+  {
+    int proc, client;
+    bool operator==(const Pair&) const = default;
+  };
+  struct Case
+  {
+    const char* what;
+    std::vector<Pair> registered;
+    Pair removed;
+  };
+  const Case cases[] = {
+    {"one procedure, the second client leaves", {{0, 0}, {0, 1}}, {0, 1}},
+    {"one procedure, the first client leaves", {{0, 0}, {0, 1}}, {0, 0}},
+    {"one client, the second procedure leaves", {{0, 0}, {1, 0}}, {1, 0}},
+    {"two of each, one pair leaves", {{0, 0}, {1, 0}, {0, 1}, {1, 1}}, {1, 0}},
+    {"a pair never registered", {{0, 0}, {1, 1}}, {0, 1}},
+  };
+  constexpr AURenderCallback procs[] = {NotifyClient::Proc<0>, NotifyClient::Proc<1>};
+  constexpr int kRenders = 3;
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    StereoChain chain;
+    NotifyClient clients[2];
+    for (const Pair& pair : c.registered)
+      ASSERT_EQ(AudioUnitAddRenderNotify(chain.hosted.unit, procs[pair.proc], &clients[pair.client]), noErr);
+    ASSERT_EQ(AudioUnitRemoveRenderNotify(chain.hosted.unit, procs[c.removed.proc], &clients[c.removed.client]), noErr);
+    Buffers out(2, 16);
+    for (int i = 0; i < kRenders; ++i)
+      ASSERT_EQ(Render(chain.hosted.unit, 16.0 * i, 16, out), noErr);
+    for (const Pair& pair : {Pair{0, 0}, Pair{0, 1}, Pair{1, 0}, Pair{1, 1}})
+    {
+      const bool kept = pair != c.removed &&
+                        std::find(c.registered.begin(), c.registered.end(), pair) != c.registered.end();
+      EXPECT_EQ(clients[pair.client].calls[pair.proc], kept ? kRenders : 0)
+        << "procedure " << pair.proc << ", client " << pair.client;
+    }
+  }
 }
 
 TEST(AdapterRender, MissingOutputBuffersComeFromScratch)
