@@ -20,6 +20,23 @@ int NBoundOutputs(const IPlugAU::BusChannels& bus, const AudioBufferList& buffer
   return std::min(int(buffers.mNumberBuffers), bus.mNPlugChannels);
 }
 
+// The host's sample position, or -1 (none, as from a host that tells none) for one at or before
+// the start, not finite, or beyond the 2^53 frames a double counts exactly: what the plug-in
+// derives from it stays in range.
+double HostSamplePosition(Float64 sample)
+{
+  constexpr Float64 kExactFrames = 9007199254740992.0;  // 2^53
+  return sample > 0.0 && sample <= kExactFrames ? sample : -1.0;
+}
+
+// Whether the host's time signature is one to take: a numerator of 1 to 64 beats (its fraction
+// dropped) over a note value of 1 to 64. Anything else, a NaN among it, leaves the default.
+bool SaneTimeSignature(Float32 numerator, UInt32 denominator)
+{
+  constexpr int kMost = 64;
+  return numerator >= 1.0f && numerator < kMost + 1 && denominator >= 1 && denominator <= kMost;
+}
+
 }  // namespace
 
 OSStatus IPlugAU::AddRenderNotify(AURenderCallback proc, void* refCon)
@@ -120,7 +137,7 @@ void IPlugAU::FillTimeInfo()
     Boolean playing = false, changed = false, cycling = false;
     Float64 sample = 0.0, cycleStart = 0.0, cycleEnd = 0.0;
     host.transportStateProc(host.hostUserData, &playing, &changed, &sample, &cycling, &cycleStart, &cycleEnd);
-    transport.mSamplePos = sample > 0.0 ? sample : -1.0;
+    transport.mSamplePos = HostSamplePosition(sample);
     transport.mCycleStart = cycleStart > 0.0 ? cycleStart : -1.0;
     transport.mCycleEnd = cycleEnd > 0.0 ? cycleEnd : -1.0;
     transport.mTransportIsRunning = playing;
@@ -133,8 +150,11 @@ void IPlugAU::FillTimeInfo()
     Float64 downBeat = 0.0;
     host.musicalTimeLocationProc(host.hostUserData, &toNextBeat, &numerator, &denominator, &downBeat);
     transport.mLastBar = downBeat > 0.0 ? downBeat : -1.0;
-    transport.mNumerator = int(numerator);
-    transport.mDenominator = int(denominator);
+    if (SaneTimeSignature(numerator, denominator))
+    {
+      transport.mNumerator = int(numerator);
+      transport.mDenominator = int(denominator);
+    }
   }
 }
 

@@ -27,6 +27,26 @@ double ShownPowerLevel(double power)
                                                 : levels::kSilenceLevel + levels::kLoudnessOffset;
 }
 
+// Whole tenths of a second in `frames` at `rate`, counted from the frames themselves: block
+// lengths summed in seconds fall short of a whole tenth at the end of a whole number of tenths.
+// A count that is no position (before the start, not finite, at a rate not yet known) is 0, and
+// none is beyond what an int64_t holds.
+int64_t WholeTenths(double frames, double rate)
+{
+  constexpr double kMostTenths = 0x1p62;
+  const double tenths = std::floor(frames * 10.0 / rate);
+  return tenths > 0.0 && tenths < kMostTenths ? static_cast<int64_t>(tenths) : 0;
+}
+
+// Hours, minutes, seconds and tenths of a clock at `tenths`, its hours wrapped to a day.
+void ClockReading(uint32_t (&time)[4], int64_t tenths)
+{
+  time[0] = static_cast<uint32_t>(tenths / 36000 % 24);
+  time[1] = static_cast<uint32_t>(tenths / 600 % 60);
+  time[2] = static_cast<uint32_t>(tenths / 10 % 60);
+  time[3] = static_cast<uint32_t>(tenths % 10);
+}
+
 // Everything the 100 ms work reads from the engine, rounded as it is shown.
 struct PeriodReadings
 {
@@ -386,30 +406,17 @@ void Vantorelix::TimerTime(uint32_t (&time)[4], const tm& wall, int milliseconds
       break;
     case TimerMode::TimeCode:  // the host's time line
     {
-      const double position = samplePosition / mClockRate;
-      double t = position > 0.0 ? position : 0.0;
-      mTimeCode.hours = std::floor(t / 3600.0);
-      t -= mTimeCode.hours * 3600.0;
-      mTimeCode.minutes = std::floor(t / 60.0);
-      t -= mTimeCode.minutes * 60.0;
-      mTimeCode.seconds = t;
-      time[0] = static_cast<uint32_t>(mTimeCode.hours);
-      time[1] = static_cast<uint32_t>(mTimeCode.minutes);
-      time[2] = static_cast<uint32_t>(std::floor(t));
-      time[3] = static_cast<uint32_t>(std::floor((t - std::floor(t)) * 10.0));
+      const int64_t tenths = WholeTenths(samplePosition, mClockRate);
+      // The time-code clock keeps the position whole; only the reading wraps to a day.
+      mTimeCode.hours = static_cast<double>(tenths / 36000);
+      mTimeCode.minutes = static_cast<double>(tenths / 600 % 60);
+      mTimeCode.seconds = static_cast<double>(tenths % 600) / 10.0;
+      ClockReading(time, tenths);
       break;
     }
     case TimerMode::Elapsed:  // measuring time
-    {
-      // From the frames counted: block lengths summed in seconds fall short of a whole tenth at
-      // the end of a whole number of tenths.
-      const auto tenths = static_cast<int64_t>(std::floor(static_cast<double>(mElapsedFrames) * 10.0 / mClockRate));
-      time[0] = static_cast<uint32_t>(tenths / 36000 % 24);
-      time[1] = static_cast<uint32_t>(tenths / 600 % 60);
-      time[2] = static_cast<uint32_t>(tenths / 10 % 60);
-      time[3] = static_cast<uint32_t>(tenths % 10);
+      ClockReading(time, WholeTenths(static_cast<double>(mElapsedFrames), mClockRate));
       break;
-    }
     default: break;
   }
 }

@@ -420,7 +420,7 @@ private:
   // Alerts and one history point, every 100 ms of active measurement.
   void RunPeriodWork(int blockOffset) VX_REQUIRES(mMutex);
   // Hours, minutes, seconds and tenths of the clock "Timer Mode" chooses; samplePosition is
-  // the host's time line at the moment shown.
+  // the host's time line at the moment shown (none reads 0). Hours wrap to a day.
   void TimerTime(uint32_t (&time)[4], const struct tm& wall, int milliseconds, double samplePosition)
     VX_REQUIRES(mMutex);
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <map>
 #include <thread>
 
@@ -451,6 +452,73 @@ TEST(AdapterRender, TransportFromTheHostOrUnknown)
   EXPECT_EQ(host.mNumerator, 7);
   EXPECT_EQ(host.mDenominator, 8);
   EXPECT_TRUE(host.mTransportIsRunning);
+}
+
+// A host whose transport tells what it was given, through its user data.
+struct HostTimeline
+{
+  Float64 sample = 0.0;
+  Float32 numerator = 4.0f;
+  UInt32 denominator = 4;
+
+  static OSStatus State(void* self, Boolean* playing, Boolean*, Float64* sample, Boolean* cycling, Float64*, Float64*)
+  {
+    *playing = true;
+    *cycling = false;
+    *sample = static_cast<HostTimeline*>(self)->sample;
+    return noErr;
+  }
+  static OSStatus Musical(void* self, UInt32*, Float32* numerator, UInt32* denominator, Float64*)
+  {
+    *numerator = static_cast<HostTimeline*>(self)->numerator;
+    *denominator = static_cast<HostTimeline*>(self)->denominator;
+    return noErr;
+  }
+};
+
+// What a host tells of its time line is taken only where it is a position a double counts exactly
+// and a time signature of sane whole numbers; anything else is no position, and leaves 4/4. The
+// sanitizer build checks that no value is converted out of range on the way.
+TEST(AdapterRender, ImpossibleTransportValuesAreNotTaken)
+{
+  constexpr double kInf = std::numeric_limits<double>::infinity(), kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kExact = 9007199254740992.0;  // 2^53
+  struct Position
+  {
+    Float64 told, taken;
+  };
+  const Position positions[] = {{0.0, -1.0},  {1e18, -1.0},     {kInf, -1.0},     {-kInf, -1.0},       {kNaN, -1.0},
+                                {-1.0, -1.0}, {4096.0, 4096.0}, {kExact, kExact}, {kExact + 2.0, -1.0}};
+  struct Signature
+  {
+    Float32 numerator;
+    UInt32 denominator;
+    int takenNumerator, takenDenominator;
+  };
+  const Signature signatures[] = {
+    {7.9f, 8, 7, 8},        {1.0f, 1, 1, 1},        {64.5f, 64, 64, 64}, {1e10f, 4, 4, 4},
+    {float(kInf), 8, 4, 4}, {float(kNaN), 8, 4, 4}, {0.5f, 8, 4, 4},     {-3.0f, 8, 4, 4},
+    {65.0f, 8, 4, 4},       {3.0f, 0, 4, 4},        {3.0f, 65, 4, 4},    {3.0f, 0xFFFFFFFF, 4, 4},
+  };
+  StereoChain chain;
+  HostTimeline timeline;
+  const HostCallbackInfo callbacks{&timeline, nullptr, HostTimeline::Musical, HostTimeline::State, nullptr};
+  AudioUnitSetProperty(chain.hosted.unit, kAudioUnitProperty_HostCallbacks, G, 0, &callbacks, sizeof callbacks);
+  Buffers out(2, 16);
+  double sampleTime = 0.0;
+  for (const Position& position : positions)
+    for (const Signature& signature : signatures)
+    {
+      SCOPED_TRACE(testing::Message() << "position " << position.told << ", time signature " << signature.numerator
+                                      << "/" << signature.denominator);
+      timeline = HostTimeline{position.told, signature.numerator, signature.denominator};
+      ASSERT_EQ(Render(chain.hosted.unit, sampleTime, 16, out), noErr);
+      sampleTime += 16.0;
+      const ITransportInfo& taken = chain.hosted.plug->mLastTransport;
+      EXPECT_EQ(taken.mSamplePos, position.taken);
+      EXPECT_EQ(taken.mNumerator, signature.takenNumerator);
+      EXPECT_EQ(taken.mDenominator, signature.takenDenominator);
+    }
 }
 
 // Renders blocks of 64 frames on this thread while another runs `change`; returns the sample time

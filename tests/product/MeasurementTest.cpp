@@ -487,6 +487,38 @@ TEST(Measurement, PeriodWorkRunsAtEachBoundaryInsideABlock)
   EXPECT_EQ(stamp(609), "0:2:30.9");
 }
 
+// Whatever position the host's time line is at, the time-code reading of a history point is a
+// clock time: none, before the start or not finite reads 0, and hours wrap to a day. The
+// sanitizer build checks that nothing is converted out of range on the way.
+TEST(Measurement, TimeCodeOfAnyPositionIsAClockTime)
+{
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const std::pair<double, const char*> cases[] = {
+    {0.0, "0:0:0.0"},
+    {-1.0, "0:0:0.0"},
+    {kInf, "0:0:0.0"},
+    {-kInf, "0:0:0.0"},
+    {std::numeric_limits<double>::quiet_NaN(), "0:0:0.0"},
+    {(25.0 * 3600.0 + 1.5) * 1000.0, "1:0:1.5"},
+    {1e18, "1:46:40.0"},
+  };
+  for (const auto& [position, expected] : cases)
+  {
+    SCOPED_TRACE(testing::Message() << "position " << position);
+    Vantorelix plug;
+    plug.Settings().timerMode = 1;
+    Prepare(plug, 1000.0, 100, 1);
+    plug.Transport().mSamplePos = position;
+    Block block(1, 100, 0.1);
+    Process(plug, block);
+    ASSERT_EQ(plug.History().Size(), 1u);
+    const LoudnessHistoryPoint& p = plug.History().At(0);
+    EXPECT_EQ(std::to_string(p.timerHours) + ":" + std::to_string(p.timerMinutes) + ":" +
+                std::to_string(p.timerSeconds) + "." + std::to_string(p.timerTenths),
+              expected);
+  }
+}
+
 // A transport start with "Sync" on clears the measurement on the audio thread, but the host and
 // the editor hear of "Graph Scroll" only from the idle hook. The take is exported when the
 // transport stops, not when it starts.

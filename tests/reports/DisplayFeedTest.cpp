@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -97,6 +98,20 @@ TEST(DisplayFeed, ReadoutTexts)
        p.ProcessBlock(nullptr, nullptr, 0);
      },
      [](FeedEditor& p) { return p.Value(kReadoutTime); }, " 00:01:30.2"},
+    {"time code beyond a day, its hours wrapped",
+     [](FeedEditor& p) {
+       p.Settings().timerMode = 1;
+       p.Transport().mSamplePos = 1e18;
+       p.ProcessBlock(nullptr, nullptr, 0);
+     },
+     [](FeedEditor& p) { return p.Value(kReadoutTime); }, " 05:02:13.3"},
+    {"time code of no finite position",
+     [](FeedEditor& p) {
+       p.Settings().timerMode = 1;
+       p.Transport().mSamplePos = std::numeric_limits<double>::infinity();
+       p.ProcessBlock(nullptr, nullptr, 0);
+     },
+     [](FeedEditor& p) { return p.Value(kReadoutTime); }, " 00:00:00.0"},
     {"PSR before the short-term window is full",
      [](FeedEditor& p) {
        p.Settings().rangeMode = 2;
