@@ -2,6 +2,7 @@
 
 #include "meter-engine/LevelScales.h"
 #include "meter-plugin/MeasurableSamples.h"
+#include "meter-plugin/WallClock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -358,10 +359,11 @@ void Vantorelix::FinishPass(int n, bool play, bool active, int blockOffset)
 
 void Vantorelix::RunPeriodWork(int blockOffset)
 {
+  // Local time at the offset the main thread keeps: the C library's conversion takes its
+  // time-zone lock, which the audio thread must not wait for.
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  tm wall{};
-  localtime_r(&now.tv_sec, &wall);
+  const tm wall = CivilTime(now.tv_sec, mUtcOffset.load(std::memory_order_relaxed));
   const int milliseconds = static_cast<int>(now.tv_nsec / 1000000);
 
   const PeriodReadings readings(*mEngine);

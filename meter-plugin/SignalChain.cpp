@@ -1,5 +1,7 @@
 #include "meter-plugin/Vantorelix.h"
 
+#include "meter-plugin/WallClock.h"
+
 #include <atomic>
 #include <ctime>
 
@@ -40,10 +42,13 @@ bool Vantorelix::PrepareDsp()
   DesignFilters(fs);
   mEngineDesign = EngineDesign::Of(s, fs);
   UpdateLimiter();
-  // The wall clock of the history points is read on the audio thread; loading the time zone
-  // here keeps that reading free of allocation.
-  tzset();
+  RefreshUtcOffset();
   return true;
+}
+
+void Vantorelix::RefreshUtcOffset()
+{
+  mUtcOffset.store(LocalUtcOffset(std::time(nullptr)), std::memory_order_relaxed);
 }
 
 EngineDesign EngineDesign::Of(const MeterSettings& s, double sampleRate)

@@ -409,6 +409,9 @@ private:
   // The measurement part of a reset, safe on the audio thread: histories, engine, clocks,
   // detectors, filter states and alerts.
   void ClearMeasurement() VX_REQUIRES(mMutex);
+  // Takes the local time zone's offset from UTC now, for the wall clock of the history points;
+  // main thread only (preparation and the idle tick), where the time zone may be read.
+  void RefreshUtcOffset();
   // Switches "Graph Scroll" back on, telling host and editor; main thread only.
   void RestoreGraphScroll();
   // Frames to the next 100 ms boundary, where the period work is due; the first point of a
@@ -466,7 +469,8 @@ private:
   double mClockRate = 0.0;
   int64_t mElapsedFrames VX_GUARDED_BY(mMutex) = 0;  // measured while active, since the measurement began
   MeterClock mTimeCode VX_GUARDED_BY(mMutex);
-  double mSamplePosition = -1.0;  // the host's, as the latest block saw it
+  double mSamplePosition = -1.0;    // the host's, as the latest block saw it
+  std::atomic<long> mUtcOffset{0};  // seconds east of UTC, kept current by the main thread
   ChannelWeightTable mBroadcastWeights{};
   ChannelWeightTable mCinemaWeights{};
   WeightingFilter mFilters[kMeterChannels] VX_GUARDED_BY(mMutex);

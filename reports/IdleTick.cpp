@@ -40,6 +40,9 @@ WDL_String LocalVersion(const iplug::IPluginBase& plug)
 
 void Vantorelix::IdleTick()
 {
+  // A change of the time zone or into or out of summer time reaches the history points' clock
+  // within a tick.
+  RefreshUtcOffset();
   if (mRequests.engineSetup.exchange(0))
     SetupEngine();
   if (const int match = mRequests.gainMatch.exchange(0))

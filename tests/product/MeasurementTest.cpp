@@ -6,6 +6,7 @@
 #include "meter-engine/LevelScales.h"
 #include "meter-plugin/MeasurableSamples.h"
 #include "tests/framework/AllocationCounter.h"
+#include "tests/support/TimeZone.h"
 
 #include <algorithm>
 #include <bit>
@@ -18,6 +19,19 @@
 namespace {
 
 using namespace product_test;
+
+// The date and time of day of a history point's wall clock, in the fields of a struct tm.
+tm WallStamp(const LoudnessHistoryPoint& p)
+{
+  tm stamp{};
+  stamp.tm_year = int(p.wallYear) - 1900;
+  stamp.tm_mon = int(p.wallMonth) - 1;
+  stamp.tm_mday = int(p.wallDay);
+  stamp.tm_hour = int(p.wallHour);
+  stamp.tm_min = int(p.wallMinute);
+  stamp.tm_sec = int(p.wallSecond);
+  return stamp;
+}
 
 TEST(Measurement, PlayOffPassesEveryChannelBitIdentical)
 {
@@ -519,6 +533,41 @@ TEST(Measurement, TimeCodeOfAnyPositionIsAClockTime)
   }
 }
 
+// The wall clock of a history point is local time at the offset from UTC that the main thread
+// took last, at preparation or on an idle tick: the audio thread reads no time zone of its own,
+// and a new one counts from the next tick.
+TEST(Measurement, HistoryWallClockIsLocalTimeAtTheOffsetTheMainThreadTook)
+{
+  constexpr long kIndia = 5 * 3600 + 1800, kMarquesas = -(9 * 3600 + 1800);
+  testing_support::TimeZoneRule zone("<+0530>-5:30");
+  Vantorelix plug;
+  Prepare(plug, 1000.0, 100, 1);
+  Block block(1, 100, 0.1);
+  const auto wallSeconds = [] {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return now.tv_sec;
+  };
+  // Makes the next history point; expects its wall clock, read at `offset`, to be the time it was
+  // made at.
+  const auto expectNextPointAt = [&](long offset) {
+    const size_t points = plug.History().Size();
+    const time_t before = wallSeconds();
+    while (plug.History().Size() == points)
+      Process(plug, block);
+    const time_t after = wallSeconds();
+    tm stamp = WallStamp(plug.History().At(points));
+    const time_t made = timegm(&stamp) - offset;
+    EXPECT_GE(made, before) << "offset " << offset;
+    EXPECT_LE(made, after) << "offset " << offset;
+  };
+  expectNextPointAt(kIndia);
+  zone.Set("<-0930>9:30");
+  expectNextPointAt(kIndia);
+  plug.IdleTick();
+  expectNextPointAt(kMarquesas);
+}
+
 // A transport start with "Sync" on clears the measurement on the audio thread, but the host and
 // the editor hear of "Graph Scroll" only from the idle hook. The take is exported when the
 // transport stops, not when it starts.
@@ -722,13 +771,7 @@ TEST(Measurement, HistoryPointContents)
       const uint32_t wall[4] = {p.wallHour, p.wallMinute, p.wallSecond, p.wallTenths};
       const uint32_t elapsed[4] = {0, 0, 0, 9}, timeline[4] = {1, 2, 3, 2};
       EXPECT_TRUE(std::equal(clock, clock + 4, timer == 0 ? elapsed : timer == 1 ? timeline : wall));
-      tm stamp{};
-      stamp.tm_year = int(p.wallYear) - 1900;
-      stamp.tm_mon = int(p.wallMonth) - 1;
-      stamp.tm_mday = int(p.wallDay);
-      stamp.tm_hour = int(p.wallHour);
-      stamp.tm_min = int(p.wallMinute);
-      stamp.tm_sec = int(p.wallSecond);
+      tm stamp = WallStamp(p);
       stamp.tm_isdst = -1;
       const time_t made = std::mktime(&stamp);
       EXPECT_GE(made, before);
