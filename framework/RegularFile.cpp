@@ -65,6 +65,23 @@ FILE* CreateFreshFile(const char* path)
   return file;
 }
 
+bool WriteWholeFile(const char* path, const std::function<bool(FILE*)>& write)
+{
+  if (!path || !*path)
+    return false;
+  const std::string partial = std::string(path) + ".part";
+  FILE* file = CreateFreshFile(partial.c_str());
+  if (!file)
+    return false;
+  bool written = write(file);
+  written = std::fflush(file) == 0 && !std::ferror(file) && written;
+  written = std::fclose(file) == 0 && written;
+  written = written && std::rename(partial.c_str(), path) == 0;
+  if (!written)
+    std::remove(partial.c_str());
+  return written;
+}
+
 std::vector<std::string_view> SplitLines(std::string_view text)
 {
   std::vector<std::string_view> lines;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,12 @@ bool ReadRegularFile(const char* path, size_t limit, std::string& bytes);
 // another user left) is taken away first, and the name is then created exclusively and never
 // followed, so that nothing is written through it and nothing blocks. Null when it cannot be made.
 FILE* CreateFreshFile(const char* path);
+
+// Writes the file at path whole or not at all: write fills a fresh file beside it (path and
+// ".part", made as CreateFreshFile makes it, for the folder may be written by others), which is
+// renamed over path only when write, the flush and the close all succeed. Otherwise the partial
+// file is removed and whatever lay at path stays as it was. Whether path was written.
+bool WriteWholeFile(const char* path, const std::function<bool(FILE*)>& write);
 
 // The lines of a text, each without its line feed and of any length; a text that ends in a line
 // feed has no empty line after it.

@@ -147,8 +147,7 @@ void Vantorelix::RunEditorAction(int id)
       }
       break;
     case kActionSaveReadoutColors:
-      if (const WDL_String* path = ChosenPath(mControlPositions.readoutColorsSave))
-        SaveReadoutColors(*path);
+      SaveColorsToChosenPath(mControlPositions.readoutColorsSave, &Vantorelix::SaveReadoutColors);
       break;
     case kActionDefaultReadoutColors:
       SetDefaultReadoutColors();
@@ -162,8 +161,7 @@ void Vantorelix::RunEditorAction(int id)
       }
       break;
     case kActionSaveMeterColorsA:
-      if (const WDL_String* path = ChosenPath(mControlPositions.meterColorsASave))
-        SaveMeterColorsA(*path);
+      SaveColorsToChosenPath(mControlPositions.meterColorsASave, &Vantorelix::SaveMeterColorsA);
       break;
     case kActionDefaultMeterColorsA:
       SetDefaultMeterColorsA();
@@ -177,8 +175,7 @@ void Vantorelix::RunEditorAction(int id)
       }
       break;
     case kActionSaveMeterColorsB:
-      if (const WDL_String* path = ChosenPath(mControlPositions.meterColorsBSave))
-        SaveMeterColorsB(*path);
+      SaveColorsToChosenPath(mControlPositions.meterColorsBSave, &Vantorelix::SaveMeterColorsB);
       break;
     case kActionDefaultMeterColorsB:
       SetDefaultMeterColorsB();
@@ -355,6 +352,19 @@ const WDL_String* Vantorelix::ChosenPath(int selectorPosition) const
 {
   const auto* selector = ControlAt<IVFileSelectorControlHiddenZv>(selectorPosition);
   return selector && selector->mFileName.GetLength() ? &selector->mFileName : nullptr;
+}
+
+void Vantorelix::SaveColorsToChosenPath(int selectorPosition, bool (Vantorelix::*save)(const WDL_String&) const)
+{
+  const WDL_String* path = ChosenPath(selectorPosition);
+  if (!path || (this->*save)(*path))
+    return;
+  if (iplug::igraphics::IGraphics* ui = AvailableGraphics())
+  {
+    WDL_String text;
+    text.SetFormatted(path->GetLength() + 64, "The colour file could not be saved:\n%s", path->Get());
+    ui->ShowAlert(text.Get(), "Save colours", 0, nullptr);
+  }
 }
 
 IBPresetMenuZv* Vantorelix::PresetMenu() const

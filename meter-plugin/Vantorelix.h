@@ -277,11 +277,13 @@ public:
   void ExportLog(const WDL_String& path, bool fresh = false);
   // A log and a CSV file with time-stamped names in the data folder.
   void AutoExportFiles();
-  void SaveReadoutColors(const WDL_String& path) const;
+  // The colour files. A save answers whether it wrote the file; one that failed leaves the file
+  // that was there as it was.
+  bool SaveReadoutColors(const WDL_String& path) const;
   void LoadReadoutColors(const WDL_String& path);
-  void SaveMeterColorsA(const WDL_String& path) const;
+  bool SaveMeterColorsA(const WDL_String& path) const;
   void LoadMeterColorsA(const WDL_String& path);
-  void SaveMeterColorsB(const WDL_String& path) const;
+  bool SaveMeterColorsB(const WDL_String& path) const;
   void LoadMeterColorsB(const WDL_String& path);
 
   // ---- parameter changes and editor actions
@@ -388,6 +390,9 @@ private:
   // The path chosen in the selector at that position; null when there is none.
   const WDL_String* ChosenPath(int selectorPosition) const;
   IBPresetMenuZv* PresetMenu() const;
+  // Saves a colour file to the path chosen in the selector at that position; a save that fails
+  // is told to the user.
+  void SaveColorsToChosenPath(int selectorPosition, bool (Vantorelix::*save)(const WDL_String&) const);
   // Pushes an integer parameter when its value truncated differs.
   void PushIntParameter(int paramIdx, int value);
   void SetEditorSize(int width, int height);

@@ -376,21 +376,7 @@ bool LoadDocumentFile(TiXmlDocument& doc, const char* path)
 // Writes next to the destination and renames, so a failed write never damages an existing file.
 bool SaveDocumentFile(const TiXmlDocument& doc, const char* path)
 {
-  if (!path || !*path)
-    return false;
-  const std::string partial = std::string(path) + ".part";
-  // The preset folders may be written by others: nothing that lies at the partial name is written
-  // through or waited on.
-  FILE* file = iplug::CreateFreshFile(partial.c_str());
-  if (!file)
-    return false;
-  bool saved = doc.SaveFile(file);
-  saved = std::fflush(file) == 0 && !std::ferror(file) && saved;
-  saved = std::fclose(file) == 0 && saved;
-  saved = saved && std::rename(partial.c_str(), path) == 0;
-  if (!saved)
-    std::remove(partial.c_str());
-  return saved;
+  return iplug::WriteWholeFile(path, [&doc](FILE* file) { return doc.SaveFile(file); });
 }
 
 }  // namespace

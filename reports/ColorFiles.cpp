@@ -47,18 +47,19 @@ auto MeterSlots(Set& set)
   return slots;
 }
 
-void SaveColorFile(const char* path, const char* tag, const ColorSlots<const uint32_t>& slots)
+// Whole or not at all: a save that fails leaves the file that was there as it was.
+bool SaveColorFile(const char* path, const char* tag, const ColorSlots<const uint32_t>& slots)
 {
-  FILE* file = *path ? std::fopen(path, "wb") : nullptr;
-  if (!file)
-    return;
-  std::fprintf(file, "%s\n%02d\n", tag, kFormatVersion);
-  for (const uint32_t* slot : slots)
-  {
-    const uint32_t color = slot ? *slot : 0;
-    std::fprintf(file, "#%02X%02X%02X\n", color >> 16 & 0xFF, color >> 8 & 0xFF, color & 0xFF);
-  }
-  std::fclose(file);
+  return iplug::WriteWholeFile(path, [&](FILE* file) {
+    bool written = std::fprintf(file, "%s\n%02d\n", tag, kFormatVersion) >= 0;
+    for (const uint32_t* slot : slots)
+    {
+      const uint32_t color = slot ? *slot : 0;
+      written = std::fprintf(file, "#%02X%02X%02X\n", color >> 16 & 0xFF, color >> 8 & 0xFF, color & 0xFF) >= 0 &&
+                written;
+    }
+    return written;
+  });
 }
 
 // "#" and six hexadecimal digits, followed by nothing but blanks and the line end. A line that
@@ -117,9 +118,9 @@ void LoadColorFile(const char* path, const char* tag, const ColorSlots<uint32_t>
 
 }  // namespace
 
-void Vantorelix::SaveReadoutColors(const WDL_String& path) const
+bool Vantorelix::SaveReadoutColors(const WDL_String& path) const
 {
-  SaveColorFile(path.Get(), kReadoutTag, ReadoutSlots(mSettings.readoutColors));
+  return SaveColorFile(path.Get(), kReadoutTag, ReadoutSlots(mSettings.readoutColors));
 }
 
 void Vantorelix::LoadReadoutColors(const WDL_String& path)
@@ -127,9 +128,9 @@ void Vantorelix::LoadReadoutColors(const WDL_String& path)
   LoadColorFile(path.Get(), kReadoutTag, ReadoutSlots(mSettings.readoutColors));
 }
 
-void Vantorelix::SaveMeterColorsA(const WDL_String& path) const
+bool Vantorelix::SaveMeterColorsA(const WDL_String& path) const
 {
-  SaveColorFile(path.Get(), kMeterTag, MeterSlots(mSettings.meterColorsA));
+  return SaveColorFile(path.Get(), kMeterTag, MeterSlots(mSettings.meterColorsA));
 }
 
 void Vantorelix::LoadMeterColorsA(const WDL_String& path)
@@ -137,9 +138,9 @@ void Vantorelix::LoadMeterColorsA(const WDL_String& path)
   LoadColorFile(path.Get(), kMeterTag, MeterSlots(mSettings.meterColorsA));
 }
 
-void Vantorelix::SaveMeterColorsB(const WDL_String& path) const
+bool Vantorelix::SaveMeterColorsB(const WDL_String& path) const
 {
-  SaveColorFile(path.Get(), kMeterTag, MeterSlots(mSettings.meterColorsB));
+  return SaveColorFile(path.Get(), kMeterTag, MeterSlots(mSettings.meterColorsB));
 }
 
 void Vantorelix::LoadMeterColorsB(const WDL_String& path)

@@ -1,4 +1,6 @@
+#include "AlertFixture.h"
 #include "ReportsFixture.h"
+#include "meter-ui/IVFileSelectorControlHiddenZv.h"
 
 #include <sys/stat.h>
 
@@ -122,6 +124,50 @@ TEST_F(ColorFilesTest, MeterFileLoadsDefensively)
   ASSERT_EQ(mkfifo(Path("fifo.mcls").c_str(), 0600), 0);
   plug.LoadMeterColorsA(WDL_String(Path("fifo.mcls").c_str()));
   EXPECT_EQ(MeterA(), before);
+}
+
+// Each Save button: a save the disk cannot take whole leaves the file that was there as it was,
+// and tells the user; one that can replaces it, telling nothing.
+TEST(ColorFileSave, AFailedSaveKeepsTheOldFileAndIsTold)
+{
+  struct Button
+  {
+    const char* what;
+    int action;
+    int EditorControlPositions::*selector;
+    const char* tag;
+  };
+  const Button buttons[] = {
+    {"read-out colours", kActionSaveReadoutColors, &EditorControlPositions::readoutColorsSave, "gcls"},
+    {"meter colours A", kActionSaveMeterColorsA, &EditorControlPositions::meterColorsASave, "mcls"},
+    {"meter colours B", kActionSaveMeterColorsB, &EditorControlPositions::meterColorsBSave, "mcls"},
+  };
+  const std::string folder = TempFolder();
+  for (const Button& button : buttons)
+  {
+    SCOPED_TRACE(button.what);
+    PlugWithEditor plug;
+    plug.OpenEditor();
+    auto& ui = *plug.GetUI();
+    auto* selector = static_cast<IVFileSelectorControlHiddenZv*>(ui.AddControl(new IVFileSelectorControlHiddenZv(
+      iplug::igraphics::IRECT(0, 0, 1, 1), button.action, 1, nullptr, button.tag, -1)));
+    plug.ControlPositions().*button.selector = ui.GetControlIdx(selector);
+    const std::string path = folder + "/colours." + button.tag;
+    WriteFile(path, "the colours saved before\n");
+    selector->mFileName.Set(path.c_str());
+    {
+      const FileSizeLimit limit(32);
+      plug.ParameterChanged(button.action, iplug::kEditor, -1);
+    }
+    EXPECT_EQ(ReadFile(path), "the colours saved before\n");
+    EXPECT_FALSE(std::filesystem::exists(path + ".part"));
+    ASSERT_EQ(plug.alerts.size(), 1u);
+    EXPECT_NE(plug.alerts[0].text.find(path), std::string::npos) << plug.alerts[0].text;
+
+    plug.ParameterChanged(button.action, iplug::kEditor, -1);
+    EXPECT_EQ(ReadFile(path).rfind(std::string(button.tag) + "\n01\n#", 0), 0u);
+    EXPECT_EQ(plug.alerts.size(), 1u);
+  }
 }
 
 TEST_F(ColorFilesTest, ReadoutLoaderRefusesMeterFilesAndStopsAtTheEnd)

@@ -3,9 +3,6 @@
 #include "framework/WDLMutex.h"
 #include "reports/ReportFiles.h"
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <atomic>
 #include <chrono>
 #include <ctime>
@@ -293,17 +290,11 @@ TEST_F(ExportTest, AReportCutShortIsNotLeftBehind)
   AddPoints(200);
   ASSERT_GT(Csv().size(), 4096u);
   ASSERT_GT(Log().size(), 1024u);
-  struct sigaction ignore = {}, before = {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &before);
-  rlimit usual = {};
-  getrlimit(RLIMIT_FSIZE, &usual);
-  const rlimit small = {512, usual.rlim_max};
-  setrlimit(RLIMIT_FSIZE, &small);
-  plug.ExportCsv(WDL_String(Path("cut.csv").c_str()));
-  plug.ExportLog(WDL_String(Path("cut.log").c_str()));
-  setrlimit(RLIMIT_FSIZE, &usual);
-  sigaction(SIGXFSZ, &before, nullptr);
+  {
+    const FileSizeLimit limit(512);
+    plug.ExportCsv(WDL_String(Path("cut.csv").c_str()));
+    plug.ExportLog(WDL_String(Path("cut.log").c_str()));
+  }
   EXPECT_FALSE(std::filesystem::exists(Path("cut.csv")));
   EXPECT_FALSE(std::filesystem::exists(Path("cut.log")));
 }

@@ -5,6 +5,9 @@
 #include "meter-plugin/Vantorelix.h"
 #include "tests/meter-plugin/PluginFixture.h"
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <filesystem>
 #include <string>
 
@@ -62,6 +65,33 @@ inline LoudnessHistoryPoint MakePoint(int n)
     p.alertActive[i] = (i + n) % 3 == 0;
   return p;
 }
+
+// A limit on the size of the files this process writes, while it lives: it stands in for a full
+// disk. Its signal is ignored meanwhile, so that the writes past it fail instead.
+class FileSizeLimit
+{
+public:
+  explicit FileSizeLimit(rlim_t bytes)
+  {
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &mSignalBefore);
+    getrlimit(RLIMIT_FSIZE, &mBefore);
+    const rlimit small = {bytes, mBefore.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &small);
+  }
+  ~FileSizeLimit()
+  {
+    setrlimit(RLIMIT_FSIZE, &mBefore);
+    sigaction(SIGXFSZ, &mSignalBefore, nullptr);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+  rlimit mBefore = {};
+  struct sigaction mSignalBefore = {};
+};
 
 class ReportsTest : public ::testing::Test
 {
