@@ -61,15 +61,11 @@ void Vantorelix::DumpPresetsAsSource(const PresetParamKey* keys, const char* dat
   WDL_String path(dataFolder);
   path.Append("/preset.txt");
   // The data folder is open to every user: whatever lies at the name is replaced, never written
-  // through. A dump that cannot be written whole is taken away.
-  FILE* file = iplug::CreateFreshFile(path.Get());
-  if (!file)
-    return;
-  WritePresetSource(file, keys);
-  bool whole = std::fflush(file) == 0 && !std::ferror(file);
-  whole = std::fclose(file) == 0 && whole;
-  if (!whole)
-    std::remove(path.Get());
+  // through, and a dump that cannot be written whole leaves nothing.
+  iplug::WriteWholeFile(path.Get(), [&](FILE* file) {
+    WritePresetSource(file, keys);
+    return true;
+  });
 }
 
 void Vantorelix::WritePresetSource(FILE* file, const PresetParamKey* keys) const

@@ -236,7 +236,7 @@ public:
     return IXMLPreset::LoadPresetSlot(*this, record, path);
   }
   // "preset.txt" in the data folder: the keyed parameters' current values as factory-preset source.
-  // Whatever lies at that name is replaced, not written through; a dump not written whole is removed.
+  // Whatever lies at that name is replaced, not written through, and only by a dump written whole.
   void DumpPresetsAsSource(const PresetParamKey* keys, const char* dataFolder) const;
 
   // ---- output parameters (reports/); main thread
