@@ -8,7 +8,10 @@
 #include <vector>
 
 namespace host {
+
 namespace {
+
+constexpr unsigned short kEscapeKey = 53;  // the key code of escape
 
 // The class that makes the view, as the plug-in names it; empty when it offers no editor.
 std::string ViewFactoryClass(AudioUnit unit)
@@ -93,6 +96,19 @@ void EditorHost::DragCorner(NSPoint to, NSEventModifierFlags flags)
   Mouse(NSEventTypeLeftMouseDown, NSMakePoint(size.width - kCornerInset, size.height - kCornerInset), flags);
   Mouse(NSEventTypeLeftMouseDragged, to, flags);
   Mouse(NSEventTypeLeftMouseUp, to, flags);
+}
+
+void EditorHost::ResizeTo(NSSize size)
+{
+  NSWindow* window = mWindow.get();
+  for (NSEventType type : {NSEventTypeKeyDown, NSEventTypeKeyUp})
+    window->sendEvent(NSEvent::keyEventWithType(type, NSEventModifierFlags(0), window, u"\x1B", u"\x1B", kEscapeKey));
+  const NSSize before = mView->frame().size;
+  DragCorner(NSMakePoint(size.width, size.height), NSEventModifierFlags(0));
+  // An open menu takes the first press to close itself; the second drag reaches the resizer.
+  const NSSize after = mView->frame().size;
+  if (after.width == before.width && after.height == before.height)
+    DragCorner(NSMakePoint(size.width, size.height), NSEventModifierFlags(0));
 }
 
 void EditorHost::Close()

@@ -44,6 +44,11 @@ public:
   // the size the drag ends at, or with the control key the scale given by the ratio of where the
   // drag ends to where it began.
   void DragCorner(NSPoint to, NSEventModifierFlags flags);
+  // As a host's window is resized: the editor takes the size within its limits, through its corner
+  // resizer. What the person had open in it (a value being typed, an in-window menu) is dropped
+  // first, as escape or a click beside a menu drops it, so that the resizer's press is not taken
+  // for a click on it: a value typed but never confirmed would be applied.
+  void ResizeTo(NSSize size);
 
 private:
   AudioUnit mUnit;

@@ -334,9 +334,9 @@ private:
         return;
       case WindowInput::Kind::Resized:
       {
-        // As the corner resizer would be dragged; the window then takes the size the editor allows.
+        // The window then takes the size the editor allows.
         const CGFloat scale = window->backingScaleFactor();
-        mEditor.DragCorner(NSMakePoint(input.width / scale, input.height / scale), NSEventModifierFlags(0));
+        mEditor.ResizeTo(NSMakeSize(input.width / scale, input.height / scale));
         return;
       }
       case WindowInput::Kind::CloseAsked: mClosed = true; return;
