@@ -584,11 +584,19 @@ std::string Measure(AudioUnit unit, const MeasureOptions& options, const Measure
       return problem;
   if (interrupted())
     return kInterrupted;
+  Report(hosted, options.json);
+  if (std::string problem = FlushStandardOutput(); !problem.empty())
+    return problem;
   if (std::string problem = files.Place(); !problem.empty())
     return problem;
-  Report(hosted, options.json);
   AudioUnitUninitialize(unit);
   return "";
+}
+
+std::string FlushStandardOutput()
+{
+  const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
+  return written ? "" : "cannot write to standard output";
 }
 
 }  // namespace host

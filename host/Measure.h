@@ -60,7 +60,13 @@ struct MeasureStages
   StagedFiles* files = nullptr;
 };
 
-// Prints the report on stdout; returns an empty string, or what went wrong.
+// Prints the report on stdout, then moves the files into place; returns an empty string, or what
+// went wrong. A report standard output could not take fails the run, which then leaves every path
+// as it found it.
 std::string Measure(AudioUnit unit, const MeasureOptions& options, const MeasureStages& stages = {});
+
+// Flushes what was printed on stdout; returns an empty string, or what went wrong (a full disk: a
+// result that never arrived is no success).
+std::string FlushStandardOutput();
 
 }  // namespace host

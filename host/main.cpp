@@ -92,6 +92,16 @@ int Failure(const std::string& problem)
   return 1;
 }
 
+// A command's exit status once what it printed has reached stdout: output that could not be
+// written there fails the command, which would otherwise succeed with its result lost.
+int Printed(int status)
+{
+  if (status != 0)
+    return status;
+  const std::string problem = host::FlushStandardOutput();
+  return problem.empty() ? 0 : Failure(problem);
+}
+
 // Registers this program as the main bundle, with the identifier and version the plug-in reads.
 void RegisterHostBundle(const Options& options)
 {
@@ -300,7 +310,7 @@ int main(int argc, char** argv)
   if (options.help)
   {
     std::fputs(kUsage, stdout);
-    return 0;
+    return Printed(0);
   }
   if (const std::string problem = ReadEditorOptions(options); !problem.empty())
     return Failure(problem);
@@ -313,11 +323,11 @@ int main(int argc, char** argv)
   if (instance.Status() != noErr)
     return Failure("the plug-in could not be opened (status " + std::to_string(instance.Status()) + ")");
   if (options.command == "info")
-    return Info(options, bundle, instance.Unit());
+    return Printed(Info(options, bundle, instance.Unit()));
   if (options.command == "list-params")
-    return ListParams(instance.Unit());
+    return Printed(ListParams(instance.Unit()));
   if (options.command == "list-presets")
-    return ListPresets(instance.Unit());
+    return Printed(ListPresets(instance.Unit()));
   std::string problem;
   if (options.command != "editor")
     problem = host::Measure(instance.Unit(), options.measure);

@@ -24,10 +24,12 @@ struct Outcome
   int status;
 };
 
-// Runs au-host with the arguments; stderr is folded into the output.
-Outcome AuHost(const std::string& arguments)
+// Runs au-host with the arguments; stderr is folded into the output, unless stdout is sent to a
+// file of its own, when the output is stderr alone.
+Outcome AuHost(const std::string& arguments, const std::string& standardOutput = "")
 {
-  FILE* pipe = popen((std::string(AU_HOST) + " " + arguments + " 2>&1").c_str(), "r");
+  const std::string redirection = standardOutput.empty() ? " 2>&1" : " 2>&1 >" + standardOutput;
+  FILE* pipe = popen((std::string(AU_HOST) + " " + arguments + redirection).c_str(), "r");
   Outcome run{"", -1};
   char buffer[1024];
   while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
@@ -91,6 +93,12 @@ std::vector<float> Samples(const std::string& path)
     samples.assign(buffer.samples, buffer.samples + buffer.frames * buffer.channels);
   audioFileFree(&buffer);
   return samples;
+}
+
+std::string Text(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 TEST_F(AuHostMeasure, OutGivesTheFileBackWithTheGainApplied)
@@ -218,6 +226,31 @@ TEST_F(AuHostMeasure, RefusesBadRequestsAndWritesNothing)
   EXPECT_EQ(run.out, "au-host: cannot read " + Path("missing.wav") + ": cannot open it\n");
   EXPECT_EQ(AuHost(Measure("--block 0")).status, 2);
   EXPECT_EQ(AuHost(Measure("--preset Quiet --json")).out, "{\"OUT:Ticks\": 2.00}\n");
+}
+
+// A result that cannot be written to stdout (a full disk) fails in one line, and a measurement
+// that fails so leaves every path it was given as it found it; the same run to a stdout that takes
+// its report puts its files in place.
+TEST_F(AuHostMeasure, AResultStdoutCannotTakeFails)
+{
+  const std::string plugin = "--plugin " TEST_GAIN_BUNDLE " ";
+  const std::string files = " --out " + Path("out.wav") + " --state-out " + Path("state.plist");
+  for (const std::string& arguments : {plugin + "info", plugin + "list-params", plugin + "--entry list-presets",
+                                       std::string("--help"), Measure("--json" + files), Measure(files)})
+  {
+    std::ofstream(Path("state.plist")) << "the state saved before\n";
+    const Outcome run = AuHost(arguments, "/dev/full");
+    EXPECT_EQ(run.status, 1) << arguments;
+    EXPECT_EQ(run.out, "au-host: cannot write to standard output\n") << arguments;
+    EXPECT_FALSE(std::filesystem::exists(Path("out.wav"))) << arguments;
+    EXPECT_EQ(Text(Path("state.plist")), "the state saved before\n") << arguments;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(mFolder), {}), 2) << arguments;  // no staged file
+  }
+  const Outcome run = AuHost(Measure("--json" + files), Path("report.json"));
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(Text(Path("report.json")), "{\"OUT:Ticks\": 2.00}\n");
+  EXPECT_EQ(Samples(Path("out.wav")), Samples(Path("in.wav")));
+  EXPECT_EQ(Text(Path("state.plist")).rfind("<?xml", 0), 0u);
 }
 
 // The rate in a file header is the file's word only: rates nothing can be measured at are refused
