@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -89,11 +90,15 @@ void Vantorelix::RunEditorAction(int id)
       break;
     case kActionSavePresetFile:
       if (IBPresetMenuZv* menu = PresetMenu(); menu && menu->mChosenFile.GetLength())
-        SavePresetFile(menu->mChosenFile.Get(), PresetNameFromPath(menu->mChosenFile.Get()).Get());
+      {
+        const char* path = menu->mChosenFile.Get();
+        TellIfNotSaved(SavePresetFile(path, PresetNameFromPath(path).Get()), "Save preset", "The preset file", path);
+      }
       break;
     case kActionSaveDefaultPreset:
       if (ui)
-        SaveDefaultPreset(AUFolder());
+        TellIfNotSaved(SaveDefaultPreset(AUFolder()), "Save as default", "The default preset",
+                       DefaultPresetPath(AUFolder()).Get());
       break;
     case kActionRebuildUserPresets:
       if (ui)
@@ -133,11 +138,11 @@ void Vantorelix::RunEditorAction(int id)
     case kActionResetPeakAlerts2: ClearAlerts(kPeakAlerts, true); break;
     case kActionExportCsv:
       if (const WDL_String* path = ChosenPath(mControlPositions.csvExport))
-        ExportCsv(*path);
+        TellIfNotSaved(ExportCsv(*path), "Export CSV", "The CSV file", path->Get());
       break;
     case kActionExportLog:
       if (const WDL_String* path = ChosenPath(mControlPositions.logExport))
-        ExportLog(*path);
+        TellIfNotSaved(ExportLog(*path), "Export log", "The log file", path->Get());
       break;
     case kActionLoadReadoutColors:
       if (const WDL_String* path = ChosenPath(mControlPositions.readoutColorsLoad))
@@ -356,15 +361,19 @@ const WDL_String* Vantorelix::ChosenPath(int selectorPosition) const
 
 void Vantorelix::SaveColorsToChosenPath(int selectorPosition, bool (Vantorelix::*save)(const WDL_String&) const)
 {
-  const WDL_String* path = ChosenPath(selectorPosition);
-  if (!path || (this->*save)(*path))
+  if (const WDL_String* path = ChosenPath(selectorPosition))
+    TellIfNotSaved((this->*save)(*path), "Save colours", "The colour file", path->Get());
+}
+
+void Vantorelix::TellIfNotSaved(bool saved, const char* caption, const char* what, const char* path)
+{
+  iplug::igraphics::IGraphics* ui = AvailableGraphics();
+  if (saved || !ui)
     return;
-  if (iplug::igraphics::IGraphics* ui = AvailableGraphics())
-  {
-    WDL_String text;
-    text.SetFormatted(path->GetLength() + 64, "The colour file could not be saved:\n%s", path->Get());
-    ui->ShowAlert(text.Get(), "Save colours", 0, nullptr);
-  }
+  WDL_String text;
+  text.SetFormatted(static_cast<int>(std::strlen(what) + std::strlen(path)) + 64, "%s could not be saved:\n%s", what,
+                    path);
+  ui->ShowAlert(text.Get(), caption, 0, nullptr);
 }
 
 IBPresetMenuZv* Vantorelix::PresetMenu() const

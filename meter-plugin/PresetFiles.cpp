@@ -51,9 +51,7 @@ bool Vantorelix::LoadPresetFile(const char* path, WDL_String* presetName, bool i
 
 bool Vantorelix::LoadDefaultPreset(const char* auFolder)
 {
-  WDL_String path(auFolder);
-  path.Append("/default.zvp");
-  return LoadPresetFile(path.Get(), nullptr, true, false, false, nullptr);
+  return LoadPresetFile(DefaultPresetPath(auFolder).Get(), nullptr, true, false, false, nullptr);
 }
 
 void Vantorelix::DumpPresetsAsSource(const PresetParamKey* keys, const char* dataFolder) const

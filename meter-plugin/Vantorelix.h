@@ -269,12 +269,12 @@ public:
   // 2/3 between; the control redraws only when that changes.
   void SetRangeLamp(int controlIdx, bool valid, double value, double low, double high);
 
-  // ---- reports and colour files (reports/); main thread. Each file that cannot be opened is
-  // skipped without a message.
-  // fresh: a name the plug-in made up in its data folder, where whatever lies at the name is
-  // replaced rather than written through.
-  void ExportCsv(const WDL_String& path, bool fresh = false);
-  void ExportLog(const WDL_String& path, bool fresh = false);
+  // ---- reports and colour files (reports/); main thread. Each answers whether it wrote its file
+  // whole; the editor's buttons tell the user of one that did not, the automatic export nobody.
+  // An export cut short is removed. fresh: a name the plug-in made up in its data folder, where
+  // whatever lies at the name is replaced rather than written through.
+  bool ExportCsv(const WDL_String& path, bool fresh = false);
+  bool ExportLog(const WDL_String& path, bool fresh = false);
   // A log and a CSV file with time-stamped names in the data folder.
   void AutoExportFiles();
   // The colour files. A save answers whether it wrote the file; one that failed leaves the file
@@ -393,6 +393,9 @@ private:
   // Saves a colour file to the path chosen in the selector at that position; a save that fails
   // is told to the user.
   void SaveColorsToChosenPath(int selectorPosition, bool (Vantorelix::*save)(const WDL_String&) const);
+  // How every save the user starts in the editor ends: one that did not write its file whole is
+  // told in an alert with the caption, naming what was saved and the path.
+  void TellIfNotSaved(bool saved, const char* caption, const char* what, const char* path);
   // Pushes an integer parameter when its value truncated differs.
   void PushIntParameter(int paramIdx, int value);
   void SetEditorSize(int width, int height);

@@ -450,9 +450,14 @@ bool IXMLPreset::SavePresetFile(const IPluginBase& plug, const char* path, const
 
 bool IXMLPreset::SaveDefaultPreset(const IPluginBase& plug, const char* auFolder) const
 {
+  return SavePresetFile(plug, DefaultPresetPath(auFolder).Get(), "Init", false, nullptr);
+}
+
+WDL_String IXMLPreset::DefaultPresetPath(const char* auFolder)
+{
   WDL_String path(auFolder);
   path.Append("/default.zvp");
-  return SavePresetFile(plug, path.Get(), "Init", false, nullptr);
+  return path;
 }
 
 bool IXMLPreset::VisitPresetFile(const IPluginBase& plug, const char* path, WDL_String* presetName,

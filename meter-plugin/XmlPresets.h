@@ -60,6 +60,8 @@ public:
                       const char* dataText) const;
   // "default.zvp" in the folder, named "Init".
   bool SaveDefaultPreset(const iplug::IPluginBase& plug, const char* auFolder) const;
+  // The default preset's file in the folder, which the plug-in reads when it is made.
+  static WDL_String DefaultPresetPath(const char* auFolder);
   // Reads a preset file into one value per parameter: the keyed parameters' defaults, then the
   // file's values as written. The array is untouched when the file is refused.
   bool ReadPresetFile(const iplug::IPluginBase& plug, const char* path, double* values, WDL_String* presetName) const;

@@ -197,12 +197,12 @@ private:
 
 }  // namespace
 
-void Vantorelix::ExportCsv(const WDL_String& path, bool fresh)
+bool Vantorelix::ExportCsv(const WDL_String& path, bool fresh)
 {
   const HistoryReader history(*this);
   ReportFile file(path.Get(), fresh ? ReportFile::kFresh : ReportFile::kReplace);
   if (!BeginReport(file, history.InitialSize()))
-    return;
+    return file.Close();
   CsvTable table(file, history.Settings());
   table.WriteHeader();
   const auto writeRows = [&](size_t from, size_t to) {
@@ -213,4 +213,5 @@ void Vantorelix::ExportCsv(const WDL_String& path, bool fresh)
   // The points appended while the others were written go out too; at ten points a second one
   // look for them is enough.
   writeRows(history.InitialSize(), history.CurrentSize());
+  return file.Close();
 }

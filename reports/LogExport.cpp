@@ -228,14 +228,14 @@ WDL_String AutoExportPath(const char* folder, const char* kind, const char* exte
 
 }  // namespace
 
-void Vantorelix::ExportLog(const WDL_String& path, bool fresh)
+bool Vantorelix::ExportLog(const WDL_String& path, bool fresh)
 {
   const HistoryReader history(*this);
   const size_t size = history.InitialSize();
   ReportFile file(path.Get(), fresh ? ReportFile::kFresh : ReportFile::kReplace);
-  if (!BeginReport(file, size))
-    return;
-  LogWriter(file, history.Settings()).Write(history.At(0), history.At(size - 1));
+  if (BeginReport(file, size))
+    LogWriter(file, history.Settings()).Write(history.At(0), history.At(size - 1));
+  return file.Close();
 }
 
 void Vantorelix::AutoExportFiles()

@@ -58,11 +58,19 @@ ReportFile::ReportFile(const char* path, Mode mode)
 
 ReportFile::~ReportFile()
 {
+  Close();
+}
+
+bool ReportFile::Close()
+{
   if (!mFile)
-    return;
-  const bool whole = std::fflush(mFile) == 0 && !std::ferror(mFile) && !mFailed;
-  if ((std::fclose(mFile) != 0 || !whole) && !mPath.empty())
+    return false;
+  bool whole = std::fflush(mFile) == 0 && !std::ferror(mFile) && !mFailed;
+  whole = std::fclose(mFile) == 0 && whole;
+  mFile = nullptr;
+  if (!whole && !mPath.empty())
     std::remove(mPath.c_str());
+  return whole;
 }
 
 void ReportFile::Printf(const char* format, ...)

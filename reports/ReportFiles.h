@@ -56,9 +56,9 @@ private:
   size_t mLength = 0;
 };
 
-// A report file opened for writing in binary mode; closed when it goes. A file that could not be
-// written whole (a full disk, a size limit) is removed on closing, so that no cut-off report is
-// left looking complete.
+// A report file opened for writing in binary mode; closed by Close or when it goes. A file that
+// could not be written whole (a full disk, a size limit) is removed on closing, so that no
+// cut-off report is left looking complete.
 class ReportFile
 {
 public:
@@ -72,6 +72,8 @@ public:
   ReportFile& operator=(const ReportFile&) = delete;
 
   bool IsOpen() const { return mFile != nullptr; }
+  // Closes the file; whether it was written whole. A file that never opened was not.
+  bool Close();
   void Write(std::string_view text)
   {
     if (std::fwrite(text.data(), 1, text.size(), mFile) != text.size())

@@ -126,47 +126,66 @@ TEST_F(ColorFilesTest, MeterFileLoadsDefensively)
   EXPECT_EQ(MeterA(), before);
 }
 
-// Each Save button: a save the disk cannot take whole leaves the file that was there as it was,
-// and tells the user; one that can replaces it, telling nothing.
-TEST(ColorFileSave, AFailedSaveKeepsTheOldFileAndIsTold)
+// Each save the user starts in the editor: one the disk cannot take whole leaves the file that
+// was there as it was (an export, written in place, leaves none rather than a cut-off report) and
+// tells the user, naming the file; one the disk takes replaces it, telling nothing.
+TEST(EditorSave, AFailedSaveKeepsTheOldFileAndIsTold)
 {
-  struct Button
+  const std::string folder = TempFolder();
+  PlugWithEditor plug;
+  plug.OpenEditor();
+  for (int n = 0; n < 20; ++n)
+    plug.History().AppendCopy(MakePoint(n));  // the exports then outgrow the disk
+  using Positions = EditorControlPositions;
+  const auto chosen = [&plug](int action, int Positions::*position, const char* type) {
+    return &plug.AddFileSelector(action, position, type).mFileName;
+  };
+  struct Save
   {
     const char* what;
     int action;
-    int EditorControlPositions::*selector;
-    const char* tag;
+    WDL_String* chosen;  // where the editor holds the path the user chose; null for a path of its own
+    std::string path;
+    std::string start;  // of the file saved
+    bool keepsTheOldFile;
   };
-  const Button buttons[] = {
-    {"read-out colours", kActionSaveReadoutColors, &EditorControlPositions::readoutColorsSave, "gcls"},
-    {"meter colours A", kActionSaveMeterColorsA, &EditorControlPositions::meterColorsASave, "mcls"},
-    {"meter colours B", kActionSaveMeterColorsB, &EditorControlPositions::meterColorsBSave, "mcls"},
+  const Save saves[] = {
+    {"read-out colours", kActionSaveReadoutColors,
+     chosen(kActionSaveReadoutColors, &Positions::readoutColorsSave, "gcls"), folder + "/colours.gcls", "gcls\n01\n#",
+     true},
+    {"meter colours A", kActionSaveMeterColorsA, chosen(kActionSaveMeterColorsA, &Positions::meterColorsASave, "mcls"),
+     folder + "/a.mcls", "mcls\n01\n#", true},
+    {"meter colours B", kActionSaveMeterColorsB, chosen(kActionSaveMeterColorsB, &Positions::meterColorsBSave, "mcls"),
+     folder + "/b.mcls", "mcls\n01\n#", true},
+    {"preset", kActionSavePresetFile, &plug.AddPresetMenu().mChosenFile, folder + "/mine.zvp", "<?xml", true},
+    {"default preset", kActionSaveDefaultPreset, nullptr, plug.AUFolder() + std::string("/default.zvp"), "<?xml", true},
+    {"CSV export", kActionExportCsv, chosen(kActionExportCsv, &Positions::csvExport, "csv"), folder + "/out.csv",
+     "Time,", false},
+    {"log export", kActionExportLog, chosen(kActionExportLog, &Positions::logExport, "log"), folder + "/out.log",
+     "--- Vantorelix LogFile", false},
   };
-  const std::string folder = TempFolder();
-  for (const Button& button : buttons)
+  for (const Save& save : saves)
   {
-    SCOPED_TRACE(button.what);
-    PlugWithEditor plug;
-    plug.OpenEditor();
-    auto& ui = *plug.GetUI();
-    auto* selector = static_cast<IVFileSelectorControlHiddenZv*>(ui.AddControl(new IVFileSelectorControlHiddenZv(
-      iplug::igraphics::IRECT(0, 0, 1, 1), button.action, 1, nullptr, button.tag, -1)));
-    plug.ControlPositions().*button.selector = ui.GetControlIdx(selector);
-    const std::string path = folder + "/colours." + button.tag;
-    WriteFile(path, "the colours saved before\n");
-    selector->mFileName.Set(path.c_str());
+    SCOPED_TRACE(save.what);
+    if (save.chosen)
+      save.chosen->Set(save.path.c_str());
+    WriteFile(save.path, "the file saved before\n");
+    const size_t told = plug.alerts.size();
     {
       const FileSizeLimit limit(32);
-      plug.ParameterChanged(button.action, iplug::kEditor, -1);
+      plug.ParameterChanged(save.action, iplug::kEditor, -1);
     }
-    EXPECT_EQ(ReadFile(path), "the colours saved before\n");
-    EXPECT_FALSE(std::filesystem::exists(path + ".part"));
-    ASSERT_EQ(plug.alerts.size(), 1u);
-    EXPECT_NE(plug.alerts[0].text.find(path), std::string::npos) << plug.alerts[0].text;
+    EXPECT_EQ(std::filesystem::exists(save.path), save.keepsTheOldFile);
+    if (save.keepsTheOldFile)
+      EXPECT_EQ(ReadFile(save.path), "the file saved before\n");
+    EXPECT_FALSE(std::filesystem::exists(save.path + ".part"));
+    ASSERT_EQ(plug.alerts.size(), told + 1);
+    EXPECT_NE(plug.alerts.back().text.find(save.path), std::string::npos) << plug.alerts.back().text;
 
-    plug.ParameterChanged(button.action, iplug::kEditor, -1);
-    EXPECT_EQ(ReadFile(path).rfind(std::string(button.tag) + "\n01\n#", 0), 0u);
-    EXPECT_EQ(plug.alerts.size(), 1u);
+    plug.ParameterChanged(save.action, iplug::kEditor, -1);
+    EXPECT_EQ(ReadFile(save.path).rfind(save.start, 0), 0u) << ReadFile(save.path).substr(0, 40);
+    EXPECT_EQ(plug.alerts.size(), told + 1);
+    std::filesystem::remove(save.path);
   }
 }
 

@@ -20,12 +20,12 @@ class ExportTest : public ReportsTest
 protected:
   std::string Csv()
   {
-    plug.ExportCsv(WDL_String(Path("out.csv").c_str()));
+    EXPECT_TRUE(plug.ExportCsv(WDL_String(Path("out.csv").c_str())));
     return ReadFile(Path("out.csv"));
   }
   std::string Log()
   {
-    plug.ExportLog(WDL_String(Path("out.log").c_str()));
+    EXPECT_TRUE(plug.ExportLog(WDL_String(Path("out.log").c_str())));
     return ReadFile(Path("out.log"));
   }
   void EnableAlerts()
@@ -52,8 +52,8 @@ TEST_F(ExportTest, EmptyHistoryWritesNoDataWhateverTheSettings)
 TEST_F(ExportTest, PathThatCannotBeOpenedWritesNothing)
 {
   AddPoints(2);
-  plug.ExportCsv(WDL_String(""));
-  plug.ExportLog(WDL_String((folder + "/missing/out.log").c_str()));
+  EXPECT_FALSE(plug.ExportCsv(WDL_String("")));
+  EXPECT_FALSE(plug.ExportLog(WDL_String((folder + "/missing/out.log").c_str())));
   EXPECT_FALSE(std::filesystem::exists(folder + "/missing"));
 }
 
@@ -282,8 +282,9 @@ TEST_F(ExportTest, ExportsNeverKeepTheAudioThreadWaiting)
   std::filesystem::remove_all(plug.DataFolder());
 }
 
-// A report the disk could not take whole is not left behind looking complete. A file-size limit
-// stands in for the full disk, its signal ignored so that the writes fail instead.
+// A report the disk could not take whole is not left behind looking complete, and its export
+// answers that it failed. A file-size limit stands in for the full disk, its signal ignored so
+// that the writes fail instead.
 TEST_F(ExportTest, AReportCutShortIsNotLeftBehind)
 {
   AllColumns(true);
@@ -292,8 +293,8 @@ TEST_F(ExportTest, AReportCutShortIsNotLeftBehind)
   ASSERT_GT(Log().size(), 1024u);
   {
     const FileSizeLimit limit(512);
-    plug.ExportCsv(WDL_String(Path("cut.csv").c_str()));
-    plug.ExportLog(WDL_String(Path("cut.log").c_str()));
+    EXPECT_FALSE(plug.ExportCsv(WDL_String(Path("cut.csv").c_str())));
+    EXPECT_FALSE(plug.ExportLog(WDL_String(Path("cut.log").c_str())));
   }
   EXPECT_FALSE(std::filesystem::exists(Path("cut.csv")));
   EXPECT_FALSE(std::filesystem::exists(Path("cut.log")));
