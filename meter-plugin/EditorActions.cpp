@@ -83,7 +83,10 @@ void Vantorelix::RunEditorAction(int id)
       if (ui)
         mRequests.updateCheck = 1;
       break;
-    case kActionDumpPresets: DumpPresetsAsSource(PresetParamKeys, DataFolder()); break;
+    case kActionDumpPresets:
+      TellIfNotSaved(DumpPresetsAsSource(PresetParamKeys, DataFolder()), "Dump presets", "The preset source",
+                     PresetSourcePath(DataFolder()).Get());
+      break;
     case kActionLoadPresetFile:
       if (IBPresetMenuZv* menu = PresetMenu(); menu && menu->mChosenFile.GetLength())
         LoadPresetFile(menu->mChosenFile.Get(), nullptr, false, false, false, nullptr);

@@ -54,16 +54,21 @@ bool Vantorelix::LoadDefaultPreset(const char* auFolder)
   return LoadPresetFile(DefaultPresetPath(auFolder).Get(), nullptr, true, false, false, nullptr);
 }
 
-void Vantorelix::DumpPresetsAsSource(const PresetParamKey* keys, const char* dataFolder) const
+bool Vantorelix::DumpPresetsAsSource(const PresetParamKey* keys, const char* dataFolder) const
 {
-  WDL_String path(dataFolder);
-  path.Append("/preset.txt");
   // The data folder is open to every user: whatever lies at the name is replaced, never written
   // through, and a dump that cannot be written whole leaves nothing.
-  iplug::WriteWholeFile(path.Get(), [&](FILE* file) {
+  return iplug::WriteWholeFile(PresetSourcePath(dataFolder).Get(), [&](FILE* file) {
     WritePresetSource(file, keys);
     return true;
   });
+}
+
+WDL_String Vantorelix::PresetSourcePath(const char* dataFolder)
+{
+  WDL_String path(dataFolder);
+  path.Append("/preset.txt");
+  return path;
 }
 
 void Vantorelix::WritePresetSource(FILE* file, const PresetParamKey* keys) const

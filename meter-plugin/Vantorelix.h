@@ -236,8 +236,10 @@ public:
     return IXMLPreset::LoadPresetSlot(*this, record, path);
   }
   // "preset.txt" in the data folder: the keyed parameters' current values as factory-preset source.
-  // Whatever lies at that name is replaced, not written through, and only by a dump written whole.
-  void DumpPresetsAsSource(const PresetParamKey* keys, const char* dataFolder) const;
+  // Whatever lies at that name is replaced, not written through, and only by a dump written whole;
+  // whether it was.
+  bool DumpPresetsAsSource(const PresetParamKey* keys, const char* dataFolder) const;
+  static WDL_String PresetSourcePath(const char* dataFolder);
 
   // ---- output parameters (reports/); main thread
   // Writes every "OUT:" parameter from the measurement as it stands.

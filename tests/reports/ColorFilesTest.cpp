@@ -159,6 +159,8 @@ TEST(EditorSave, AFailedSaveKeepsTheOldFileAndIsTold)
      folder + "/b.mcls", "mcls\n01\n#", true},
     {"preset", kActionSavePresetFile, &plug.AddPresetMenu().mChosenFile, folder + "/mine.zvp", "<?xml", true},
     {"default preset", kActionSaveDefaultPreset, nullptr, plug.AUFolder() + std::string("/default.zvp"), "<?xml", true},
+    {"preset source", kActionDumpPresets, nullptr, plug.DataFolder() + std::string("/preset.txt"), "mmax_presets++;",
+     true},
     {"CSV export", kActionExportCsv, chosen(kActionExportCsv, &Positions::csvExport, "csv"), folder + "/out.csv",
      "Time,", false},
     {"log export", kActionExportLog, chosen(kActionExportLog, &Positions::logExport, "log"), folder + "/out.log",
