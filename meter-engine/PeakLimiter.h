@@ -103,6 +103,8 @@ public:
   // limiter on.
   uint32_t LookAheadLength() const { return static_cast<uint32_t>(channels_[0].BufferLength()); }
   uint32_t ExtraDelay() const { return static_cast<uint32_t>(extraDelay_); }
+  // Whether the last Prepare succeeded: otherwise the limiter delays and limits nothing.
+  bool Ready() const { return ready_; }
   uint32_t DetectionMode() const { return detectionMode_; }
 
   uint32_t latency = 0;  // last value the plug-in computed

@@ -33,6 +33,8 @@ bool Vantorelix::PrepareDsp()
   mHistoryCounter.Prepare(100.0, fs);
   mHistory.Clear();
   mMemory.Clear();
+  // A limiter whose buffers cannot be had passes the audio through, undelayed: the latency then
+  // counts none for it (UpdateLatency), and the meter runs on without it.
   mLimiter.Prepare(kLimiterLookAhead, 1, 1, fs);
   mEngine = std::move(engine);
   mClockRate = fs;
@@ -75,7 +77,7 @@ void Vantorelix::UpdateLimiter()
 
 uint32_t Vantorelix::UpdateLatency()
 {
-  if (!mSettings.enableLimiter)
+  if (!mSettings.enableLimiter || !mLimiter.Ready())
     return 0;
   mLimiter.latency = mLimiter.LookAheadLength() + mLimiter.ExtraDelay();
   return mLimiter.latency;
