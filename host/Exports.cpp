@@ -84,14 +84,12 @@ std::string Export(EditorHost& editor, const ExportFiles& files, StagedFiles& st
     if (file.empty())
       continue;
     const std::string nothingWritten = "cannot write " + file + ": the plug-in wrote no file there";
-    // An export takes the place of a regular file only, never of a folder or a device.
+    // An export takes the place of a regular file only, as every file of a run does, and only of
+    // one that can be opened for writing: it replaces only what it could have written over.
+    if (std::string problem = RefusedTarget(file); !problem.empty())
+      return problem;
     std::error_code error;
-    const std::filesystem::file_type type = std::filesystem::status(file, error).type();
-    if (type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::regular)
-      return nothingWritten;
-    // Nor of a file that cannot be opened for writing: an export replaces only what it could have
-    // written over.
-    if (type == std::filesystem::file_type::regular && !Writable(file))
+    if (std::filesystem::exists(file, error) && !Writable(file))
       return "cannot write " + file + ": it cannot be opened for writing";
     std::string temporary;
     if (!staged.Stage(file, temporary).empty())

@@ -8,6 +8,45 @@
 #include <filesystem>
 
 namespace host {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The file a path names: its symbolic links followed, the last one too even where its target does
+// not exist yet (a shell's redirection creates it there), as an absolute path.
+fs::path NamedFile(const std::string& target)
+{
+  // As many links as the system follows in one path before it gives up.
+  constexpr int kMostLinks = 40;
+  std::error_code error;
+  fs::path path = fs::absolute(target, error);
+  for (int links = 0; links < kMostLinks && fs::is_symlink(fs::symlink_status(path, error)); ++links)
+  {
+    const fs::path link = fs::read_symlink(path, error);
+    if (error)
+      break;
+    path = path.parent_path() / link;  // an absolute link replaces the whole path
+  }
+  const fs::path resolved = fs::weakly_canonical(path, error);
+  return error ? path : resolved;
+}
+
+}  // namespace
+
+std::string RefusedTarget(const std::string& target)
+{
+  // A file could not take a folder's place at the end, after everything else was written; put in
+  // the place of a FIFO or a device node, it would take away what others use there.
+  std::error_code error;
+  const fs::file_type type = fs::status(target, error).type();
+  if (type == fs::file_type::directory)
+    return "cannot write " + target + ": it is a folder";
+  if (type == fs::file_type::none)  // nor could it be created there (a loop of links, a closed folder)
+    return "cannot write " + target + ": cannot create it";
+  if (type != fs::file_type::not_found && type != fs::file_type::regular)
+    return "cannot write " + target + ": it is not a regular file";
+  return "";
+}
 
 StagedFiles::~StagedFiles()
 {
@@ -17,20 +56,17 @@ StagedFiles::~StagedFiles()
 
 std::string StagedFiles::Stage(const std::string& target, std::string& temporary)
 {
+  if (std::string problem = RefusedTarget(target); !problem.empty())
+    return problem;
+  const fs::path path = NamedFile(target);
   for (const File& file : mFiles)
-    if (file.target == target)
+    if (file.file == path)
     {
       temporary = file.temporary;
       return "";
     }
-  // A file could not take a folder's place at the end, after everything else was written.
-  std::error_code error;
-  if (std::filesystem::is_directory(target, error))
-    return "cannot write " + target + ": it is a folder";
-  const std::filesystem::path path(target);
   const std::string extension = path.extension().string();
-  std::string pattern = std::filesystem::path(path).replace_filename(path.stem().string() + ".partial-XXXXXX" +
-                                                                     extension);
+  std::string pattern = fs::path(path).replace_filename(path.stem().string() + ".partial-XXXXXX" + extension);
   const int descriptor = mkstemps(pattern.data(), int(extension.size()));
   if (descriptor < 0)
     return "cannot write " + target + ": cannot create it";
@@ -39,7 +75,7 @@ std::string StagedFiles::Stage(const std::string& target, std::string& temporary
   umask(mask);
   fchmod(descriptor, 0666 & ~mask);
   close(descriptor);
-  mFiles.push_back({target, pattern});
+  mFiles.push_back({target, path, pattern});
   temporary = pattern;
   return "";
 }
@@ -49,7 +85,7 @@ std::string StagedFiles::Place()
   while (!mFiles.empty())
   {
     const File& file = mFiles.front();
-    if (std::rename(file.temporary.c_str(), file.target.c_str()) != 0)
+    if (std::rename(file.temporary.c_str(), file.file.c_str()) != 0)
       return "cannot write " + file.target + ": cannot put it in place";
     mFiles.erase(mFiles.begin());
   }

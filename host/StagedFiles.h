@@ -3,11 +3,19 @@
 // over those only once the whole run has succeeded. A run that fails, wherever it fails, takes
 // away only these: every path it was given stays as it found it, an earlier file with its
 // contents and a free name free.
+//
+// A file is written only in the place of a regular file, or of nothing: what stands at a path
+// otherwise (a folder, a FIFO, a device) is refused, never replaced or written through. A symbolic
+// link is followed, and its target, not the link, takes the new file.
 
 #include <string>
 #include <vector>
 
 namespace host {
+
+// Why a run may not write a file at target: "cannot write TARGET: " and the reason, or an empty
+// string when it may.
+std::string RefusedTarget(const std::string& target);
 
 class StagedFiles
 {
@@ -17,9 +25,9 @@ public:
   StagedFiles(const StagedFiles&) = delete;
   StagedFiles& operator=(const StagedFiles&) = delete;
 
-  // Sets temporary to a new empty file in target's folder ("NAME.partial-XXXXXX.EXT", so that it
-  // keeps target's extension), to be written in target's stead; for a target staged before, to
-  // the same file. Returns an empty string, or what went wrong.
+  // Sets temporary to a new empty file in the folder of the file target names, past a symbolic
+  // link ("NAME.partial-XXXXXX.EXT", so that it keeps its extension), to be written in that file's
+  // stead; for a file staged before, to the same one. Returns an empty string, or what went wrong.
   std::string Stage(const std::string& target, std::string& temporary);
   // Moves each file over its target, in the order they were staged; returns an empty string, or
   // what went wrong (the files moved before it stay in place).
@@ -28,7 +36,8 @@ public:
 private:
   struct File
   {
-    std::string target;
+    std::string target;  // as given, for the messages
+    std::string file;    // the file it names, which the temporary replaces
     std::string temporary;
   };
   std::vector<File> mFiles;

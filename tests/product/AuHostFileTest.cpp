@@ -8,6 +8,7 @@
 #include "tests/meter-plugin/PluginFixture.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -756,17 +757,18 @@ TEST_F(AuHostFile, ExportToWhatIsNotAFileFails)
   {
     const char* option;
     const char* file;
+    const char* reason;
   } cases[] = {
-    {"--csv", "folder.csv"},
-    {"--log", "folder.log"},
-    {"--csv", "full.csv"},
+    {"--csv", "folder.csv", "it is a folder"},
+    {"--log", "folder.log", "it is a folder"},
+    {"--csv", "full.csv", "it is not a regular file"},
   };
   for (const auto& c : cases)
   {
     const Measurement run = Measure(Quoted(SAMPLE_WAV) + " " + c.option + " " + Quoted(Path(c.file)));
     EXPECT_EQ(run.status, 1) << c.file;
     EXPECT_EQ(run.out, "") << c.file;
-    EXPECT_EQ(run.err, "au-host: cannot write " + Path(c.file) + ": the plug-in wrote no file there\n") << c.file;
+    EXPECT_EQ(run.err, "au-host: cannot write " + Path(c.file) + ": " + c.reason + "\n") << c.file;
   }
 }
 
@@ -787,6 +789,56 @@ TEST_F(AuHostFile, ExportOverAFileThatCannotBeWrittenFails)
   EXPECT_EQ(plugin_test::ReadFile(Path("stderr.txt")),
             "au-host: cannot write " + busy + ": it cannot be opened for writing\n");
   EXPECT_EQ(plugin_test::ReadFile(busy), before);
+}
+
+// Every file a run writes takes the place of a regular file or of nothing. A FIFO at its path is
+// refused before the run, and stays; a symbolic link to a file has its target replaced, and stays
+// a link to it.
+TEST_F(AuHostFile, OutputsReplaceOnlyRegularFilesAndWriteThroughLinks)
+{
+  namespace fs = std::filesystem;
+  const std::string in = ToneFile("in.wav", 0.0, 0.5);
+  const struct
+  {
+    const char* command;
+    const char* option;
+    const char* extension;
+  } cases[] = {
+    {"measure", "--out", ".wav"}, {"measure", "--state-out", ".plist"}, {"measure", "--csv", ".csv"},
+    {"measure", "--log", ".log"}, {"editor", "--png", ".png"},
+  };
+  const auto run = [&](const char* command, const char* option, const std::string& file) {
+    const auto shell = Shell("HOME=" + Quoted(Path("home")) + " VANTORELIX_UPDATE_SERVER=http://127.0.0.1:9 " +
+                             Quoted(AU_HOST) + " " + command + " " + Quoted(in) + " " + option + " " + Quoted(file) +
+                             " 2>" + Quoted(Path("stderr.txt")));
+    return Measurement{shell.status, shell.out, plugin_test::ReadFile(Path("stderr.txt"))};
+  };
+  for (const auto& c : cases)
+  {
+    const std::string fifo = Path(std::string("fifo") + c.extension);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const Measurement refused = run(c.command, c.option, fifo);
+    EXPECT_EQ(refused.status, 1) << c.option;
+    EXPECT_EQ(refused.out, "") << c.option;
+    const std::string reason = std::string(c.option) == "--state-out"
+                                 ? "au-host: cannot write the state file " + fifo
+                                 : "au-host: cannot write " + fifo + ": it is not a regular file";
+    EXPECT_EQ(refused.err, reason + "\n") << c.option;
+    EXPECT_EQ(fs::symlink_status(fifo).type(), fs::file_type::fifo) << c.option;
+
+    const std::string target = std::string("target") + c.extension, link = Path(std::string("link") + c.extension);
+    plugin_test::WriteFile(Path(target), "an earlier run's file\n");
+    fs::create_symlink(target, link);
+    const Measurement written = run(c.command, c.option, link);
+    EXPECT_EQ(written.status, 0) << c.option << ": " << written.err;
+    EXPECT_TRUE(fs::is_symlink(link)) << c.option;
+    EXPECT_EQ(fs::read_symlink(link), target) << c.option;
+    const std::string bytes = plugin_test::ReadFile(Path(target));
+    EXPECT_GT(bytes.size(), 100u) << c.option;
+    EXPECT_NE(bytes, "an earlier run's file\n") << c.option;
+  }
+  for (const auto& entry : fs::directory_iterator(folder))
+    EXPECT_EQ(entry.path().filename().string().find(".partial-"), std::string::npos) << entry.path();
 }
 
 }  // namespace
