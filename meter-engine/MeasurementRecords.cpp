@@ -1,6 +1,7 @@
 #include "meter-engine/MeasurementRecords.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 #include <new>
@@ -173,6 +174,18 @@ LoudnessHistory::LoudnessHistory()
 // The clear is announced before the reader's flag is looked at, and a reader sets its flag before
 // it looks at the announcement: of a clear and a reader beginning at once, one always sees the
 // other, so no reader reads slots that a clear has handed back to the writer.
+bool PointInRange(const LoudnessHistoryPoint& point)
+{
+  const LoudnessHistoryPoint& p = point;
+  const bool timer = p.timerHours < 24 && p.timerMinutes < 60 && p.timerSeconds < 60 && p.timerTenths < 10;
+  // A second of 60 is a leap second; the year has four digits.
+  const bool wall = p.wallHour < 24 && p.wallMinute < 60 && p.wallSecond <= 60 && p.wallTenths < 10 &&
+                    p.wallYear <= 9999 && p.wallMonth >= 1 && p.wallMonth <= 12 && p.wallDay >= 1 && p.wallDay <= 31;
+  return timer && wall && std::all_of(std::begin(kPointLevels), std::end(kPointLevels), [&](auto level) {
+           return std::isfinite(p.*level);
+         });
+}
+
 void LoudnessHistory::Clear()
 {
   clearPending.store(1, std::memory_order_seq_cst);

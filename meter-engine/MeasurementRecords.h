@@ -166,6 +166,33 @@ static_assert(offsetof(LoudnessHistoryPoint, dialoguePresent) == 200);
 static_assert(offsetof(LoudnessHistoryPoint, alertActive) == 204);
 static_assert(offsetof(LoudnessHistoryPoint, padding2) == 220);
 
+// The point's levels, every number it holds but its clocks, flags and modes.
+inline constexpr double LoudnessHistoryPoint::*kPointLevels[] = {
+  &LoudnessHistoryPoint::ilShown,
+  &LoudnessHistoryPoint::integratedLoudness,
+  &LoudnessHistoryPoint::slLevel,
+  &LoudnessHistoryPoint::slMax,
+  &LoudnessHistoryPoint::mlLevel,
+  &LoudnessHistoryPoint::mlMax,
+  &LoudnessHistoryPoint::rangeShown,
+  &LoudnessHistoryPoint::mainRange,
+  &LoudnessHistoryPoint::rangeLow,
+  &LoudnessHistoryPoint::rangeHigh,
+  &LoudnessHistoryPoint::plr,
+  &LoudnessHistoryPoint::psr,
+  &LoudnessHistoryPoint::psrMin,
+  &LoudnessHistoryPoint::samplePeakMax,
+  &LoudnessHistoryPoint::truePeakMax,
+  &LoudnessHistoryPoint::samplePeakPeriodMax,
+  &LoudnessHistoryPoint::truePeakPeriodMax,
+  &LoudnessHistoryPoint::dialoguePercentage,
+};
+
+// Whether the measurement could have made the point: both clocks read within a day (the timer
+// wraps its hours to one) and a calendar, and every level is a number. A point that comes from
+// outside, in a state, is taken only then: the graph and the exports show its fields as they are.
+bool PointInRange(const LoudnessHistoryPoint& point);
+
 // A list of history points, oldest first. Only holders of the owner's lock change it (the audio
 // thread appends, resets clear); the editor reads it without that lock. So that it can, the slots
 // for the full capacity are allocated once and never move, the size is published with release

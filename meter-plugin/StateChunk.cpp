@@ -96,16 +96,31 @@ bool FindStoredLists(const ByteChunk& chunk, int64_t countPos, statechunk::Store
   return find(lists.history) && find(lists.memory);
 }
 
-// Appends a stored list's records, as far as the list has room.
-void ReadPoints(const ByteChunk& chunk, const statechunk::StoredList& stored, LoudnessHistory& list)
+// Hands each record of a stored list to take, in order, for as long as it answers true; whether
+// it did to the last.
+template <class Take>
+bool EachPoint(const ByteChunk& chunk, const statechunk::StoredList& stored, Take take)
 {
   LoudnessHistoryPoint point;
   for (int64_t i = 0; i < stored.count; ++i)
   {
     std::memcpy(&point, chunk.GetData() + stored.pos + i * kRecordSize, kRecordSize);
-    if (!list.AppendCopy(point))
-      break;
+    if (!take(point))
+      return false;
   }
+  return true;
+}
+
+// Whether every record of a stored list is a point the measurement could have made.
+bool ListInRange(const ByteChunk& chunk, const statechunk::StoredList& stored)
+{
+  return EachPoint(chunk, stored, PointInRange);
+}
+
+// Appends a stored list's records, as far as the list has room.
+void ReadPoints(const ByteChunk& chunk, const statechunk::StoredList& stored, LoudnessHistory& list)
+{
+  EachPoint(chunk, stored, [&list](const LoudnessHistoryPoint& point) { return list.AppendCopy(point); });
 }
 
 bool PutPoints(ByteChunk& chunk, const LoudnessHistory& list)
@@ -154,10 +169,15 @@ int FindContainerParts(const ByteChunk& chunk, int startPos, ContainerParts& par
   const bool hasHistories = TagAt(chunk, q, "ZVE0");
   if (hasHistories && q + 12 > n)
     return -1;
-  parts.readsHistories = hasHistories && U32At(chunk, q + 4) != 0 && U32At(chunk, q + 8) == statechunk::kHistoryVersion;
-  if (parts.readsHistories && !FindStoredLists(chunk, q + 12, parts.lists))
+  const bool ownHistories = hasHistories && U32At(chunk, q + 4) != 0 &&
+                            U32At(chunk, q + 8) == statechunk::kHistoryVersion;
+  if (ownHistories && !FindStoredLists(chunk, q + 12, parts.lists))
     return -1;
-  const int64_t end = !hasHistories ? q : !parts.readsHistories ? q + 12 : p + 8 + riffSize + (riffSize & 1);
+  // So are histories with a point this version never makes (a clock past its day, a level that
+  // is no number), which the graph and the exports would show as they are.
+  parts.readsHistories = ownHistories && ListInRange(chunk, parts.lists.history) &&
+                         ListInRange(chunk, parts.lists.memory);
+  const int64_t end = !hasHistories ? q : !ownHistories ? q + 12 : p + 8 + riffSize + (riffSize & 1);
   if (end > INT_MAX)
     return -1;
   parts.textPos = static_cast<int>(p + 28);

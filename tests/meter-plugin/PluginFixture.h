@@ -95,12 +95,25 @@ inline std::string Bytes(const ByteChunk& chunk)
   return std::string(reinterpret_cast<const char*>(chunk.GetData()), static_cast<size_t>(chunk.Size()));
 }
 
+// A point whose bytes differ from seed to seed, its clocks and levels within what a measurement
+// makes (a state is read without histories that hold any other).
 inline LoudnessHistoryPoint MakePoint(int seed)
 {
   LoudnessHistoryPoint point;
   auto* bytes = reinterpret_cast<uint8_t*>(&point);
   for (size_t i = 0; i < sizeof(point); ++i)
     bytes[i] = static_cast<uint8_t>(seed * 31 + i * 7);
+  for (size_t i = 0; i < std::size(kPointLevels); ++i)
+    point.*kPointLevels[i] = -144.0 + double((seed * 7 + int(i)) % 1500) / 10.0;
+  const auto tenths = uint32_t(seed * 3);
+  point.timerHours = tenths / 36000 % 24;
+  point.timerMinutes = point.wallMinute = tenths / 600 % 60;
+  point.timerSeconds = point.wallSecond = tenths / 10 % 60;
+  point.timerTenths = point.wallTenths = tenths % 10;
+  point.wallHour = (tenths / 36000 + 9) % 24;
+  point.wallYear = 2026;
+  point.wallMonth = 1 + uint32_t(seed) % 12;
+  point.wallDay = 1 + uint32_t(seed) % 28;
   return point;
 }
 

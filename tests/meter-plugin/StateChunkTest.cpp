@@ -1,6 +1,8 @@
 #include "PluginFixture.h"
 
 #include <atomic>
+#include <cmath>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -149,6 +151,81 @@ TEST(StateChunk, PresetFormAndOtherHistoryChunks)
   EXPECT_EQ(plug.ReadState(chunk, 0), chunk.Size());
   EXPECT_EQ(plug.History().Size(), 0u);
   EXPECT_EQ(HistoryBytes(plug.Memory()), HistoryBytes(memoryOnly.Memory()));
+}
+
+// A history holding a point the measurement never makes (a clock past its day or its calendar, a
+// level that is no number) is left out as one of another version is: the settings apply, and the
+// lists are left to them (the memory list stays as it was).
+TEST(StateChunk, HistoriesWithPointsOutOfRangeAreLeftOut)
+{
+  struct Case
+  {
+    const char* what;
+    std::function<void(LoudnessHistoryPoint&)> spoil;
+  };
+  const auto fill = [](uint8_t byte) { return [byte](LoudnessHistoryPoint& p) { std::memset(&p, byte, sizeof p); }; };
+  const Case cases[] = {
+    {"all bytes 0xFF", fill(0xFF)},
+    {"all bytes 0x7F", fill(0x7F)},
+    {"all bytes 0x80", fill(0x80)},
+    {"timer hour 24", [](LoudnessHistoryPoint& p) { p.timerHours = 24; }},
+    {"timer minute 60", [](LoudnessHistoryPoint& p) { p.timerMinutes = 60; }},
+    {"timer tenth 10", [](LoudnessHistoryPoint& p) { p.timerTenths = 10; }},
+    {"negative wall hour", [](LoudnessHistoryPoint& p) { p.wallHour = uint32_t(-1); }},
+    {"wall month 0", [](LoudnessHistoryPoint& p) { p.wallMonth = 0; }},
+    {"wall day 32", [](LoudnessHistoryPoint& p) { p.wallDay = 32; }},
+    {"a five-digit year", [](LoudnessHistoryPoint& p) { p.wallYear = 10000; }},
+    {"SL not a number", [](LoudnessHistoryPoint& p) { p.slLevel = std::nan(""); }},
+    {"PSR infinite", [](LoudnessHistoryPoint& p) { p.psr = -HUGE_VAL; }},
+    {"dialogue percentage not a number", [](LoudnessHistoryPoint& p) { p.dialoguePercentage = std::nan(""); }},
+  };
+  for (const bool inMemory : {false, true})
+    for (const Case& c : cases)
+    {
+      SCOPED_TRACE(std::string(c.what) + (inMemory ? " in the memory list" : " in the history list"));
+      Vantorelix source;
+      source.GetParam(kPreGain)->Set(6.0);
+      FillHistory(source.History(), 5, 1);
+      FillHistory(source.Memory(), 4, 20);
+      LoudnessHistory& spoilt = inMemory ? source.Memory() : source.History();
+      c.spoil(spoilt.At(spoilt.Size() - 1));
+      const ByteChunk chunk = StateOf(source);
+      ByteChunk otherVersion = chunk;
+      const uint32_t two = 2;
+      std::memcpy(otherVersion.GetData() + Layout(chunk).q + 8, &two, 4);
+
+      Vantorelix plug, reference;
+      for (Vantorelix* p : {&plug, &reference})
+      {
+        FillHistory(p->History(), 6, 77);
+        FillHistory(p->Memory(), 4, 88);
+      }
+      const auto memory = HistoryBytes(plug.Memory());
+      EXPECT_EQ(plug.ReadState(chunk, 0), chunk.Size());
+      reference.ReadState(otherVersion, 0);
+      EXPECT_EQ(plug.GetParam(kPreGain)->Value(), 6.0);
+      EXPECT_EQ(Values(plug), Values(reference));
+      EXPECT_TRUE(HistoryBytes(plug.History()) == HistoryBytes(reference.History()));
+      EXPECT_TRUE(HistoryBytes(plug.Memory()) == memory);
+    }
+  // The points of the measurement's whole range are taken: the first second of a day, the last
+  // tenth before midnight, a leap second, the floor of the levels.
+  Vantorelix source;
+  FillHistory(source.History(), 4, 1);
+  LoudnessHistoryPoint& first = source.History().At(0);
+  first.timerHours = first.timerMinutes = first.timerSeconds = first.timerTenths = 0;
+  LoudnessHistoryPoint& last = source.History().At(3);
+  last.timerHours = last.wallHour = 23;
+  last.timerMinutes = last.timerSeconds = last.wallMinute = 59;
+  last.timerTenths = last.wallTenths = 9;
+  last.wallSecond = 60;
+  last.wallMonth = 12;
+  last.wallDay = 31;
+  last.slLevel = -144.0;
+  const ByteChunk chunk = StateOf(source);
+  Vantorelix plug;
+  EXPECT_EQ(plug.ReadState(chunk, 0), chunk.Size());
+  EXPECT_EQ(HistoryBytes(plug.History()), HistoryBytes(source.History()));
 }
 
 TEST(StateChunk, PositionsAndHostileCounts)
