@@ -33,6 +33,12 @@ fs::path NamedFile(const std::string& target)
 
 }  // namespace
 
+bool SameFile(const std::string& a, const std::string& b)
+{
+  std::error_code error;
+  return NamedFile(a) == NamedFile(b) || fs::equivalent(a, b, error);
+}
+
 std::string RefusedTarget(const std::string& target)
 {
   // A file could not take a folder's place at the end, after everything else was written; put in

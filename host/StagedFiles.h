@@ -16,6 +16,9 @@ namespace host {
 // Why a run may not write a file at target: "cannot write TARGET: " and the reason, or an empty
 // string when it may.
 std::string RefusedTarget(const std::string& target);
+// Whether two paths name one file (or would, once it is made): another name for the same folder,
+// a symbolic link to it, or a second hard link. Two outputs of one run must not.
+bool SameFile(const std::string& a, const std::string& b);
 
 class StagedFiles
 {

@@ -16,6 +16,7 @@
 #include "host/Measure.h"
 #include "host/PluginBundle.h"
 #include "host/PresetMenu.h"
+#include "host/StagedFiles.h"
 
 #include "platform/CoreFoundation/CoreFoundation.h"
 
@@ -28,6 +29,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -280,6 +282,18 @@ std::string Parse(int argc, char** argv, Options& options)
     return "editor needs --png OUT.png or --window";
   if (!editor && (editorOptions || options.window))
     return "--png, --click, --size, --scale and --window go with the editor command";
+  // Each file a run writes is its own: two outputs of one file would leave only the last written.
+  const std::pair<const char*, const std::string*> outputs[] = {
+    {"--out", &options.measure.out},         {"--state-out", &options.measure.stateOut},
+    {"--csv", &options.measure.exports.csv}, {"--log", &options.measure.exports.log},
+    {"--png", &options.editor.png},
+  };
+  for (size_t i = 0; i < std::size(outputs); ++i)
+    for (size_t j = i + 1; j < std::size(outputs); ++j)
+      if (!outputs[i].second->empty() && !outputs[j].second->empty() &&
+          host::SameFile(*outputs[i].second, *outputs[j].second))
+        return std::string(outputs[i].first) + " and " + outputs[j].first + " name the same file (" +
+               *outputs[j].second + ")";
   return "";
 }
 

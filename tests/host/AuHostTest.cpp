@@ -253,6 +253,43 @@ TEST_F(AuHostMeasure, AResultStdoutCannotTakeFails)
   EXPECT_EQ(Text(Path("state.plist")).rfind("<?xml", 0), 0u);
 }
 
+// Two outputs of one file would leave only the one written last: the command line is refused before
+// anything is measured or written, whether the two name the file alike, by another path, through a
+// symbolic link or by a second hard link.
+TEST_F(AuHostMeasure, RefusesTwoOutputsOfOneFile)
+{
+  namespace fs = std::filesystem;
+  std::ofstream(Path("kept.wav")) << "an earlier file\n";
+  fs::create_hard_link(Path("kept.wav"), Path("hard.plist"));
+  fs::create_symlink("kept.wav", Path("link.plist"));
+  const struct
+  {
+    std::string arguments, line;
+  } cases[] = {
+    {"--out " + Path("same.wav") + " --state-out " + Path("same.wav"),
+     "au-host: --out and --state-out name the same file (" + Path("same.wav") + ")"},
+    {"--state-out " + Path("same.wav") + " --out " + (mFolder / "." / "same.wav").string(),
+     "au-host: --out and --state-out name the same file (" + Path("same.wav") + ")"},
+    {"--out " + Path("kept.wav") + " --state-out " + Path("link.plist"),
+     "au-host: --out and --state-out name the same file (" + Path("link.plist") + ")"},
+    {"--out " + Path("kept.wav") + " --state-out " + Path("hard.plist"),
+     "au-host: --out and --state-out name the same file (" + Path("hard.plist") + ")"},
+  };
+  for (const auto& c : cases)
+  {
+    const Outcome run = AuHost(Measure(c.arguments));
+    EXPECT_EQ(run.status, 2) << c.arguments;
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n')), c.line) << c.arguments;
+    EXPECT_NE(run.out.find("usage: au-host"), std::string::npos) << c.arguments;
+    EXPECT_FALSE(fs::exists(Path("same.wav"))) << c.arguments;
+    std::ifstream kept(Path("kept.wav"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "an earlier file\n") << c.arguments;
+  }
+  const Outcome apart = AuHost(Measure("--out " + Path("a.wav") + " --state-out " + Path("a.plist")));
+  EXPECT_EQ(apart.status, 0) << apart.out;
+  EXPECT_TRUE(fs::exists(Path("a.wav")) && fs::exists(Path("a.plist")));
+}
+
 // The rate in a file header is the file's word only: rates nothing can be measured at are refused
 // in one line, before anything is sized by them.
 TEST_F(AuHostMeasure, RefusesSampleRatesItCannotMeasure)
