@@ -1,5 +1,6 @@
 #include "host/Measure.h"
 
+#include "host/AutomaticExport.h"
 #include "host/EndSignals.h"
 #include "platform/CoreFoundation/CFRunLoop.h"
 #include "reports/AudioFile.h"
@@ -513,6 +514,7 @@ std::string Measure(AudioUnit unit, const MeasureOptions& options, const Measure
   if (stages.beforeFirstBlock)
     if (std::string problem = stages.beforeFirstBlock(); !problem.empty())
       return problem;
+  const AutomaticExport automatic;
   Renderer renderer(unit, playback, channels, block, input.SampleRate());
   ProgressBar progress(input.FramesKnown() ? input.Frames() : 0, input.SampleRate());
   while (playback.position < playback.end)
@@ -561,6 +563,9 @@ std::string Measure(AudioUnit unit, const MeasureOptions& options, const Measure
                  "its last hour\n",
                  name.c_str());
   if (std::string problem = WriteFinalOutputs(hosted, renderer, block, input.SampleRate()); !problem.empty())
+    return problem;
+  // The transport has stopped, and the take's automatic export been made.
+  if (std::string problem = automatic.Check(hosted); !problem.empty())
     return problem;
 
   if (stages.afterLastBlock)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -288,6 +289,52 @@ TEST_F(AuHostFile, AutomaticExportWritesTheWholeTake)
   ASSERT_NE(il, std::string::npos);
   const std::string level = run.out.substr(il + 8, run.out.find('\n', il) - il - 9);  // one decimal of two
   EXPECT_NE(logs[0].find("Integrated Loudness (IL)         : " + level + " "), std::string::npos) << logs[0];
+}
+
+// The plug-in says nothing when its automatic export cannot be written, to a full disk (a limit on
+// the size of the files written stands in for it: the log fits, the table does not) or into a
+// read-only data folder: au-host looks for both files and fails the run in one line, leaving the
+// run's own files unwritten.
+TEST_F(AuHostFile, AnAutomaticExportThatIsNotWrittenFailsTheRun)
+{
+  namespace fs = std::filesystem;
+  const std::string in = SAMPLE_WAV;  // a log of 1 KB, a table of 12
+  const struct
+  {
+    const char* what;
+    const char* limit;
+    bool readOnly;
+    const char* missing;
+  } cases[] = {
+    {"full", "trap '' XFSZ; ulimit -f 8; ", false, "no CSV table"},
+    {"read-only", "", true, "no log and no CSV table"},
+  };
+  for (const auto& c : cases)
+  {
+    // The owner's permissions do not bind the superuser.
+    if (c.readOnly && geteuid() == 0)
+      continue;
+    const std::string data = Path(c.what), out = Path(std::string(c.what) + ".plist");
+    fs::create_directories(data + "/Vantorelix/AU");
+    if (c.readOnly)
+      fs::permissions(data + "/Vantorelix", fs::perms::owner_read | fs::perms::owner_exec);
+    const Measurement run = Measure(Quoted(in) + " --set Sync=On --set AutoExportLogCSV=On --state-out " + Quoted(out),
+                                    std::string(c.limit) + "XDG_DATA_HOME=" + Quoted(data) + " ");
+    fs::permissions(data + "/Vantorelix", fs::perms::owner_all);
+    EXPECT_EQ(run.status, 1) << c.what;
+    EXPECT_EQ(run.out, "") << c.what;
+    EXPECT_EQ(run.err, "au-host: the plug-in's automatic export left " + std::string(c.missing) + " in " + data +
+                         "/Vantorelix (is the folder full or read-only?)\n")
+      << c.what;
+    EXPECT_FALSE(fs::exists(out)) << c.what;
+  }
+  // Run again into the same folder, within the same second, a take's export takes the place of
+  // the last one's and counts as made.
+  const std::string data = Path("again");
+  for (int run = 0; run < 2; ++run)
+    EXPECT_EQ(
+      Measure(Quoted(in) + " --set Sync=On --set AutoExportLogCSV=On", "XDG_DATA_HOME=" + Quoted(data) + " ").status,
+      0);
 }
 
 // Standard input, and WAV files whose sizes a writer streaming into a pipe left unknown (all
