@@ -194,6 +194,7 @@ std::string EditorPicture(AudioUnit unit, const MeasureOptions& measure, const E
   stages.beforeFirstBlock = [&] { return session.Open(editor); };
   stages.editor = &session.Host();
   stages.files = &files;
+  stages.keepsHistory = true;
   stages.afterLastBlock = [&] {
     RunFrames(kSettleFrames);
     for (const EditorPoint& click : editor.clicks)

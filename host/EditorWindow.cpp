@@ -449,6 +449,7 @@ std::string EditorWindow(AudioUnit unit, const MeasureOptions& measure, const st
   MeasureStages stages;
   stages.beforeFirstBlock = [&] { return editor.Open(); };
   stages.editor = &editor.Host();
+  stages.keepsHistory = true;
   bool open = true;
   stages.afterBlock = [&](double seconds) { return open = editor.Play(seconds); };
   stages.afterLastBlock = [&] {

@@ -342,6 +342,22 @@ std::string WriteFinalOutputs(HostedUnit& hosted, Renderer& renderer, UInt32 blo
   return "";
 }
 
+// Clears the measurement history as the plug-in's Reset button does, a press and a release. The
+// reset lets the graph scroll again; "Graph Scroll", like "Reset" itself, then takes back the value
+// it had, so that the state saved and the editor shown keep the user's.
+void ResetMeasurement(HostedUnit& hosted)
+{
+  const std::optional<ParameterDescription> reset = hosted.Find("Reset");
+  if (!reset)
+    return;  // another plug-in: nothing to reset
+  const std::optional<ParameterDescription> scroll = hosted.Find("Graph Scroll");
+  const float pressed = hosted.Value(reset->id), scrolling = scroll ? hosted.Value(scroll->id) : 0.0f;
+  for (const float value : {0.0f, 1.0f, pressed})
+    hosted.Set(reset->id, value);
+  if (scroll)
+    hosted.Set(scroll->id, scrolling);
+}
+
 // One "NAME: VALUE" line per output parameter, or with json one object on one line whose keys are
 // the names in the plug-in's order and whose values are numbers with two decimals (null if a value
 // is not a finite number, which JSON cannot hold).
@@ -490,8 +506,12 @@ std::string Measure(AudioUnit unit, const MeasureOptions& options, const Measure
     if (std::string problem = hosted.LoadPreset(options.preset); !problem.empty())
       return problem;
   if (!options.stateIn.empty())
+  {
     if (std::string problem = hosted.LoadStateFile(options.stateIn); !problem.empty())
       return problem;
+    if (!stages.keepsHistory)
+      ResetMeasurement(hosted);
+  }
   for (const std::string& assignment : options.sets)
     if (std::string problem = hosted.SetParameterText(assignment); !problem.empty())
       return problem;

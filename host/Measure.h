@@ -58,6 +58,9 @@ struct MeasureStages
   // Where the command stages files of its own, which the run then moves into place with its own
   // once it has succeeded; without it the run stages its files alone.
   StagedFiles* files = nullptr;
+  // Whether the measurement history a state brings stays, before the file's: an editor shows
+  // it. A measure is a take of its own, whose exports and saved state cover the file alone.
+  bool keepsHistory = false;
 };
 
 // Prints the report on stdout, then moves the files into place; returns an empty string, or what

@@ -259,6 +259,32 @@ TEST_F(AuHostFile, AlertsAndHistoryAreTheSameAtEveryBlockSize)
   }
 }
 
+// A measure is a take of its own: after a state of a longer run, its table, its log and the state
+// it saves cover its file alone, as a first run's do, and the state keeps its settings ("Graph
+// Scroll" among them, which the reset would switch back on).
+TEST_F(AuHostFile, AMeasureAfterAStateCoversItsFileAlone)
+{
+  const std::string tone = ToneFile("tone.wav", 0.1, 0.4);
+  const std::string settings = " --set \"Graph Scroll=Off\" --set \"Gating mode=G10\"";
+  ASSERT_EQ(Measure(Quoted(SAMPLE_WAV) + settings + " --state-out " + Quoted(Path("long.plist"))).status, 0);
+  const auto take = [&](const std::string& name, const std::string& arguments) {
+    const Measurement run = Measure(Quoted(tone) + arguments + " --csv " + Quoted(Path(name + ".csv")) + " --log " +
+                                    Quoted(Path(name + ".log")) + " --state-out " + Quoted(Path(name + ".plist")));
+    EXPECT_EQ(run.status, 0) << run.err;
+    return run.out;
+  };
+  const std::string first = take("first", settings);
+  const std::string chained = take("chained", " --state-in " + Quoted(Path("long.plist")));
+  EXPECT_EQ(chained, first);
+  EXPECT_EQ(plugin_test::ReadFile(Path("chained.csv")), plugin_test::ReadFile(Path("first.csv")));
+  EXPECT_EQ(plugin_test::Lines(plugin_test::ReadFile(Path("chained.csv"))).size(), 6u);
+  EXPECT_NE(plugin_test::ReadFile(Path("chained.log")).find("Length:                         00:00:00.4"),
+            std::string::npos);
+  const std::string saved = StateWithoutWallClock(Path("chained.plist"));
+  ASSERT_FALSE(saved.empty());
+  EXPECT_TRUE(saved == StateWithoutWallClock(Path("first.plist")));
+}
+
 // With "Sync" and the automatic export on, the file is one take: au-host starts the transport
 // with it and stops it at its end, and the take is exported once, whole, when it stops.
 TEST_F(AuHostFile, AutomaticExportWritesTheWholeTake)
