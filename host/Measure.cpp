@@ -29,8 +29,10 @@ std::string ReadError(int code)
     case audiofile::kCannotOpen: return "cannot open it";
     case audiofile::kNotAudioFile: return "it is not a WAV or AIFF file (give --raw for headerless PCM)";
     case audiofile::kUnsupported: return "its sample format is not supported";
+    // Whether a format follows the audio a stream cannot tell: it cannot go back to the audio.
     case audiofile::kAudioBeforeFormat:
-      return "its audio comes before its format, which a stream cannot go back to (give the file by name)";
+      return "no format comes before its audio, and a stream cannot look past it (a format after the audio is "
+             "read from the file given by name)";
     case audiofile::kTooMuchBeforeAudio: return "more than 64 MB come before its audio";
     case audiofile::kInterrupted: return "it was interrupted before its header had arrived";
     case audiofile::kNoTemporary:

@@ -24,12 +24,13 @@ struct Outcome
   int status;
 };
 
-// Runs au-host with the arguments; stderr is folded into the output, unless stdout is sent to a
-// file of its own, when the output is stderr alone.
-Outcome AuHost(const std::string& arguments, const std::string& standardOutput = "")
+// Runs au-host with the arguments, after the shell text that feeds its input (if any); stderr is
+// folded into the output, unless stdout is sent to a file of its own, when the output is stderr
+// alone.
+Outcome AuHost(const std::string& arguments, const std::string& standardOutput = "", const std::string& input = "")
 {
   const std::string redirection = standardOutput.empty() ? " 2>&1" : " 2>&1 >" + standardOutput;
-  FILE* pipe = popen((std::string(AU_HOST) + " " + arguments + redirection).c_str(), "r");
+  FILE* pipe = popen((input + AU_HOST + " " + arguments + redirection).c_str(), "r");
   Outcome run{"", -1};
   char buffer[1024];
   while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
@@ -288,6 +289,48 @@ TEST_F(AuHostMeasure, RefusesTwoOutputsOfOneFile)
   const Outcome apart = AuHost(Measure("--out " + Path("a.wav") + " --state-out " + Path("a.plist")));
   EXPECT_EQ(apart.status, 0) << apart.out;
   EXPECT_TRUE(fs::exists(Path("a.wav")) && fs::exists(Path("a.plist")));
+}
+
+// A WAV file whose audio comes first: given by name, a format after the audio is read and none is
+// a damaged header; on standard input, which cannot go back, the one answer for both says what it
+// saw and where a later format would be read.
+TEST_F(AuHostMeasure, AudioBeforeAnyFormatIsToldAsItCanBeKnown)
+{
+  const auto le = [](uint32_t value, int bytes) {
+    std::string text;
+    for (int i = 0; i < bytes; ++i)
+      text += char(value >> (8 * i));
+    return text;
+  };
+  const std::string data = "data" + le(8, 4) + std::string(8, '\x10');
+  const std::string format = "fmt " + le(16, 4) + le(1, 2) + le(2, 2) + le(48000, 4) + le(192000, 4) + le(4, 2) +
+                             le(16, 2);
+  const std::string streamed =
+    "au-host: cannot read standard input: no format comes before its audio, and a "
+    "stream cannot look past it (a format after the audio is read from the file given "
+    "by name)\n";
+  const struct
+  {
+    const char* name;
+    std::string chunks;
+    std::string byName;  // what au-host says of the file given by name; empty for a report
+  } cases[] = {
+    {"no format", data, "au-host: cannot read " + Path("first.wav") + ": its header is damaged\n"},
+    {"format after the audio", data + format, ""},
+  };
+  for (const auto& c : cases)
+  {
+    std::ofstream(Path("first.wav"), std::ios::binary)
+      << "RIFF" << le(uint32_t(4 + c.chunks.size()), 4) << "WAVE" << c.chunks;
+    const std::string command = "--plugin " TEST_GAIN_BUNDLE " measure ";
+    const Outcome byName = AuHost(command + Path("first.wav"));
+    EXPECT_EQ(byName.status, c.byName.empty() ? 0 : 1) << c.name;
+    if (!c.byName.empty())
+      EXPECT_EQ(byName.out, c.byName) << c.name;
+    const Outcome piped = AuHost(command + "-", "", "cat " + Path("first.wav") + " | ");
+    EXPECT_EQ(piped.status, 1) << c.name;
+    EXPECT_EQ(piped.out, streamed) << c.name;
+  }
 }
 
 // The rate in a file header is the file's word only: rates nothing can be measured at are refused
