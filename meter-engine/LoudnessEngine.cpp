@@ -362,7 +362,7 @@ void LoudnessEngine::UpdatePsr()
   if (std::abs(windowPeakSmoother.Step(a)) > levels::kAmplitudeFloor)
   {
     // Above the floor the smoother advances a second time with the same windowed peak.
-    peakLevel = 8.685889638065037 * std::log(std::abs(windowPeakSmoother.Step(a)));
+    peakLevel = levels::UnflooredAmplitudeLevel(windowPeakSmoother.Step(a));
   }
   psr = peakLevel - shortTermLoudness - levels::kLoudnessOffset;
   psrMin = shortTerm.full ? std::min(psrMin, psr) : psr;

@@ -12,6 +12,8 @@
 
 enum class MeasurementMode : uint32_t { Sum = 0, AES17 = 1, Avg = 2 };
 enum class GateMode : int32_t { Off = 0, G8 = 1, G10 = 2, Dial = 3 };
+// "Dial" as the settings and the readings hold a gate mode, a plain integer.
+inline constexpr int kDialGate = static_cast<int>(GateMode::Dial);
 
 // The measured channels of a configuration in slot order, listed once so that the per-frame
 // work walks them instead of testing all ten slots.

@@ -12,20 +12,13 @@
 namespace {
 
 using levels::RoundToTenth;
+using levels::ShownPowerLevel;
 
 // The row of a table that a setting picks; a setting out of range picks the nearest row.
 template <typename Table>
 const typename Table::value_type& ClampedRow(const Table& table, int32_t index)
 {
   return table[static_cast<size_t>(std::clamp(index, 0, static_cast<int32_t>(table.size()) - 1))];
-}
-
-// Power level of a mean-square power as the history and the alerts show it: the loudness plus
-// its 0.691 offset, so silence reads -143.309.
-double ShownPowerLevel(double power)
-{
-  return std::fabs(power) > levels::kPowerFloor ? levels::PowerLevel(power)
-                                                : levels::kSilenceLevel + levels::kLoudnessOffset;
 }
 
 // Whole tenths of a second in `frames` at `rate`, counted from the frames themselves: block

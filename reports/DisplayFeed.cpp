@@ -6,6 +6,7 @@
 #include "controls/ITextControls.h"
 #include "graphics/IGraphics.h"
 #include "meter-engine/LevelScales.h"
+#include "meter-engine/LoudnessEngine.h"
 #include "meter-plugin/Vantorelix.h"
 #include "meter-ui/IDynaMeterControl.h"
 #include "meter-ui/IMeterControl.h"
@@ -22,7 +23,8 @@ using iplug::igraphics::IGraphics;
 
 namespace {
 
-constexpr int kDialGate = 3;
+using levels::RoundToTenth;
+
 constexpr double kNoLevel = -144.0;
 // Below these the read-outs show "-inf": the level of silence, and the lowest level the
 // speech gate measures.
@@ -32,11 +34,6 @@ constexpr double kNoFloor = std::numeric_limits<double>::lowest();
 constexpr int kCounterLimit = 999;
 
 constexpr double kLampOff = 0.0, kLampLow = 1.0 / 3.0, kLampWithin = 2.0 / 3.0, kLampHigh = 1.0;
-
-double Tenth(double value)
-{
-  return RoundToTenth(value);
-}
 
 // A channel's peak meter as the bar shows it: the level and hold of the bar, the level printed
 // under it, and the level its alert is judged by. Linear amplitudes.
@@ -168,23 +165,23 @@ void SetLevels(const IGraphics& ui, int index, double value, double hold, double
   }
 }
 
-double ShownLoudness(double power)
+double RoundedLoudness(double power)
 {
-  return Tenth(LoudnessOfPower(power));
+  return RoundToTenth(levels::ShownLoudness(power));
 }
 // A power at the floor is silence, no level: below every read-out's floor, so it reads "-inf".
 double ReadoutLoudness(double power)
 {
-  return std::fabs(power) > levels::kPowerFloor ? ShownLoudness(power) : kNoLevel;
+  return std::fabs(power) > levels::kPowerFloor ? RoundedLoudness(power) : kNoLevel;
 }
 // The engine keeps the integrated loudness 0.691 below the level shown, and silence at the floor.
 double ReadoutIntegrated(double integrated)
 {
-  return integrated > levels::kSilenceLevel ? Tenth(integrated + levels::kLoudnessOffset) : kNoLevel;
+  return integrated > levels::kSilenceLevel ? RoundToTenth(integrated + levels::kLoudnessOffset) : kNoLevel;
 }
 double ShownLevel(double amplitude)
 {
-  return Tenth(LevelOfAmplitude(amplitude));
+  return RoundToTenth(levels::AmplitudeLevel(amplitude));
 }
 
 }  // namespace
@@ -296,7 +293,7 @@ void Vantorelix::UpdateReadouts(bool measuring)
   const double gatedFloor = dialSetting ? kDialFloor : kSilenceFloor;
 
   // Integrated: the speech-gated value in "Dial", else the programme value.
-  const double il = r.Dial() ? ShownLoudness(r.m.speechMeanPower) : ReadoutIntegrated(r.m.integratedLoudness);
+  const double il = r.Dial() ? RoundedLoudness(r.m.speechMeanPower) : ReadoutIntegrated(r.m.integratedLoudness);
   FormatValue(rows[kReadoutIL].valueText, r.GatedData(), nullptr, 1, il, ref, gatedFloor);
   if (dialSetting)
   {
@@ -337,20 +334,21 @@ void Vantorelix::UpdateReadouts(bool measuring)
   {
     case 0:
     {
-      FormatValue(range.valueText, r.RangeData(), nullptr, 1, Tenth(r.m.lra), 0.0, kSilenceFloor);
-      FormatValue(range.sideValues[0], r.RangeData(), nullptr, 1, Tenth(r.m.lraLow), ref, kSilenceFloor);
-      FormatValue(range.sideValues[1], r.RangeData(), nullptr, 1, Tenth(r.m.lraHigh), ref, kSilenceFloor);
+      FormatValue(range.valueText, r.RangeData(), nullptr, 1, RoundToTenth(r.m.lra), 0.0, kSilenceFloor);
+      FormatValue(range.sideValues[0], r.RangeData(), nullptr, 1, RoundToTenth(r.m.lraLow), ref, kSilenceFloor);
+      FormatValue(range.sideValues[1], r.RangeData(), nullptr, 1, RoundToTenth(r.m.lraHigh), ref, kSilenceFloor);
       const bool programmeRange = (r.Programme() || r.Dial()) && r.hasProgramme && r.programmeRangeHasEntries;
-      FormatValue(range.secondCaption, programmeRange, "LRA", 1, Tenth(r.programmeRange), 0.0, kSilenceFloor);
+      FormatValue(range.secondCaption, programmeRange, "LRA", 1, RoundToTenth(r.programmeRange), 0.0, kSilenceFloor);
       break;
     }
     case 1:
-      FormatValue(range.valueText, true, nullptr, 1, Tenth(r.m.plr - 0.691), 0.0, kSilenceFloor);
-      FormatValue(range.secondCaption, r.shortTermFull, "PSR", 1, Tenth(r.m.psr), 0.0, kSilenceFloor);
+      FormatValue(range.valueText, true, nullptr, 1, RoundToTenth(r.m.plr - levels::kLoudnessOffset), 0.0,
+                  kSilenceFloor);
+      FormatValue(range.secondCaption, r.shortTermFull, "PSR", 1, RoundToTenth(r.m.psr), 0.0, kSilenceFloor);
       break;
     case 2:
-      FormatValue(range.valueText, r.shortTermFull, nullptr, 1, Tenth(r.m.psr), 0.0, kSilenceFloor);
-      FormatValue(range.secondCaption, r.shortTermFull, "Min", 1, Tenth(r.psrMin), 0.0, kSilenceFloor);
+      FormatValue(range.valueText, r.shortTermFull, nullptr, 1, RoundToTenth(r.m.psr), 0.0, kSilenceFloor);
+      FormatValue(range.secondCaption, r.shortTermFull, "Min", 1, RoundToTenth(r.psrMin), 0.0, kSilenceFloor);
       break;
     default: break;
   }
@@ -391,25 +389,25 @@ void Vantorelix::UpdateMeters()
     switch (r.settings.rangeMode)
     {
       case IDynaMeterControl::kPSR:
-        dyna->mLow = Tenth(r.m.psr);
+        dyna->mLow = RoundToTenth(r.m.psr);
         dyna->mHigh = 0.0;
         dyna->mReference = r.alerts[kAlertPsrMin].level;
         break;
       case IDynaMeterControl::kPLR:
-        dyna->mLow = Tenth(r.m.plr - 0.691);
+        dyna->mLow = RoundToTenth(r.m.plr - levels::kLoudnessOffset);
         dyna->mHigh = 0.0;
         dyna->mReference = r.alerts[kAlertPlrMin].level;
         break;
       default:
       {
         const bool known = r.Programme() || r.Dial();
-        dyna->mLow = known ? Tenth(r.m.lraLow) : kNoLevel;
-        dyna->mHigh = known ? Tenth(r.m.lraHigh) : kNoLevel;
+        dyna->mLow = known ? RoundToTenth(r.m.lraLow) : kNoLevel;
+        dyna->mHigh = known ? RoundToTenth(r.m.lraHigh) : kNoLevel;
         dyna->mReference = 0.0;
         break;
       }
     }
-    dyna->mCentre = ShownLoudness(r.m.slMaxPower);
+    dyna->mCentre = RoundedLoudness(r.m.slMaxPower);
     dyna->mDynaMode = r.settings.rangeMode;
     dyna->mDynaValid = r.shortTermFull;
     dyna->SetDirty(true);

@@ -1,15 +1,17 @@
 #include "reports/OutputParams.h"
 
+#include "meter-engine/LevelScales.h"
 #include "meter-engine/LoudnessEngine.h"
 #include "meter-plugin/Vantorelix.h"
 #include "framework/WDLMutex.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
-constexpr int kDialGate = 3;
+using levels::RoundToTenth;
+using levels::ShownLoudness;
+
 constexpr double kNoLevel = -144.0;
 
 // The hosts that record written values as automation only between gesture notifications.
@@ -49,25 +51,6 @@ MeasurementReading ReadMeasurement(const LoudnessEngine& engine)
   return r;
 }
 
-double LoudnessOfPower(double power)
-{
-  if (std::fabs(power) <= 4.667e-15)
-    return -143.309;
-  return 4.342944819 * std::log(power) - 0.691 + 0.691;
-}
-
-double LevelOfAmplitude(double amplitude)
-{
-  if (std::fabs(amplitude) <= 6.309e-08)
-    return kNoLevel;
-  return 8.685889638065037 * std::log(std::fabs(amplitude));
-}
-
-double RoundToTenth(double value)
-{
-  return std::floor(value * 10.0 + 0.5) / 10.0;
-}
-
 OutputValues ComputeOutputValues(const MeasurementReading& r, const MeterSettings& s)
 {
   const bool programme = r.gateMode >= 0 && r.gateMode < kDialGate;
@@ -78,15 +61,15 @@ OutputValues ComputeOutputValues(const MeasurementReading& r, const MeterSetting
 
   OutputValues out;
   if (programme)
-    out.Add(kOutIL, RoundToTenth(r.integratedLoudness + 0.691) - ref);
+    out.Add(kOutIL, RoundToTenth(r.integratedLoudness + levels::kLoudnessOffset) - ref);
   else if (dial)
-    out.Add(kOutIL, RoundToTenth(LoudnessOfPower(r.speechMeanPower)) - ref);
+    out.Add(kOutIL, RoundToTenth(ShownLoudness(r.speechMeanPower)) - ref);
   else
     out.Add(kOutIL, kNoLevel - ref);
-  out.Add(kOutSL, RoundToTenth(LoudnessOfPower(r.slPower)) - ref);
-  out.Add(kOutML, RoundToTenth(LoudnessOfPower(r.mlPower)) - ref);
+  out.Add(kOutSL, RoundToTenth(ShownLoudness(r.slPower)) - ref);
+  out.Add(kOutML, RoundToTenth(ShownLoudness(r.mlPower)) - ref);
   out.Add(kOutLRA, programme || dial ? RoundToTenth(r.lra) : 0.0);
-  out.Add(kOutPLR, RoundToTenth(r.plr - 0.691));
+  out.Add(kOutPLR, RoundToTenth(r.plr - levels::kLoudnessOffset));
   out.Add(kOutPSR, RoundToTenth(r.psr));
   if (s.gateMode == kDialGate)
   {
@@ -96,13 +79,13 @@ OutputValues ComputeOutputValues(const MeasurementReading& r, const MeterSetting
   const bool truePeak = s.peakMode == 1;
   const bool samplePeak = s.peakMode == 0;
   if (truePeak || samplePeak)
-    out.Add(kOutPeak, RoundToTenth(LevelOfAmplitude(truePeak ? r.truePeak : r.samplePeak)));
-  out.Add(kOutSLMax, RoundToTenth(LoudnessOfPower(r.slMaxPower)) - ref);
-  out.Add(kOutMLMax, RoundToTenth(LoudnessOfPower(r.mlMaxPower)) - ref);
+    out.Add(kOutPeak, RoundToTenth(levels::AmplitudeLevel(truePeak ? r.truePeak : r.samplePeak)));
+  out.Add(kOutSLMax, RoundToTenth(ShownLoudness(r.slMaxPower)) - ref);
+  out.Add(kOutMLMax, RoundToTenth(ShownLoudness(r.mlMaxPower)) - ref);
   out.Add(kOutLRALow, rangeLevel(r.lraLow));
   out.Add(kOutLRAHigh, rangeLevel(r.lraHigh));
   if (truePeak || samplePeak)
-    out.Add(kOutPeakMax, RoundToTenth(LevelOfAmplitude(truePeak ? r.truePeakMax : r.samplePeakMax)));
+    out.Add(kOutPeakMax, RoundToTenth(levels::AmplitudeLevel(truePeak ? r.truePeakMax : r.samplePeakMax)));
   out.Add(kOutILMaxAlert, s.alerts[kAlertIlMax].active);
   out.Add(kOutSLMaxAlert, s.alerts[kAlertSlMax].active);
   out.Add(kOutMLMaxAlert, s.alerts[kAlertMlMax].active);

@@ -28,12 +28,6 @@ struct MeasurementReading
 // Takes the reading; the caller keeps the audio thread out meanwhile.
 MeasurementReading ReadMeasurement(const LoudnessEngine& engine);
 
-// Loudness of a mean-square power, -143.309 for (near) silence.
-double LoudnessOfPower(double power);
-// Level in dB of a linear amplitude, -144.0 for (near) silence.
-double LevelOfAmplitude(double amplitude);
-double RoundToTenth(double value);
-
 struct OutputValue
 {
   int paramIdx;

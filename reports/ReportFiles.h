@@ -92,8 +92,6 @@ private:
 // follow. A file that did not open gets nothing; an empty history gets "No Data".
 bool BeginReport(ReportFile& file, size_t points);
 
-inline constexpr int kDialGate = static_cast<int>(GateMode::Dial);
-
 // A value measured with the current gate. Below Dial it goes out under its plain name; in Dial
 // mode the speech-gated value goes out under the Dial name, then the programme value under the
 // plain name; any other mode measures neither.

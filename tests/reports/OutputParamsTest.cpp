@@ -1,5 +1,6 @@
 #include "ReportsFixture.h"
 
+#include "meter-engine/LevelScales.h"
 #include "reports/OutputParams.h"
 
 #include <cmath>
@@ -113,13 +114,32 @@ TEST(OutputValues, DialogPercentageWithoutBlocksAndAlertFlags)
 
 TEST(OutputValues, LevelConversionsAtTheirFloors)
 {
-  EXPECT_DOUBLE_EQ(LoudnessOfPower(4.667e-15), -143.309);
-  EXPECT_DOUBLE_EQ(LoudnessOfPower(0.0), -143.309);
-  EXPECT_NEAR(LoudnessOfPower(1.0), 0.0, 1e-12);
-  EXPECT_DOUBLE_EQ(LevelOfAmplitude(6.309e-08), -144.0);
-  EXPECT_NEAR(LevelOfAmplitude(-0.5), -6.0206, 1e-4);
-  EXPECT_DOUBLE_EQ(RoundToTenth(-17.35), -17.3);
-  EXPECT_DOUBLE_EQ(RoundToTenth(-17.36), -17.4);
+  EXPECT_DOUBLE_EQ(levels::ShownLoudness(4.667e-15), -143.309);
+  EXPECT_DOUBLE_EQ(levels::ShownLoudness(0.0), -143.309);
+  EXPECT_NEAR(levels::ShownLoudness(1.0), 0.0, 1e-12);
+  EXPECT_DOUBLE_EQ(levels::AmplitudeLevel(6.309e-08), -144.0);
+  EXPECT_NEAR(levels::AmplitudeLevel(-0.5), -6.0206, 1e-4);
+  EXPECT_DOUBLE_EQ(levels::RoundToTenth(-17.35), -17.3);
+  EXPECT_DOUBLE_EQ(levels::RoundToTenth(-17.36), -17.4);
+}
+
+// A reading that is not a number (an empty mean, 0/0) is no level above the floor: it shows
+// as silence, never as a NaN written to the host.
+TEST(OutputValues, ReadingsThatAreNotNumbersShowAsSilence)
+{
+  MeasurementReading reading = Reading(3);
+  reading.speechMeanPower = reading.slPower = reading.mlMaxPower = NAN;
+  reading.samplePeak = reading.samplePeakMax = NAN;
+  MeterSettings settings;
+  settings.gateMode = 3;
+  settings.peakMode = 0;
+  const OutputValues values = ComputeOutputValues(reading, settings);
+  for (const auto& [paramIdx, value] :
+       {std::pair{kOutIL, -143.3}, {kOutSL, -143.3}, {kOutMLMax, -143.3}, {kOutPeak, -144.0}, {kOutPeakMax, -144.0}})
+  {
+    ASSERT_TRUE(Find(values, paramIdx)) << paramIdx;
+    EXPECT_NEAR(*Find(values, paramIdx), value, 1e-9) << paramIdx;
+  }
 }
 
 // Counts the gesture notifications the host would receive.
