@@ -21,10 +21,8 @@ public:
   void Add(double power);
 
   bool HasEntries() const { return full != 0 || writeIndex > 0; }
-  uint32_t Capacity() const { return capacity_; }
   uint32_t BinCount(int bin) const { return binCounts_[bin]; }
   double BinLevel(int bin) const { return bin / 10.0 + absoluteGate_; }
-  double RelativeGate() const { return relativeGate_; }
 
   uint32_t writeIndex = 0;
   int32_t full = 0;

@@ -50,7 +50,6 @@ public:
   void UseWideVectors(bool use) { wide_ = use && WideVectorsRun(); }
 
   int Factor() const { return factor_; }
-  double TapSum() const { return tapSum_; }
   double Normalisation() const { return normalisation_; }
 
   double truePeak = 0.0;

@@ -16,7 +16,6 @@ public:
   // the host is told from the first sample on, rather than gliding there while passing peaks
   // the gain is not yet in place for. Once running, a changed delay glides.
   void SetDelay(int requested);
-  int RequestedDelay() const { return requested_; }
   // One sample through the line.
   double Step(double in);
   // Forgets the audio it holds: silence comes out until new audio has passed the delay.
@@ -105,7 +104,6 @@ public:
   uint32_t ExtraDelay() const { return static_cast<uint32_t>(extraDelay_); }
   // Whether the last Prepare succeeded: otherwise the limiter delays and limits nothing.
   bool Ready() const { return ready_; }
-  uint32_t DetectionMode() const { return detectionMode_; }
 
   uint32_t latency = 0;  // last value the plug-in computed
   double output[kChannels] = {};

@@ -81,7 +81,6 @@ public:
 
   uint32_t Mode() const { return mode_; }
   double CorrectionDb() const { return correctionDb_; }
-  double CorrectionGain() const { return correctionGain_; }
   const KWeightingStage& KShelf() const { return kShelf_; }
   const KWeightingStage& KHighPass() const { return kHighPass_; }
   const BiquadSection& Section(int i) const { return sections_[i]; }

@@ -346,7 +346,6 @@ public:
   // The settings a take held for its automatic export ended with (see MeasureBlock).
   const MeterSettings& HeldTakeSettings() const VX_REQUIRES(mMutex) { return mHeldTakeSettings; }
   WDL_Mutex& PluginMutex() const VX_RETURN_CAPABILITY(mMutex) { return mMutex; }
-  const iplug::IPreset& InitPreset() const { return mPresetStore.defaults; }
   PresetMenuStore& PresetStore() { return mPresetStore; }
   // The parameters kept outside the host list, the first of them with id ExtraParamBaseId().
   std::vector<iplug::IParam*> ExtraParams() const;
