@@ -26,7 +26,6 @@ public:
 
   // ---- identity
   const char* GetPluginName() const { return mPluginName.Get(); }
-  const char* GetProductName() const { return mProductName.Get(); }
   const char* GetMfrName() const { return mMfrName.Get(); }
   const char* GetBundleID() const { return mBundleID.Get(); }
   const char* GetHostName() const { return mHostName.Get(); }

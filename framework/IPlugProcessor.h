@@ -144,7 +144,6 @@ public:
   void SetSampleRate(double sampleRate) { mSampleRate = sampleRate; }
   int GetBlockSize() const { return mBlockSize; }
   int GetTailSize() const { return mTailSize; }
-  void SetTailSize(int samples) { mTailSize = samples; }
   bool GetBypassed() const { return mBypassed; }
   void SetBypassed(bool bypassed) { mBypassed = bypassed; }
   bool GetProcessWhileBypassed() const { return mProcessWhileBypassed; }

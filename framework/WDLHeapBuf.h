@@ -30,7 +30,6 @@ public:
   void* Release();
   int GetSize() const { return m_size; }
   int GetAllocated() const { return m_alloc; }
-  int GetGranularity() const { return m_granul; }
 
 private:
   void* m_buf = nullptr;
