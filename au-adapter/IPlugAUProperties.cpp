@@ -478,8 +478,12 @@ OSStatus IPlugAU::SetProperty(AudioUnitPropertyID id, AudioUnitScope scope, Audi
       if (*frames == 0 || *frames > kMaxFramesPerSlice)
         return kAudioUnitErr_InvalidPropertyValue;
       // Render reads the scratch buffers and the channel buffers without a lock, so they may be
-      // reallocated only while no render can run: a new size needs an uninitialised unit.
-      if (mActive && int(*frames) != GetBlockSize())
+      // resized (and cleared) only while no render can run: a new size needs an uninitialised
+      // unit, and the size a host sends again, as hosts do at each transport start, leaves them
+      // alone.
+      if (int(*frames) == GetBlockSize())
+        return noErr;
+      if (mActive)
         return kAudioUnitErr_Initialized;
       ResizeAdapterScratch(int(*frames));
       ResetProcessing();

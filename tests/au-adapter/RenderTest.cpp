@@ -522,8 +522,9 @@ TEST(AdapterRender, ImpossibleTransportValuesAreNotTaken)
 }
 
 // Renders blocks of 64 frames on this thread while another runs `change`; returns the sample time
-// of the block after the last.
-double RenderWhile(StereoChain& chain, const std::function<void()>& change)
+// of the block after the last. `damaged`, when given, counts the blocks that did not pass the
+// source's ramp through unchanged, as a unit at its first gain does.
+double RenderWhile(StereoChain& chain, const std::function<void()>& change, int* damaged = nullptr)
 {
   std::atomic<bool> done{false};
   std::thread changer([&] {
@@ -533,11 +534,19 @@ double RenderWhile(StereoChain& chain, const std::function<void()>& change)
   Buffers out(2, 64);
   double sampleTime = 0.0;
   for (; !done; sampleTime += 64.0)
+  {
     if (Render(chain.hosted.unit, sampleTime, 64, out) != noErr)
     {
       ADD_FAILURE() << "render at " << sampleTime;
       break;
     }
+    for (UInt32 i = 0; damaged && i < 64; ++i)
+      if (out.Channel(0)[i] != float(i + 1) || out.Channel(1)[i] != float(i + 1))
+      {
+        ++*damaged;
+        break;
+      }
+  }
   changer.join();
   return sampleTime;
 }
@@ -582,6 +591,43 @@ TEST(AdapterRender, NotificationsChangedDuringRendering)
         AudioUnitRemoveRenderNotify(chain.hosted.unit, tap, nullptr);
     }
   });
+}
+
+template <class T>
+void Set(StereoChain& chain, AudioUnitPropertyID id, const T& value)
+{
+  AudioUnitSetProperty(chain.hosted.unit, id, G, 0, &value, sizeof value);
+}
+
+// Calls a host makes on a control thread, many times over, while its audio thread renders: every
+// block still passes its input through whole, and neither thread writes what the other is reading
+// (ThreadSanitizer runs this suite).
+struct ControlCall
+{
+  const char* name;
+  std::function<void(StereoChain&, int)> call;
+};
+
+TEST(AdapterRender, ControlCallsDuringRendering)
+{
+  const ControlCall calls[] = {
+    {"the slice size sent again",
+     [](StereoChain& chain, int) { Set(chain, kAudioUnitProperty_MaximumFramesPerSlice, UInt32(512)); }},
+  };
+  for (const ControlCall& row : calls)
+  {
+    SCOPED_TRACE(row.name);
+    StereoChain chain;
+    int damaged = 0;
+    RenderWhile(
+      chain,
+      [&] {
+        for (int i = 0; i < 5000; ++i)
+          row.call(chain, i);
+      },
+      &damaged);
+    EXPECT_EQ(damaged, 0);
+  }
 }
 
 // A host sets parameters from its main thread (its generic editor) while its audio thread
