@@ -49,8 +49,16 @@ void IPlugAPIBase::QueueValueForEditor(int paramIdx, double value, bool normalis
   const IParam* param = GetParam(paramIdx);
   if (param && normalised)
     value = param->FromNormalised(value);
-  IPlugQueue<QueuedValue>& ring = from == ValueFrom::kAudioThread ? mParamChangeFromProcessor : mParamChangeToUIQueue;
-  ring.Push(QueuedValue{ParamTuple{paramIdx, value}, mValuesQueued.fetch_add(1, std::memory_order_relaxed)});
+  const auto push = [&](IPlugQueue<QueuedValue>& ring) {
+    ring.Push(QueuedValue{ParamTuple{paramIdx, value}, mValuesQueued.fetch_add(1, std::memory_order_relaxed)});
+  };
+  if (from == ValueFrom::kAudioThread)
+    return push(mParamChangeFromProcessor);
+  // The host may set parameters on several threads at once (its main thread, an automation
+  // thread, its render thread between renders): they take turns at their ring, so that no value
+  // overwrites another or is heard twice. The audio thread never waits here.
+  WDL_MutexLock turn(mHostValuesMutex);
+  push(mParamChangeToUIQueue);
 }
 
 bool IPlugAPIBase::PopValueForEditor(ParamTuple& tuple)

@@ -6,6 +6,7 @@
 #include "framework/IPlugPluginBase.h"
 #include "framework/IPlugQueue.h"
 #include "framework/IPlugTimer.h"
+#include "framework/WDLMutex.h"
 
 #include <atomic>
 #include <cstdint>
@@ -79,12 +80,14 @@ protected:
   // The oldest value queued for the editor, from either ring; false when both are empty.
   bool PopValueForEditor(ParamTuple& tuple);
 
-  // A ring takes one writer, and a host may set parameters on its own thread while its audio
-  // thread schedules others: each has a ring of its own, and the numbers the values take in turn
-  // let the idle tick hand them to the editor in the order they were set.
+  // A ring takes one writer, and a host may set parameters on its own threads while its audio
+  // thread schedules others: each side has a ring of its own, and the numbers the values take in
+  // turn let the idle tick hand them to the editor in the order they were set. The host's threads
+  // push one at a time, under mHostValuesMutex.
   IPlugQueue<QueuedValue> mParamChangeToUIQueue{kParamQueueCapacity};
   IPlugQueue<QueuedValue> mParamChangeFromProcessor{kParamQueueCapacity};
   std::atomic<uint64_t> mValuesQueued{0};
+  WDL_Mutex mHostValuesMutex;
   IPlugQueue<IMidiMsg> mMidiMsgsFromEditor{kMidiQueueCapacity};
   IPlugQueue<IMidiMsg> mMidiMsgsFromProcessor{kMidiQueueCapacity};
   IPlugQueue<SysExData> mSysExDataFromEditor{kSysExQueueCapacity};

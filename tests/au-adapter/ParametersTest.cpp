@@ -2,6 +2,9 @@
 
 #include "platform/CoreMIDI/MIDIServices.h"
 
+#include <atomic>
+#include <map>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -87,6 +90,55 @@ TEST(AdapterParameters, ScheduledAndSetValuesReachTheEditorInTheirOrder)
                                                         {TestPlug::kLevel, 3.0}, {TestPlug::kGain, 0.5},
                                                         {TestPlug::kLevel, 4.0}, {TestPlug::kGain, 3.5}};
   EXPECT_EQ(heard, expected);
+}
+
+// Two of the host's control threads (its generic editor's and an automation thread, say) set parameters
+// at once while the idle tick, here the draining on this thread, hands the values to the editor:
+// each value reaches it once, in the order its thread set it. ThreadSanitizer runs this suite.
+TEST(AdapterParameters, ValuesSetOnTwoHostThreadsEachReachTheEditorOnce)
+{
+  Hosted hosted;
+  hosted.plug->mRecordChanges = false;
+  // In rounds of fewer values than the ring holds, so that none is dropped however late the drain.
+  constexpr int kRounds = 100, kPerRound = 200;
+  const auto gain = [](int n) { return float(n % 400) * 0.01f; };
+  const auto curve = [](int n) { return float(20 + n); };
+  std::atomic<int> round{0}, finished{0};
+  const auto setter = [&](AudioUnitParameterID id, float (*value)(int)) {
+    return std::thread([&, id, value] {
+      for (int r = 0; r < kRounds; ++r)
+      {
+        while (round < r)
+          std::this_thread::yield();
+        for (int i = 0; i < kPerRound; ++i)
+          AudioUnitSetParameter(hosted.unit, id, G, 0, value(r * kPerRound + i), 0);
+        ++finished;
+      }
+    });
+  };
+  std::thread editor = setter(TestPlug::kGain, gain), automation = setter(TestPlug::kCurve, curve);
+
+  std::map<int, std::vector<double>> heard, sent;
+  const auto drain = [&] {
+    ParamTuple tuple;
+    while (hosted.plug->PopEditorValue(tuple))
+      heard[tuple.idx].push_back(tuple.value);
+  };
+  for (int r = 0; r < kRounds; ++r)
+  {
+    while (finished < 2 * (r + 1))
+      drain();
+    drain();
+    round = r + 1;
+  }
+  editor.join();
+  automation.join();
+  for (int n = 0; n < kRounds * kPerRound; ++n)
+  {
+    sent[TestPlug::kGain].push_back(gain(n));
+    sent[TestPlug::kCurve].push_back(curve(n));
+  }
+  EXPECT_EQ(heard, sent);
 }
 
 struct EventLog
