@@ -249,7 +249,8 @@ void Vantorelix::ConfigureMeterScales()
   IGraphics* ui = AvailableGraphics();
   if (!ui || !mLayoutBuilt || ui->NControls() == 0)
     return;
-  const MeterSettings& s = mSettings;
+  // The host may schedule settings on its audio thread meanwhile: one copy, taken under the lock.
+  const MeterSettings s = SettingsCopy();
 
   ui->EnableTooltips(s.tooltips >= 1);
   ShowControlGroup(ControlGroup::kMeterPanel, true);

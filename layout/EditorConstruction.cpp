@@ -102,8 +102,11 @@ void LayoutEditor(Vantorelix& plug, IGraphics& ui)
   for (int param : HolderParameters())
     builder.Add(new IVParameterControlHiddenZv(param));
   BuildWindowBackground(builder);
-  BuildTopBar(plug, builder);
-  BuildReadoutArea(plug, builder);
+  // The host may schedule settings on its audio thread while the editor is built: the parts read
+  // one copy, taken under the lock.
+  const MeterSettings settings = plug.SettingsCopy();
+  BuildTopBar(plug, settings, builder);
+  BuildReadoutArea(plug, settings, builder);
   BuildMeterPanel(plug, builder);
   BuildGraphPanel(plug, builder);
   BuildSetupPages(plug, builder);

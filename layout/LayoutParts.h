@@ -12,6 +12,7 @@
 #include <vector>
 
 class Vantorelix;
+struct MeterSettings;
 
 // The size the editor is laid out for; a larger window moves and stretches the anchored controls.
 inline constexpr int kBaseWidth = 832;
@@ -21,10 +22,11 @@ inline constexpr double kBoxGearing = 4.0;
 
 // The five bands of the window background, each stretching with the window.
 void BuildWindowBackground(LayoutBuilder& builder);
-// The overlays, the top bar and the match and limiter row at the bottom left.
-void BuildTopBar(Vantorelix& plug, LayoutBuilder& builder);
-// The six read-out boxes on the left.
-void BuildReadoutArea(Vantorelix& plug, LayoutBuilder& builder);
+// The overlays, the top bar and the match and limiter row at the bottom left, its unit texts from
+// the settings given.
+void BuildTopBar(Vantorelix& plug, const MeterSettings& settings, LayoutBuilder& builder);
+// The six read-out boxes on the left, in the colours and with the captions of the settings given.
+void BuildReadoutArea(Vantorelix& plug, const MeterSettings& settings, LayoutBuilder& builder);
 // The meter panel: the bar meters and their scales, one control group.
 void BuildMeterPanel(Vantorelix& plug, LayoutBuilder& builder);
 // The graph panel: the graph with its buttons and toggles, one control group.

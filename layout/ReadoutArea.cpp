@@ -86,9 +86,8 @@ LabelTexts ReadoutTexts(const ReadoutArea& area)
 
 }  // namespace
 
-void BuildReadoutArea(Vantorelix& plug, LayoutBuilder& b)
+void BuildReadoutArea(Vantorelix& plug, const MeterSettings& s, LayoutBuilder& b)
 {
-  const MeterSettings& s = plug.Settings();
   ReadoutArea& area = plug.ControlPositions().readout;
   auto& rows = area.rows;
   BoxColours colours[kReadoutRows];

@@ -151,10 +151,9 @@ void BuildWindowBackground(LayoutBuilder& b)
   }
 }
 
-void BuildTopBar(Vantorelix& plug, LayoutBuilder& b)
+void BuildTopBar(Vantorelix& plug, const MeterSettings& s, LayoutBuilder& b)
 {
   IGraphics& ui = b.UI();
-  const MeterSettings& s = plug.Settings();
 
   Anchor(b, b.Add(new IBBitmapControlZv(0, 0, ui.LoadBitmap("ovl_top.png", 1))), Follow::kNothing);
   Anchor(b, b.Add(new IBBitmapControlZv(0, 368, ui.LoadBitmap("ovl_matchlimiter.png", 1))), Follow::kHeight);

@@ -146,15 +146,9 @@ void Vantorelix::ApplyHostParameter(int idx)
   switch (idx)
   {
     case kGuiScale:
-      if (storeReal(s.guiScale))
-        UpdateEditorGeometry();
-      return;
     case kGuiWidth:
     case kGuiHeight:
-    case kGuiLayout:
-      if (storeInt(idx == kGuiWidth ? s.guiWidth : idx == kGuiHeight ? s.guiHeight : s.layout))
-        UpdateEditorGeometry();
-      return;
+    case kGuiLayout: return UpdateEditorGeometry();
     case kToggleTooltips:
       if (storeInt(s.tooltips))
         if (iplug::igraphics::IGraphics* ui = AvailableGraphics())
@@ -253,10 +247,22 @@ void Vantorelix::ApplyAlertGroup(int triple)
 
 void Vantorelix::UpdateEditorGeometry()
 {
-  mSettings.guiScale = GetParam(kGuiScale)->Value();
-  mSettings.guiWidth = IntValue(kGuiWidth);
-  mSettings.guiHeight = IntValue(kGuiHeight);
-  mSettings.layout = IntValue(kGuiLayout);
+  // The geometry belongs to the main thread, which builds and resizes the editor from it without
+  // the lock: a layout the host schedules on its audio thread waits for the idle tick.
+  if (OnAudioThreadNow())
+  {
+    mRequests.editorGeometry = 1;
+    return;
+  }
+  MeterSettings& s = mSettings;
+  const double scale = GetParam(kGuiScale)->Value();
+  const int32_t width = IntValue(kGuiWidth), height = IntValue(kGuiHeight), layout = IntValue(kGuiLayout);
+  if (scale == s.guiScale && width == s.guiWidth && height == s.guiHeight && layout == s.layout)
+    return;
+  s.guiScale = scale;
+  s.guiWidth = width;
+  s.guiHeight = height;
+  s.layout = layout;
   mRequests.editorResize = 1;
 }
 
@@ -276,12 +282,13 @@ void Vantorelix::SetupEngine()
     mRequests.engineSetup = 1;
     return;
   }
-  const MeterSettings& s = mSettings;
-  const EngineDesign design = EngineDesign::Of(s, mChain.sampleRate);
+  // The audio thread may be storing a scheduled setting meanwhile: the design is read under the lock.
+  const EngineDesign design = EngineDesign::Of(SettingsCopy(), mChain.sampleRate);
   if (mEngine && design == mEngineDesign)
     return;
-  std::unique_ptr<LoudnessEngine> engine = LoudnessEngine::Create(s.gateMode, static_cast<uint32_t>(s.measurementMode),
-                                                                  mChain.sampleRate, s.slWindowMs, s.mlWindowMs);
+  std::unique_ptr<LoudnessEngine> engine = LoudnessEngine::Create(
+    design.gateMode, static_cast<uint32_t>(design.measurementMode), design.sampleRate, design.slWindowMs,
+    design.mlWindowMs);
   if (!engine)
     return;  // the running engine and filters stay
   WDL_MutexLock lock(mMutex);

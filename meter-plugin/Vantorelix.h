@@ -52,6 +52,9 @@ struct DisplayRequests
   std::atomic<uint8_t> graphSettings{0};
   // The editor's size, width, scale or layout changed; the host may change them on any thread.
   std::atomic<uint8_t> editorResize{0};
+  // The host changed the editor's layout on the audio thread: the main thread, which reads the
+  // editor's geometry without the lock, takes it in on the idle tick.
+  std::atomic<uint8_t> editorGeometry{0};
   // A setting that needs a new engine, or a gain matching (1 + which of IL, SL, ML), arrived on
   // the audio thread, where nothing is allocated and the host is not called: the idle hook does
   // the work.
@@ -340,6 +343,13 @@ public:
   // ---- members other parts of the product read
   MeterSettings& Settings() { return mSettings; }
   const MeterSettings& Settings() const { return mSettings; }
+  // The settings as they stand, copied under the plug-in mutex: for the main thread where it reads
+  // settings that a parameter the host schedules on its audio thread may be changing meanwhile.
+  MeterSettings SettingsCopy() const
+  {
+    WDL_MutexLock lock(mMutex);
+    return mSettings;
+  }
   LoudnessHistory& History() { return mHistory; }
   const LoudnessHistory& History() const { return mHistory; }
   LoudnessHistory& Memory() { return mMemory; }

@@ -45,6 +45,8 @@ void Vantorelix::IdleTick()
   RefreshUtcOffset();
   if (mRequests.engineSetup.exchange(0))
     SetupEngine();
+  if (mRequests.editorGeometry.exchange(0))
+    UpdateEditorGeometry();
   if (const int match = mRequests.gainMatch.exchange(0))
     MatchGain(kMatchIL + match - 1);
   if (mRequests.graphScrollRestore.exchange(0))
@@ -54,7 +56,7 @@ void Vantorelix::IdleTick()
   if ((GetHost() != iplug::kHostProTools || audioAsked) && mPDCLatency != GetLatency())
     NotifyLatency(*this, mPDCLatency);
   // The request waits, raised, while "WriteAutomationData" is off.
-  if (mSettings.writeAutomationData == 1 && mRequests.outputParamWrite.exchange(0))
+  if (SettingsCopy().writeAutomationData == 1 && mRequests.outputParamWrite.exchange(0))
     WriteOutputParams();
   if (mRequests.autoExport.exchange(0))
     AutoExportFiles();

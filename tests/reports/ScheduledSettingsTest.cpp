@@ -1,0 +1,143 @@
+// Settings the host schedules on its audio thread (automation, a parameter with each block) while
+// the main thread runs the idle tick and the editor: what the main thread reads of the settings
+// the audio thread stores, it reads under the plug-in mutex, and the editor's geometry, which it
+// reads without, the audio thread leaves to the idle tick. ThreadSanitizer runs this suite.
+
+#include "tests/layout/EditorFixture.h"
+#include "tests/product/ProductFixture.h"
+
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <vector>
+
+using namespace layout_test;
+
+namespace {
+
+// An editor on a plug-in whose automatic update check stays off.
+class AutomatedEditor : public MeterEditor
+{
+public:
+  AutomatedEditor()
+  {
+    Settings().updateCheck = 0;
+    product_test::Prepare(*this, 48000.0, 480, 2);
+  }
+
+  // The host's scheduling of one value on the audio thread, as its render would.
+  void Schedule(int paramIdx, float value)
+  {
+    AudioUnitParameterEvent event{};
+    event.scope = kAudioUnitScope_Global;
+    event.parameter = AudioUnitParameterID(paramIdx);
+    event.eventType = kParameterEvent_Immediate;
+    event.eventValues.immediate = {0, value};
+    ScheduleParameters(&event, 1);
+  }
+};
+
+// A parameter the host automates, and the values it goes through in turn.
+struct Lane
+{
+  int param;
+  std::vector<float> values;
+};
+
+// The audio thread while it lives: before each block one lane takes its next value, in turn.
+class AudioThread
+{
+public:
+  AudioThread(AutomatedEditor& plug, const std::vector<Lane>& lanes)
+  : mThread([this, &plug, lanes] {
+      product_test::Block block(2, 480, 0.1);
+      for (size_t n = 0; !mStop; ++n)
+      {
+        const Lane& lane = lanes[n % lanes.size()];
+        plug.Schedule(lane.param, lane.values[n / lanes.size() % lane.values.size()]);
+        product_test::Process(plug, block);
+      }
+    })
+  {
+  }
+  ~AudioThread()
+  {
+    mStop = true;
+    mThread.join();
+  }
+  AudioThread(const AudioThread&) = delete;
+  AudioThread& operator=(const AudioThread&) = delete;
+
+private:
+  std::atomic<bool> mStop{false};
+  std::thread mThread;
+};
+
+struct Scenario
+{
+  const char* name;
+  std::vector<Lane> lanes;
+  // The main thread's share, once a round.
+  std::function<void(AutomatedEditor&, int round)> main;
+};
+
+TEST(ScheduledSettings, MainThreadWorkWhileTheAudioThreadStoresSettings)
+{
+  const Scenario scenarios[] = {
+    {"the idle tick, with engine settings and the output switch automated",
+     {{kGate_mode, {0, 1, 2}}, {kSL_IntWindow, {2000, 3000}}, {kWriteAutomationData, {0, 1}}},
+     [](AutomatedEditor& plug, int) { plug.IdleTick(); }},
+    {"the editor opened and closed, with what its read-outs show automated",
+     {{kUnitMode, {0, 1}}, {kRefOffset, {0, 2, 4}}, {kTruePeak_mode, {0, 1}}, {kLRange_mode, {0, 1, 2}}},
+     [](AutomatedEditor& plug, int round) {
+       if (round % 25 == 0)
+       {
+         plug.CloseWindow();
+         plug.OpenAsStored();
+       }
+       plug.IdleTick();
+     }},
+    {"the editor resized on the idle tick, with the layout automated",
+     {{kGuiLayout, {0, 1}}},
+     [](AutomatedEditor& plug, int round) {
+       if (round == 0)
+         plug.OpenAsStored();
+       plug.IdleTick();
+     }},
+  };
+  for (const Scenario& scenario : scenarios)
+  {
+    SCOPED_TRACE(scenario.name);
+    AutomatedEditor plug;
+    {
+      const AudioThread audio(plug, scenario.lanes);
+      for (int round = 0; round < 100; ++round)
+        scenario.main(plug, round);
+    }
+    plug.IdleTick();
+    EXPECT_NE(plug.Engine(), nullptr);
+  }
+}
+
+// A layout the host schedules reaches the editor's geometry on the next idle tick, and resizes the
+// editor once; the same layout again changes nothing.
+TEST(ScheduledSettings, LayoutScheduledOnTheAudioThreadIsTakenOnTheIdleTick)
+{
+  AutomatedEditor plug;
+  vtest::HeadlessGraphics& ui = plug.OpenAsStored();
+  plug.Requests().editorResize = 0;
+  plug.Schedule(kGuiLayout, 0);
+  EXPECT_EQ(plug.Settings().layout, 1);
+  EXPECT_EQ(plug.Requests().editorResize, 0);
+  plug.IdleTick();
+  EXPECT_EQ(plug.Settings().layout, 0);
+  EXPECT_EQ(ui.Width(), 304);
+  EXPECT_EQ(plug.Requests().editorResize, 0);
+
+  plug.Schedule(kGuiLayout, 0);
+  plug.IdleTick();
+  EXPECT_EQ(plug.Requests().editorResize, 0);
+  EXPECT_EQ(plug.Requests().editorGeometry, 0);
+}
+
+}  // namespace
