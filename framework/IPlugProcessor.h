@@ -144,11 +144,11 @@ public:
   void SetSampleRate(double sampleRate) { mSampleRate = sampleRate; }
   int GetBlockSize() const { return mBlockSize; }
   int GetTailSize() const { return mTailSize; }
-  bool GetBypassed() const { return mBypassed; }
-  void SetBypassed(bool bypassed) { mBypassed = bypassed; }
+  bool GetBypassed() const { return mBypassed.load(std::memory_order_relaxed); }
+  void SetBypassed(bool bypassed) { mBypassed.store(bypassed, std::memory_order_relaxed); }
   bool GetProcessWhileBypassed() const { return mProcessWhileBypassed; }
-  bool GetRenderingOffline() const { return mRenderingOffline; }
-  void SetRenderingOffline(bool offline) { mRenderingOffline = offline; }
+  bool GetRenderingOffline() const { return mRenderingOffline.load(std::memory_order_relaxed); }
+  void SetRenderingOffline(bool offline) { mRenderingOffline.store(offline, std::memory_order_relaxed); }
   ITransportInfo& Transport() { return mTransport; }
   const ITransportInfo& Transport() const { return mTransport; }
   const char* GetChannelLabel(BusDirection direction, int idx) const;
@@ -176,9 +176,10 @@ private:
   double mSampleRate = 44100.0;
   int mBlockSize = 0;
   int mTailSize = 0;
-  bool mBypassed = false;
+  // The host switches bypass and offline rendering on its control thread while Render reads them.
+  std::atomic<bool> mBypassed{false};
   bool mProcessWhileBypassed = false;  // the adapter processes instead of bypassing when set
-  bool mRenderingOffline = false;
+  std::atomic<bool> mRenderingOffline{false};
   WDL_PtrList<IChannelIOConfig> mIOConfigs;
   WDL_TypedBuf<double*> mChannelData[2];
   WDL_PtrList<IChannelBuffer> mChannels[2];

@@ -613,6 +613,9 @@ TEST(AdapterRender, ControlCallsDuringRendering)
   const ControlCall calls[] = {
     {"the slice size sent again",
      [](StereoChain& chain, int) { Set(chain, kAudioUnitProperty_MaximumFramesPerSlice, UInt32(512)); }},
+    {"bypass switched", [](StereoChain& chain, int i) { Set(chain, kAudioUnitProperty_BypassEffect, UInt32(i & 1)); }},
+    {"offline rendering switched",
+     [](StereoChain& chain, int i) { Set(chain, kAudioUnitProperty_OfflineRender, UInt32(i & 1)); }},
   };
   for (const ControlCall& row : calls)
   {
