@@ -97,7 +97,7 @@ OSStatus IPlugAU::Initialize()
   if (!(nIn == 0 && nOut == 0) && !AcceptsChannelCounts(nIn, nOut))
     return badComponentSelector;
   mActive = true;
-  mLastRenderSampleTime = kNoRenderYet;
+  mPullAgain.store(true, std::memory_order_release);
   ParametersReset(kReset);
   SetActive(true);
   // The processing starts from the rate, block size and channels as they now stand, even when the
@@ -115,7 +115,7 @@ OSStatus IPlugAU::Uninitialize()
 
 OSStatus IPlugAU::Reset(AudioUnitScope, AudioUnitElement)
 {
-  mLastRenderSampleTime = kNoRenderYet;
+  mPullAgain.store(true, std::memory_order_release);
   ResetProcessing();
   return noErr;
 }

@@ -269,6 +269,8 @@ OSStatus IPlugAU::Render(AudioUnitRenderActionFlags* /*flags*/, const AudioTimeS
     return kAudio_ParamError;
 
   TakeInputConnections();
+  if (mPullAgain.exchange(false, std::memory_order_acquire))
+    mLastRenderSampleTime = kNoRenderYet;
   // The list stays as taken here through this render, whatever its notifications change.
   mNextRenderNotify.Take(mRenderNotifyLive);
   auto notify = [&](AudioUnitRenderActionFlags phase) {

@@ -616,6 +616,7 @@ TEST(AdapterRender, ControlCallsDuringRendering)
     {"bypass switched", [](StereoChain& chain, int i) { Set(chain, kAudioUnitProperty_BypassEffect, UInt32(i & 1)); }},
     {"offline rendering switched",
      [](StereoChain& chain, int i) { Set(chain, kAudioUnitProperty_OfflineRender, UInt32(i & 1)); }},
+    {"reset", [](StereoChain& chain, int) { AudioUnitReset(chain.hosted.unit, G, 0); }},
   };
   for (const ControlCall& row : calls)
   {
