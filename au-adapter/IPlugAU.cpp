@@ -349,7 +349,7 @@ static bool HasRoomForMessage(const MIDIPacketList* list, size_t listSize, const
 // As many lists as the messages need, each sent when the next message would not fit whole.
 bool IPlugAU::SendMidiList(std::span<const IMidiMsg> msgs)
 {
-  if (!mMidiCallback.midiOutputCallback)
+  if (!MidiOutput().midiOutputCallback)
     return false;
   auto* list = reinterpret_cast<MIDIPacketList*>(mMidiPacketList.data());
   const size_t listSize = mMidiPacketList.size();
@@ -371,12 +371,20 @@ bool IPlugAU::SendMidiList(std::span<const IMidiMsg> msgs)
 
 bool IPlugAU::SendPacketList(const MIDIPacketList* list)
 {
-  return mMidiCallback.midiOutputCallback(mMidiCallback.userData, &mLastRenderTimeStamp, 0, list) == noErr;
+  const AUMIDIOutputCallbackStruct& output = MidiOutput();
+  return output.midiOutputCallback(output.userData, &mLastRenderTimeStamp, 0, list) == noErr;
+}
+
+const AUMIDIOutputCallbackStruct& IPlugAU::MidiOutput() const
+{
+  // Render takes the host's procedures when it begins; a send on another thread (a message the
+  // plug-in sends from the host's call) reads them as the host left them.
+  return OnAudioThread::Here() ? mHostProcsLive.mMidiOutput : mHostProcs.mMidiOutput;
 }
 
 bool IPlugAU::SendSysExData(const SysExView& msg)
 {
-  if (!mMidiCallback.midiOutputCallback || msg.mSize < 0 || msg.mSize > SysExData::kMaxSize)
+  if (!MidiOutput().midiOutputCallback || msg.mSize < 0 || msg.mSize > SysExData::kMaxSize)
     return false;
   auto* list = reinterpret_cast<MIDIPacketList*>(mMidiPacketList.data());
   MIDIPacket* packet = MIDIPacketListInit(list);

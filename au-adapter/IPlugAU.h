@@ -77,6 +77,13 @@ public:
     void* mRefCon;
   };
 
+  // The host's procedures that Render calls, each with the data the host gave with it.
+  struct HostProcs
+  {
+    HostCallbackInfo mCallbacks{};
+    AUMIDIOutputCallbackStruct mMidiOutput{};
+  };
+
   IPlugAU(const InstanceInfo& info, const IPluginConfig& config);
   ~IPlugAU() override;
 
@@ -182,6 +189,10 @@ private:
   void TakeInputConnections();
   // Hands the render notifications as they now stand to Render, for its next call.
   void PublishRenderNotify();
+  // Hands the host's procedures as they now stand to Render, for its next call.
+  void PublishHostProcs();
+  // The MIDI output as the calling thread may read it: Render's own on the audio thread.
+  const AUMIDIOutputCallbackStruct& MidiOutput() const;
   // The host's parameter record; the names are new strings the host releases.
   void FillParameterInfo(int paramIdx, AudioUnitParameterInfo& info);
   OSStatus MakeConnection(AudioUnitScope scope, const AudioUnitConnection& connection);
@@ -204,7 +215,6 @@ private:
   std::atomic<bool> mPullAgain{false};
   std::string mCocoaViewFactoryClassName;
   AudioComponentInstance mCI = nullptr;
-  HostCallbackInfo mHostCallbacks{};
   std::vector<BusChannels> mBusChannels[2];
   std::vector<InputConnection> mInputConnections;
   // The input set as Render reads it, handed over from the control thread.
@@ -222,7 +232,11 @@ private:
   std::vector<RenderNotifyEntry> mRenderNotify;
   RenderHandover<std::vector<RenderNotifyEntry>> mNextRenderNotify;
   std::vector<RenderNotifyEntry> mRenderNotifyLive;
-  AUMIDIOutputCallbackStruct mMidiCallback{};
+  // The host's procedures as it leaves them, and as Render calls them: a host may replace them
+  // while it renders, and a procedure must never be called with the data of the one before.
+  HostProcs mHostProcs;
+  RenderHandover<HostProcs> mNextHostProcs;
+  HostProcs mHostProcsLive;
   AudioTimeStamp mLastRenderTimeStamp{};
   // Allocated once, never on the audio thread: the packet list for MIDI output.
   std::vector<uint8_t> mMidiPacketList;

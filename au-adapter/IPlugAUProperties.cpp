@@ -532,7 +532,8 @@ OSStatus IPlugAU::SetProperty(AudioUnitPropertyID id, AudioUnitScope scope, Audi
       const auto callbacks = Take<HostCallbackInfo>(data, size);
       if (!callbacks)
         return kAudio_ParamError;
-      mHostCallbacks = *callbacks;
+      mHostProcs.mCallbacks = *callbacks;
+      PublishHostProcs();
       return noErr;
     }
     case kAudioUnitProperty_AUHostIdentifier:
@@ -554,7 +555,8 @@ OSStatus IPlugAU::SetProperty(AudioUnitPropertyID id, AudioUnitScope scope, Audi
       const auto callback = Take<AUMIDIOutputCallbackStruct>(data, size);
       if (!callback)
         return kAudio_ParamError;
-      mMidiCallback = *callback;
+      mHostProcs.mMidiOutput = *callback;
+      PublishHostProcs();
       return noErr;
     }
     default: return kAudioUnitErr_InvalidProperty;

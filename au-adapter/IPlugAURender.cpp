@@ -64,6 +64,11 @@ void IPlugAU::PublishRenderNotify()
   mNextRenderNotify.Publish([this](std::vector<RenderNotifyEntry>& next) { next = mRenderNotify; });
 }
 
+void IPlugAU::PublishHostProcs()
+{
+  mNextHostProcs.Publish([this](HostProcs& next) { next = mHostProcs; });
+}
+
 void IPlugAU::RefreshInputConnections()
 {
   for (size_t i = 0; i < mInputConnections.size(); ++i)
@@ -120,7 +125,7 @@ void IPlugAU::FillTimeInfo()
 {
   ITransportInfo& transport = Transport();
   transport = ITransportInfo{};
-  const HostCallbackInfo& host = mHostCallbacks;
+  const HostCallbackInfo& host = mHostProcsLive.mCallbacks;
   // A host that gives no transport procedure at all leaves the tempo unknown (-1), so that the
   // plug-in can tell "no transport"; one that gives any keeps 120 unless it tells its tempo.
   if (!host.beatAndTempoProc && !host.musicalTimeLocationProc && !host.transportStateProc)
@@ -271,8 +276,10 @@ OSStatus IPlugAU::Render(AudioUnitRenderActionFlags* /*flags*/, const AudioTimeS
   TakeInputConnections();
   if (mPullAgain.exchange(false, std::memory_order_acquire))
     mLastRenderSampleTime = kNoRenderYet;
-  // The list stays as taken here through this render, whatever its notifications change.
+  // The list and the host's procedures stay as taken here through this render, whatever its
+  // notifications change.
   mNextRenderNotify.Take(mRenderNotifyLive);
+  mNextHostProcs.Take(mHostProcsLive);
   auto notify = [&](AudioUnitRenderActionFlags phase) {
     for (const RenderNotifyEntry& entry : mRenderNotifyLive)
     {

@@ -593,6 +593,34 @@ TEST(AdapterRender, NotificationsChangedDuringRendering)
   });
 }
 
+// A host's client whose procedures expect its own data: one called with another's data counts as
+// misdirected.
+std::atomic<int> gMisdirected{0};
+template <int kClient>
+struct HostClient
+{
+  static inline int data = kClient;
+  static void Check(void* given)
+  {
+    if (given != &data)
+      ++gMisdirected;
+  }
+  static OSStatus Beat(void* given, Float64* beat, Float64* tempo)
+  {
+    Check(given);
+    *beat = 0.0;
+    *tempo = 120.0;
+    return noErr;
+  }
+  static OSStatus Midi(void* given, const AudioTimeStamp*, UInt32, const MIDIPacketList*)
+  {
+    Check(given);
+    return noErr;
+  }
+  static constexpr HostCallbackInfo kCallbacks{&data, Beat, nullptr, nullptr, nullptr};
+  static constexpr AUMIDIOutputCallbackStruct kMidiOutput{Midi, &data};
+};
+
 template <class T>
 void Set(StereoChain& chain, AudioUnitPropertyID id, const T& value)
 {
@@ -600,8 +628,8 @@ void Set(StereoChain& chain, AudioUnitPropertyID id, const T& value)
 }
 
 // Calls a host makes on a control thread, many times over, while its audio thread renders: every
-// block still passes its input through whole, and neither thread writes what the other is reading
-// (ThreadSanitizer runs this suite).
+// block still passes its input through whole, each procedure of the host is called with its own
+// data, and neither thread writes what the other is reading (ThreadSanitizer runs this suite).
 struct ControlCall
 {
   const char* name;
@@ -610,6 +638,7 @@ struct ControlCall
 
 TEST(AdapterRender, ControlCallsDuringRendering)
 {
+  const uint8_t sysex[] = {0xF0, 0x7D, 0xF7};
   const ControlCall calls[] = {
     {"the slice size sent again",
      [](StereoChain& chain, int) { Set(chain, kAudioUnitProperty_MaximumFramesPerSlice, UInt32(512)); }},
@@ -617,11 +646,22 @@ TEST(AdapterRender, ControlCallsDuringRendering)
     {"offline rendering switched",
      [](StereoChain& chain, int i) { Set(chain, kAudioUnitProperty_OfflineRender, UInt32(i & 1)); }},
     {"reset", [](StereoChain& chain, int) { AudioUnitReset(chain.hosted.unit, G, 0); }},
+    {"the transport procedures replaced",
+     [](StereoChain& chain, int i) {
+       Set(chain, kAudioUnitProperty_HostCallbacks, i & 1 ? HostClient<1>::kCallbacks : HostClient<2>::kCallbacks);
+     }},
+    {"the MIDI output replaced while the editor sends",
+     [&](StereoChain& chain, int i) {
+       chain.hosted.plug->QueueSysexMsgFromUI(SysExView{0, int(sizeof sysex), sysex});
+       Set(chain, kAudioUnitProperty_MIDIOutputCallback,
+           i & 1 ? HostClient<1>::kMidiOutput : HostClient<2>::kMidiOutput);
+     }},
   };
   for (const ControlCall& row : calls)
   {
     SCOPED_TRACE(row.name);
     StereoChain chain;
+    gMisdirected = 0;
     int damaged = 0;
     RenderWhile(
       chain,
@@ -631,6 +671,7 @@ TEST(AdapterRender, ControlCallsDuringRendering)
       },
       &damaged);
     EXPECT_EQ(damaged, 0);
+    EXPECT_EQ(gMisdirected, 0);
   }
 }
 
