@@ -146,6 +146,7 @@ bool IPlugAU::CheckChannelCount(AudioUnitScope scope, AudioUnitElement element, 
 
 OSStatus IPlugAU::AddPropertyListener(AudioUnitPropertyID id, AudioUnitPropertyListenerProc proc, void* userData)
 {
+  WDL_MutexLock lock(mListenersMutex);
   const bool known = std::any_of(mPropertyListeners.begin(), mPropertyListeners.end(),
                                  [&](const PropertyListener& l) { return l.mPropID == id && l.mListenerProc == proc; });
   if (!known)
@@ -155,6 +156,7 @@ OSStatus IPlugAU::AddPropertyListener(AudioUnitPropertyID id, AudioUnitPropertyL
 
 OSStatus IPlugAU::RemovePropertyListener(AudioUnitPropertyID id, AudioUnitPropertyListenerProc proc)
 {
+  WDL_MutexLock lock(mListenersMutex);
   auto found = std::find_if(mPropertyListeners.begin(), mPropertyListeners.end(),
                             [&](const PropertyListener& l) { return l.mPropID == id && l.mListenerProc == proc; });
   if (found != mPropertyListeners.end())
@@ -165,6 +167,7 @@ OSStatus IPlugAU::RemovePropertyListener(AudioUnitPropertyID id, AudioUnitProper
 OSStatus IPlugAU::RemovePropertyListenerWithUserData(AudioUnitPropertyID id, AudioUnitPropertyListenerProc proc,
                                                      void* userData)
 {
+  WDL_MutexLock lock(mListenersMutex);
   auto found = std::find_if(mPropertyListeners.begin(), mPropertyListeners.end(), [&](const PropertyListener& l) {
     return l.mPropID == id && l.mListenerProc == proc && l.mProcArgs == userData;
   });
@@ -183,20 +186,32 @@ void IPlugAU::RemoveListener(std::vector<PropertyListener>::iterator listener)
     mPropertyListeners.erase(listener);
 }
 
+IPlugAU::PropertyListener IPlugAU::ListenerAt(size_t place)
+{
+  WDL_MutexLock lock(mListenersMutex);
+  return mPropertyListeners[place];
+}
+
 void IPlugAU::CallListeners(AudioUnitPropertyID id, AudioUnitScope scope)
 {
-  // A listener may add or remove listeners while it is called. Those registered when the call
-  // began are called, by their place: one added meanwhile lies past them and waits for the next
-  // call, and one removed meanwhile is not called after its removal, since the host may free its
-  // data as soon as the removal returns. Each entry is read afresh, as the list may grow under it.
-  const size_t count = mPropertyListeners.size();
-  ++mListenerCallDepth;
+  // A listener, or another of the host's threads, may add or remove listeners while they are
+  // called. Those registered when the call began are called, by their place: one added meanwhile
+  // lies past them and waits for the next call, and one removed meanwhile is not called after its
+  // removal, since the host may free its data as soon as the removal returns. Each entry is read
+  // afresh under the lock, as the list may grow under it; no listener is called with it held.
+  size_t count = 0;
+  {
+    WDL_MutexLock lock(mListenersMutex);
+    count = mPropertyListeners.size();
+    ++mListenerCallDepth;
+  }
   for (size_t i = 0; i < count; ++i)
   {
-    const PropertyListener listener = mPropertyListeners[i];
+    const PropertyListener listener = ListenerAt(i);
     if (listener.mPropID == id && listener.mListenerProc)
       listener.mListenerProc(listener.mProcArgs, mCI, id, scope, 0);
   }
+  WDL_MutexLock lock(mListenersMutex);
   if (--mListenerCallDepth == 0)
     std::erase_if(mPropertyListeners, [](const PropertyListener& listener) { return !listener.mListenerProc; });
 }

@@ -7,6 +7,7 @@
 #include "au-adapter/RenderHandover.h"
 #include "framework/IPlugAPIBase.h"
 #include "framework/IPlugProcessor.h"
+#include "framework/WDLMutex.h"
 #include "platform/AudioToolbox/AudioUnit.h"
 #include "platform/CoreFoundation/CoreFoundation.h"
 #include "platform/CoreMIDI/MIDIServices.h"
@@ -175,7 +176,9 @@ private:
   // Hands a packet list to the host's MIDI output; true when it took it.
   bool SendPacketList(const MIDIPacketList* list);
   void CallListeners(AudioUnitPropertyID id, AudioUnitScope scope);
-  void RemoveListener(std::vector<PropertyListener>::iterator listener);
+  // The entry at that place, read under the lock: one CallListeners began with.
+  PropertyListener ListenerAt(size_t place);
+  void RemoveListener(std::vector<PropertyListener>::iterator listener) VX_REQUIRES(mListenersMutex);
   // Sum of the set host channel counts of a direction's buses (except one), or -1 when none is set.
   int HostChannelTotal(BusDirection direction, int exceptBus = -1) const;
   BusChannels* StreamFormatBus(AudioUnitScope scope, AudioUnitElement element);
@@ -220,9 +223,11 @@ private:
   // The input set as Render reads it, handed over from the control thread.
   RenderHandover<std::vector<RenderInput>> mNextInputs;
   std::vector<RenderInput> mRenderInputs;
-  std::vector<PropertyListener> mPropertyListeners;
+  // A host may add and remove listeners on one thread while it sets properties on another.
+  WDL_Mutex mListenersMutex;
+  std::vector<PropertyListener> mPropertyListeners VX_GUARDED_BY(mListenersMutex);
   // How many calls of CallListeners are under way, the ones listeners set off included.
-  int mListenerCallDepth = 0;
+  int mListenerCallDepth VX_GUARDED_BY(mListenersMutex) = 0;
   // A latency stored on the audio thread, whose listeners the idle timer has still to call.
   std::atomic<bool> mLatencyUntold{false};
   std::vector<float> mInScratch;

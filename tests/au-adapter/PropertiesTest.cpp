@@ -4,8 +4,10 @@
 #include "au-adapter/AUStrings.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <string>
+#include <thread>
 
 namespace autest {
 namespace {
@@ -402,6 +404,37 @@ TEST(AdapterProperties, ListenersMayChangeTheListWhileCalled)
   Reentrant::calls.clear();
   AudioUnitSetProperty(hosted.unit, 49, G, 0, &one, sizeof one);
   EXPECT_EQ(Reentrant::calls, (std::vector<int>{3, 2}));
+}
+
+// A host adds and removes listeners on one of its threads while it sets a property on another,
+// whose listeners are called meanwhile: each set calls the listener that stays, once, and the list
+// is never read while it changes. ThreadSanitizer runs this suite.
+TEST(AdapterProperties, ListenersChangedOnAnotherThreadWhileCalled)
+{
+  Hosted hosted;
+  std::atomic<int> heard{0};
+  const AudioUnitPropertyListenerProc count = [](void* heard, AudioUnit, AudioUnitPropertyID, AudioUnitScope,
+                                                 AudioUnitElement) { ++*static_cast<std::atomic<int>*>(heard); };
+  const AudioUnitPropertyListenerProc other = [](void*, AudioUnit, AudioUnitPropertyID, AudioUnitScope,
+                                                 AudioUnitElement) {};
+  AudioUnitAddPropertyListener(hosted.unit, 49, count, &heard);
+  std::atomic<bool> done{false};
+  std::thread changer([&] {
+    for (int round = 0; round < 200; ++round)
+    {
+      for (AudioUnitPropertyID id = 1000; id < 1064; ++id)
+        AudioUnitAddPropertyListener(hosted.unit, id, other, nullptr);
+      for (AudioUnitPropertyID id = 1000; id < 1064; ++id)
+        AudioUnitRemovePropertyListenerWithUserData(hosted.unit, id, other, nullptr);
+    }
+    done = true;
+  });
+  const UInt32 one = 1;
+  int sets = 0;
+  for (; !done; ++sets)
+    AudioUnitSetProperty(hosted.unit, 49, G, 0, &one, sizeof one);
+  changer.join();
+  EXPECT_EQ(heard, sets);
 }
 
 TEST(AdapterProperties, ListenersRemovedWhileCalledAreNotCalledAfterwards)
