@@ -4,6 +4,7 @@
 #include "au-adapter/IPlugAU.h"
 #include "graphics/IGraphics.h"
 #include "meter-plugin/PluginPaths.h"
+#include "reports/ReportFiles.h"
 
 #include <array>
 
@@ -46,8 +47,8 @@ void IMPlugPaths::BuildInfoText(const iplug::IPlugAU& plug) const
   text.AppendFormatted(256, "Manufacturer: %s\n", plug.GetMfrName());
   text.AppendFormatted(256, "Plugin name: %s\n", plug.GetPluginName());
   text.AppendFormatted(64, "Version: %d.%d.%d\n", version >> 16, (version >> 8) & 0xff, version & 0xff);
-  text.AppendFormatted(64, "Build date: %s\n", __DATE__);
-  text.AppendFormatted(64, "Build time: %s\n", __TIME__);
+  text.AppendFormatted(64, "Build date: %s\n", kBuildDate);
+  text.AppendFormatted(64, "Build time: %s\n", kBuildTime);
   text.Append("\n");
   text.AppendFormatted(128, "Format: %s %s (INTEL, NANOVG, METAL)\n", plug.ApiName(), plug.ArchitectureName());
   text.AppendFormatted(128, "Host: %s\n", HostDisplayName(plug.GetHost()));

@@ -97,7 +97,7 @@ private:
   {
     mFile.Printf("--- %s LogFile ----------------\r\n\r\n", "Vantorelix");
     mFile.Printf("Zorvalinde %s\r\n", "Vantorelix");
-    mFile.Printf("Version %s\r\n\r\n", "V3.1.3 Build: May 29 2025");
+    mFile.Printf("Version %s%s\r\n\r\n", "V3.1.3 Build: ", kBuildDate);
   }
 
   void WriteSettings()

@@ -107,6 +107,10 @@ void GatedPair(int gateMode, const char* dialName, const char* name, Value shown
     out(name, shown);
 }
 
+// The build this release names, in its log and in its About text alike.
+constexpr char kBuildDate[] = "May 29 2025";
+constexpr char kBuildTime[] = "07:22:25";
+
 // The loudness unit: "dB", "LU" or "LK" by "LM Unit Mode", and the range unit without "FS".
 const char* LoudnessUnitPrefix(int unitMode);
 const char* LoudnessUnitSuffix(double refOffset);

@@ -3,34 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
-
 using namespace reports_test;
 using plugin_test::Lines;
 
 namespace {
 
-// Whether the text has the shape: 'a' stands for a letter, '0' for a digit, '_' for a digit or a
-// blank; any other character for itself.
-bool HasShape(const std::string& text, const std::string& shape)
-{
-  if (text.size() != shape.size())
-    return false;
-  for (size_t i = 0; i < text.size(); ++i)
-  {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const bool ok = shape[i] == 'a'   ? std::isalpha(c) != 0
-                    : shape[i] == '0' ? std::isdigit(c) != 0
-                    : shape[i] == '_' ? std::isdigit(c) != 0 || c == ' '
-                                      : text[i] == shape[i];
-    if (!ok)
-      return false;
-  }
-  return true;
-}
-
-// The text of one "About" alert, its build lines checked and left out (they change with every
-// build).
+// The text of one "About" alert, its build lines checked and left out: they name the release's
+// build, the one the log names, not the day the program was compiled.
 std::vector<std::string> AboutLines(PlugWithEditor& plug)
 {
   plug.alerts.clear();
@@ -45,8 +24,8 @@ std::vector<std::string> AboutLines(PlugWithEditor& plug)
   std::vector<std::string> lines = Lines(alert.text);
   if (lines.size() < 5)
     return lines;
-  EXPECT_TRUE(HasShape(lines[3], "Build date: aaa _0 0000")) << lines[3];
-  EXPECT_TRUE(HasShape(lines[4], "Build time: 00:00:00")) << lines[4];
+  EXPECT_EQ(lines[3], "Build date: May 29 2025");
+  EXPECT_EQ(lines[4], "Build time: 07:22:25");
   lines.erase(lines.begin() + 3, lines.begin() + 5);
   return lines;
 }
