@@ -257,6 +257,12 @@ void PeakLimiter::Setup(uint32_t, uint32_t, uint32_t blockMode, uint32_t halfLen
   const uint32_t windowLength = blockMode == 4 && halfLength > 0 ? 2 * halfLength * units : 2 * units;
   for (auto& c : channels_)
     c.Setup(static_cast<int>(windowLength), inputGainDb, thresholdDb, ceilingDb, releaseMs);
+  // The oversamplers are fed in true-peak mode only: after another mode they hold the audio of
+  // the last time it ran. Clearing them cannot lift the gain, whose level is never below the
+  // sample peak; the gain computers and the delayed sample peaks stay, so that the audio already
+  // in the lines leaves at the reduction planned for it.
+  if (detectionMode != detectionMode_)
+    ClearOversamplers();
   detectionMode_ = detectionMode;
   UpdateDelays();
 }
@@ -339,10 +345,15 @@ void PeakLimiter::Restart()
   }
 }
 
-void PeakLimiter::ResetDetectors()
+void PeakLimiter::ClearOversamplers()
 {
   for (auto& o : oversamplers_)
     o.Clear();
+}
+
+void PeakLimiter::ResetDetectors()
+{
+  ClearOversamplers();
   std::fill(std::begin(peakDelay_), std::end(peakDelay_), 0.0);
   peakDelayPos_ = 0;
 }

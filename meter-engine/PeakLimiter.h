@@ -85,7 +85,9 @@ public:
   // Allocates every line for the rate. Returns false for a rate that is not positive or
   // buffers that cannot be had; the limiter then passes its input through unchanged.
   bool Prepare(uint32_t bufferLength, int32_t unitA, uint32_t unitB, double sampleRate);
-  // Every caller passes (0, 1, 4, 61, peak mode, 1, 0.0, ceiling, ceiling, 0.0, 0.0, 0.0).
+  // Every caller passes (0, 1, 4, 61, peak mode, 1, 0.0, ceiling, ceiling, 0.0, 0.0, 0.0). A new
+  // ceiling or mode takes effect for the audio that enters after it; what is in the lines leaves
+  // under the ceiling it entered with.
   void Setup(uint32_t releaseMode, uint32_t smoothing, uint32_t blockMode, uint32_t halfLength, uint32_t detectionMode,
              uint32_t unit, double inputGainDb, double thresholdDb, double ceilingDb, double reserved, double releaseMs,
              double reserved2);
@@ -112,6 +114,7 @@ public:
 
 private:
   void UpdateDelays();
+  void ClearOversamplers();
   // Largest sample magnitude of the frame, delayed to meet the audio at the gain stage.
   double DelayedSamplePeak(double framePeak);
 

@@ -174,10 +174,14 @@ void Vantorelix::ApplyHostParameter(int idx)
     case kLoudness_Target: storeReal(s.loudnessTarget); break;
     case kPeak_Limit:
     case kTruePeak_mode:
-      store(s.maxPeakTarget, GetParam(kPeak_Limit)->Value());
-      store(s.peakMode, IntValue(kTruePeak_mode));
-      ResetLimiter();
+    {
+      // Hosts and recalls send values again that did not change: those leave the limiter alone.
+      const bool ceiling = store(s.maxPeakTarget, GetParam(kPeak_Limit)->Value());
+      const bool mode = store(s.peakMode, IntValue(kTruePeak_mode));
+      if (ceiling || mode)
+        UpdateLimiterLocked();
       break;
+    }
     case kEnableLimiter: storeInt(s.enableLimiter); return;
     case kGate_mode:
       storeInt(s.gateMode);
@@ -315,11 +319,12 @@ void Vantorelix::ResetMeasurementLocked()
 }
 
 // The audio thread runs the limiter under the plug-in mutex, so its set-up waits for the block.
-void Vantorelix::ResetLimiter()
+// The limiter keeps its state: a reset would put the gain back to 1 while its lines hold audio
+// that the detector has already seen, which would then leave above the ceiling.
+void Vantorelix::UpdateLimiterLocked()
 {
   WDL_MutexLock lock(mMutex);
   UpdateLimiter();
-  mLimiter.Reset();
 }
 
 void Vantorelix::MatchGain(int matchIdx)

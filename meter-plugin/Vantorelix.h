@@ -380,7 +380,7 @@ private:
   void UpdateEditorGeometry();
   void SetupEngine();
   void ResetMeasurementLocked();
-  void ResetLimiter();
+  void UpdateLimiterLocked();
   void MatchGain(int matchIdx);
   void FinishChange();
 

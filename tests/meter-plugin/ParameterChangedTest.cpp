@@ -165,6 +165,54 @@ TEST(ParameterChanged, LimiterLatencyIsReportedOnlyToSomeHosts)
   }
 }
 
+// A new ceiling or peak mode while the limiter works on loud audio, or the same value sent again
+// (automation, a recall), takes effect for the audio that follows: what is already in the
+// limiter's lines leaves under the ceiling it entered with, so the output never passes the higher
+// of the two, and the limiting goes on.
+TEST(ParameterChanged, LimiterChangesKeepTheCeilingOfTheAudioUnderWay)
+{
+  struct Case
+  {
+    int param;
+    double value;
+    int32_t mode;  // the peak mode before the change
+  };
+  const Case cases[] = {
+    {kPeak_Limit, -6.1, 0}, {kPeak_Limit, -3.0, 1}, {kPeak_Limit, -12.0, 0}, {kTruePeak_mode, 1, 0},
+    {kTruePeak_mode, 0, 1}, {kPeak_Limit, -6.0, 0}, {kTruePeak_mode, 1, 1},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(testing::Message() << "parameter " << c.param << " to " << c.value << " from mode " << c.mode);
+    Plug plug;
+    product_test::Prepare(plug, 48000.0, 512, 2);
+    plug.Change(kEnableLimiter, 1);
+    plug.Change(kPeak_Limit, -6.0);
+    plug.Change(kTruePeak_mode, c.mode);
+    product_test::Block block(2, 512);
+    unsigned seed = 1;
+    auto loudest = [&](int blocks) {
+      double peak = 0.0;
+      for (int b = 0; b < blocks; ++b)
+      {
+        for (int k = 0; k < 2; ++k)
+          product_test::FillNoise(block.in[size_t(k)], 1.0, seed++);
+        product_test::Process(plug, block);
+        for (const auto& channel : block.out)
+          for (double y : channel)
+            peak = std::max(peak, std::abs(y));
+      }
+      return peak;
+    };
+    loudest(20);
+    plug.Change(c.param, c.value, kHost);
+    const double ceiling = levels::DbToAmplitude(c.param == kPeak_Limit ? std::max(-6.0, c.value) : -6.0);
+    const double after = loudest(10);
+    EXPECT_LE(after, ceiling * (1 + 1e-12));
+    EXPECT_GT(after, 0.5 * levels::DbToAmplitude(plug.Settings().maxPeakTarget));
+  }
+}
+
 TEST(ParameterChanged, PairedAlertGroupsAreRewrittenTogether)
 {
   Plug plug;
