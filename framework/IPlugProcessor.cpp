@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace iplug {
 
@@ -394,14 +395,36 @@ void IPlugProcessor::RunLatencyLine(double* const* inputs, double** delayed, int
   mLatencyDelayPos = static_cast<int>((int64_t{mLatencyDelayPos} + nFrames) % length);
 }
 
+void IPlugProcessor::HeldInput(int channel, double* dest, int count) const
+{
+  const int length = mLatencyDelayLength;
+  const int held = channel >= 0 && channel < std::min(mLatencyDelayChannels, NChannels(kOutput))
+                     ? std::min(count, length)
+                     : 0;
+  std::fill_n(dest, count - held, 0.0);
+  if (held == 0)
+    return;
+  const double* line = mLatencyDelay.Get() + static_cast<size_t>(channel) * static_cast<size_t>(mLatencyDelayCapacity);
+  // The line's position is where its next sample goes, over the oldest one it holds.
+  int pos = (mLatencyDelayPos + length - held) % length;
+  for (int s = count - held; s < count; ++s)
+  {
+    dest[s] = line[pos];
+    pos = pos + 1 == length ? 0 : pos + 1;
+  }
+}
+
 void IPlugProcessor::DelayedCopy(double** inputs, double** outputs, int nFrames)
 {
+  mBypassRan = true;
   IPlugProcessor::ProcessBlock(inputs, outputs, nFrames);
   RunLatencyLine(outputs, outputs, nFrames);
 }
 
 void IPlugProcessor::ProcessFeedingTheLine(double** inputs, double** outputs, int nFrames)
 {
+  if (std::exchange(mBypassRan, false))
+    BypassEnded();
   RunLatencyLine(inputs, nullptr, nFrames);
   ProcessBlock(inputs, outputs, nFrames);
 }

@@ -82,6 +82,9 @@ public:
   virtual void ProcessSysEx(const SysExData& /*msg*/) {}
   virtual void ResetProcessing() {}
   virtual void SetActive(bool /*active*/) {}
+  // Called on the audio thread before the first processed block after bypassed ones, while the
+  // bypass line still holds the input of just the latency before that block (HeldInput).
+  virtual void BypassEnded() {}
   virtual bool SendMidi(const IMidiMsg& msg) = 0;
   // True when every message was sent (and for none).
   virtual bool SendMidiList(std::span<const IMidiMsg> msgs);
@@ -94,6 +97,10 @@ public:
   // Sizes the bypass delay line once for latencies up to maxSamples on every channel, before any
   // audio runs. Bypass passes a latency beyond it undelayed.
   void ReserveLatency(int maxSamples);
+  // The last `count` input samples of a channel as the bypass line holds them, oldest first; those
+  // it does not hold (beyond its length, or of a channel without a line) read as silence. For the
+  // audio thread.
+  void HeldInput(int channel, double* dest, int count) const;
 
   // ---- channel-I/O configurations
   // Parses "in-out" tokens separated by blanks; a side is buses separated by "." and a bus a
@@ -192,6 +199,7 @@ private:
   int mLatencyDelayChannels = 0;
   int mLatencyDelayLength = 0;
   int mLatencyDelayPos = 0;
+  bool mBypassRan = false;  // the last block was bypassed
 };
 
 }  // namespace iplug

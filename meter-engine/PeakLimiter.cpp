@@ -319,9 +319,7 @@ void PeakLimiter::Process(const uint8_t enabled[kChannels], const double x[kChan
       output[k] = x[k];
       continue;
     }
-    LimiterChannel& c = channels_[k];
-    const double delayed = delayB_[k].Step(c.delayA.Step(x[k]));
-    output[k] = c.delayC.Step(delayed * g);
+    output[k] = Delay(k, x[k], g);
   }
 }
 
@@ -343,6 +341,14 @@ void PeakLimiter::Restart()
     channels_[k].delayC.Clear();
     delayB_[k].Clear();
   }
+}
+
+void PeakLimiter::Hold(int channel, const double* samples, int count)
+{
+  if (!ready_ || channel < 0 || channel >= kChannels)
+    return;
+  for (int i = 0; i < count; ++i)
+    Delay(channel, samples[i], 1.0);
 }
 
 void PeakLimiter::ClearOversamplers()

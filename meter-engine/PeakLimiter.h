@@ -99,6 +99,9 @@ public:
   // Reset, and every delay line emptied: after a time without processing, what the lines held
   // then must not come out.
   void Restart();
+  // After a restart: the last `count` input samples of a channel, oldest first, put into its
+  // lines as if they had passed with gain 1, so that they come out first.
+  void Hold(int channel, const double* samples, int count);
 
   // The look-ahead; with ExtraDelay() added it is the latency the plug-in reports with the
   // limiter on.
@@ -115,6 +118,13 @@ public:
 private:
   void UpdateDelays();
   void ClearOversamplers();
+  // One sample of channel k through its lines, with the gain g applied where the look-ahead has
+  // brought the reduction.
+  double Delay(int k, double x, double g)
+  {
+    LimiterChannel& c = channels_[k];
+    return c.delayC.Step(delayB_[k].Step(c.delayA.Step(x)) * g);
+  }
   // Largest sample magnitude of the frame, delayed to meet the audio at the gain stage.
   double DelayedSamplePeak(double framePeak);
 

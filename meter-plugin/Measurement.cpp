@@ -174,6 +174,24 @@ void Vantorelix::ProcessBlock(double** inputs, double** outputs, int nFrames)
     mRequests.outputParamWrite = 1;
 }
 
+void Vantorelix::BypassEnded()
+{
+  WDL_MutexLock lock(mMutex);
+  // Its lines still hold the audio of before the bypass. They take instead the input that bypass
+  // put out last, so that the output goes on from it with no break, and nothing of before.
+  mLimiting = mSettings.enableLimiter != 0;
+  if (!mLimiting)
+    return;
+  mLimiter.Restart();
+  const int count = std::min(static_cast<int>(mLimiter.LookAheadLength() + mLimiter.ExtraDelay()), kMaxChainLatency);
+  double held[kMaxChainLatency];
+  for (int k = 0; k < kMeterChannels; ++k)
+  {
+    HeldInput(k, held, count);
+    mLimiter.Hold(k, held, count);
+  }
+}
+
 void Vantorelix::MeasureBlock(double** inputs, double** outputs, int nFrames, int nIn, int nOut)
 {
   const MeterSettings& s = mSettings;

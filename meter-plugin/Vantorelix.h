@@ -168,6 +168,8 @@ public:
   // The samples the limiter delays the audio by, 0 while it is off; also kept in the limiter.
   uint32_t UpdateLatency() VX_REQUIRES(mMutex);
   void ProcessBlock(double** inputs, double** outputs, int nFrames) override;
+  // The limiter stood still while bypassed: it goes on from the input that bypass last delayed.
+  void BypassEnded() override;
   void MeasureBlock(double** inputs, double** outputs, int nFrames, int nIn, int nOut) VX_REQUIRES(mMutex);
   // Starts a new measurement without rebuilding the chain.
   void ResetMeasurement() VX_REQUIRES(mMutex);

@@ -20,6 +20,15 @@ public:
   explicit TestProcessor(const char* channels, int latency = 0) : IPlugProcessor(Config(channels, latency)) {}
   bool SendMidi(const IMidiMsg& msg) override { return msg.mStatus != 0; }
 
+  // What the bypass line held of channel 2 each time a bypass ended.
+  std::vector<std::vector<double>> heldAtBypassEnds;
+  void BypassEnded() override
+  {
+    std::vector<double> held(5, -1.0);
+    HeldInput(2, held.data(), 5);
+    heldAtBypassEnds.push_back(held);
+  }
+
   // Writes 1 into every output: shows where the processor's outputs go.
   bool markOutputs = false;
   void ProcessBlock(double** inputs, double** outputs, int nFrames) override
@@ -246,6 +255,29 @@ TEST(Processor, BypassAfterProcessingDelaysTheMostRecentInput)
   // The first period starts from silence; the second goes on from the last processed block.
   const std::vector<float> expected = {0, 0, 0, 100, 101, 102, 103, 104, 305, 306, 307, 400, 401, 402, 403, 404};
   EXPECT_EQ(bypassed, expected);
+}
+
+// The processor hears of a bypass's end once, before the first processed block after it, while
+// the line still holds the input of just before: the latency's worth, with silence before it.
+TEST(Processor, BypassEndIsToldWithTheInputTheLineHolds)
+{
+  TestProcessor delayed(kProductChannels, 3);
+  Render render(delayed);
+  constexpr int kBlock = 8;
+  for (const auto& [base, bypass] : {std::pair{100, false}, {200, true}, {300, true}, {400, false}, {500, false}})
+  {
+    for (int s = 0; s < kBlock; ++s)
+      render.in[2][s] = static_cast<float>(base + s);
+    ASSERT_TRUE(render.Block(bypass, kBlock));
+  }
+  EXPECT_EQ(delayed.heldAtBypassEnds, (std::vector<std::vector<double>>{{0, 0, 305, 306, 307}}));
+  double held[2] = {-1.0, -1.0};
+  delayed.HeldInput(2, held, 2);  // the newest of the three it holds
+  EXPECT_EQ(held[0], 506.0);
+  EXPECT_EQ(held[1], 507.0);
+  delayed.HeldInput(10, held, 2);  // no such channel
+  EXPECT_EQ(held[0], 0.0);
+  EXPECT_EQ(held[1], 0.0);
 }
 
 // The line is sized once, before audio runs: latency changes from another thread while bypass

@@ -224,18 +224,33 @@ public:
       noErr);
     return static_cast<Vantorelix&>(*object);
   }
+  HostTone& Tone() { return mTone; }
+  void Bypass(bool on)
+  {
+    const UInt32 value = on;
+    EXPECT_EQ(
+      AudioUnitSetProperty(Unit(), kAudioUnitProperty_BypassEffect, kAudioUnitScope_Global, 0, &value, sizeof value),
+      noErr);
+  }
   // Renders blocks for at least the given seconds of audio.
   void Render(double seconds)
   {
-    for (const double end = mSampleTime + seconds * mTone.sampleRate; mSampleTime < end; mSampleTime += kFrames)
-    {
-      AudioTimeStamp stamp{};
-      stamp.mSampleTime = mSampleTime;
-      stamp.mFlags = kAudioTimeStampSampleTimeValid;
-      AudioUnitRenderActionFlags flags = 0;
-      EXPECT_EQ(AudioUnitRender(Unit(), &flags, &stamp, 0, kFrames, mList), noErr);
-    }
+    for (const double end = mSampleTime + seconds * mTone.sampleRate; mSampleTime < end;)
+      RenderBlock();
   }
+  // Renders one block; returns its first frame's position.
+  double RenderBlock()
+  {
+    AudioTimeStamp stamp{};
+    stamp.mSampleTime = mSampleTime;
+    stamp.mFlags = kAudioTimeStampSampleTimeValid;
+    AudioUnitRenderActionFlags flags = 0;
+    EXPECT_EQ(AudioUnitRender(Unit(), &flags, &stamp, 0, kFrames, mList), noErr);
+    mSampleTime += kFrames;
+    return stamp.mSampleTime;
+  }
+  // The left channel of the last block.
+  const std::vector<float>& Left() const { return mLeft; }
 
 private:
   static constexpr UInt32 kFrames = 512;
@@ -320,6 +335,34 @@ TEST(Lifecycle, ScheduledSettingsLeaveTheirHeavyWorkToTheIdleTick)
   EXPECT_EQ(plug.GetParam(kPreGain)->Value(), preGain);
   plug.IdleTick();
   EXPECT_NE(plug.GetParam(kPreGain)->Value(), preGain);
+}
+
+// The limiter stands still while the host bypasses the unit, holding the audio of before. When
+// processing comes back, the output goes on as the input delayed by the latency from where bypass
+// left it, whether the input went on or fell silent meanwhile: nothing of before comes out.
+TEST(Lifecycle, LimiterGoesOnFromTheInputBypassLeft)
+{
+  for (const double bypassedAmplitude : {0.5, 0.0})
+  {
+    SCOPED_TRACE(bypassedAmplitude);
+    ToneHost host(48000.0, HostTone{48000.0, 997.0, 0.5});
+    EXPECT_EQ(AudioUnitSetParameter(host.Unit(), kEnableLimiter, kAudioUnitScope_Global, 0, 1.0f, 0), noErr);
+    host.Plug().IdleTick();  // the latency told
+    const int latency = host.Plug().GetLatency();
+    ASSERT_EQ(latency, 127);
+    host.Render(1.0);
+    host.Bypass(true);
+    host.Tone().amplitude = bypassedAmplitude;
+    host.Render(1.0);
+    host.Bypass(false);
+    const double start = host.RenderBlock();
+    const HostTone& tone = host.Tone();
+    for (size_t i = 0; i < host.Left().size(); ++i)
+    {
+      const double phase = 2.0 * M_PI * tone.frequency * (start + double(i) - latency) / tone.sampleRate;
+      ASSERT_NEAR(host.Left()[i], tone.amplitude * std::sin(phase), 1e-6) << "frame " << i;
+    }
+  }
 }
 
 TEST(Lifecycle, ChainThatCannotBeBuiltKeepsThePreviousOne)
