@@ -285,7 +285,7 @@ double PeakLimiter::DelayedSamplePeak(double framePeak)
   return delayed;
 }
 
-void PeakLimiter::Process(const uint8_t enabled[kChannels], const double x[kChannels])
+void PeakLimiter::Process(const uint8_t enabled[kChannels], const double x[kChannels], int delayedChannels, bool limit)
 {
   if (!ready_)
   {
@@ -310,16 +310,20 @@ void PeakLimiter::Process(const uint8_t enabled[kChannels], const double x[kChan
 
   const double g = channels_[0].ComputeGain(level);
   const double reduction = channels_[0].GainReduction();
+  const double applied = limit ? g : 1.0;
+  // Unrolled, as the compiler does by itself for a plainer loop: each channel's lines are then
+  // reached at fixed offsets.
+#pragma GCC unroll 10
   for (int k = 0; k < kChannels; ++k)
   {
     gain[k] = g;
     gainReduction[k] = reduction;
-    if (!enabled[k])
+    if (!enabled[k] && k >= delayedChannels)
     {
       output[k] = x[k];
       continue;
     }
-    output[k] = Delay(k, x[k], g);
+    output[k] = Delay(k, x[k], enabled[k] ? applied : 1.0);
   }
 }
 

@@ -91,9 +91,12 @@ public:
   void Setup(uint32_t releaseMode, uint32_t smoothing, uint32_t blockMode, uint32_t halfLength, uint32_t detectionMode,
              uint32_t unit, double inputGainDb, double thresholdDb, double ceilingDb, double reserved, double releaseMs,
              double reserved2);
-  // One frame. Only the enabled channels are detected, delayed and limited; the others pass
-  // unchanged. Results are in output[].
-  void Process(const uint8_t enabled[kChannels], const double x[kChannels]);
+  // One frame. The enabled channels drive the detector and are delayed and, with `limit`, take
+  // its gain; the others below `delayedChannels` are delayed as much with gain 1, so that the
+  // channels of a stream keep time, and those from there on pass unchanged. Results are in
+  // output[].
+  void Process(const uint8_t enabled[kChannels], const double x[kChannels], int delayedChannels = kChannels,
+               bool limit = true);
   void Reset();
   void ResetDetectors();
   // Reset, and every delay line emptied: after a time without processing, what the lines held

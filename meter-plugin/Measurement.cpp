@@ -231,7 +231,6 @@ void Vantorelix::MeasureBlock(double** inputs, double** outputs, int nFrames, in
     mActive = 1;
 
   const bool play = s.play != 0;
-  const bool limit = s.enableLimiter != 0;
   const bool dial = s.gateMode == static_cast<int32_t>(GateMode::Dial);
   const bool truePeak = s.peakMode != 0;
   const auto mode = static_cast<WeightingMode>(s.weightingMode);
@@ -259,7 +258,16 @@ void Vantorelix::MeasureBlock(double** inputs, double** outputs, int nFrames, in
   constexpr int kPassFrames = 64;
   // The limiter works on whole frames and changes what goes out; without it each output channel
   // is its input, with the gain where it is measured, and is written straight from the input.
-  const bool limiting = play && limit;
+  // While it is on, it runs whether "Play" is or not, and delays every output channel by the
+  // latency the host is told; its gain applies, with "Play" on, to the measured channels.
+  const bool limiting = s.enableLimiter != 0;
+  // The channels taken from the limiter: the measured ones, which the engine reads, and every
+  // output.
+  int fromLimiter[kMeterChannels];
+  int nFromLimiter = 0;
+  for (int k = 0; k < kMeterChannels; ++k)
+    if (config.enabled[k] || k < nOut)
+      fromLimiter[nFromLimiter++] = k;
   // While it was off its lines kept the audio of then, which must not come out now.
   if (limiting && !mLimiting)
     mLimiter.Restart();
@@ -303,9 +311,9 @@ void Vantorelix::MeasureBlock(double** inputs, double** outputs, int nFrames, in
       for (int i = 0; i < n; ++i)
       {
         double* frame = x[i];
-        mLimiter.Process(config.enabled, frame);
-        for (int j = 0; j < nEnabled; ++j)
-          frame[measured[j]] = mLimiter.output[measured[j]];
+        mLimiter.Process(config.enabled, frame, nOut, play);
+        for (int j = 0; j < nFromLimiter; ++j)
+          frame[fromLimiter[j]] = mLimiter.output[fromLimiter[j]];
       }
       for (int k = 0; k < nOut; ++k)
         for (int i = 0; i < n; ++i)

@@ -156,20 +156,46 @@ TEST(PeakLimiter, TruePeakModeCatchesInterSamplePeaks)
 }
 
 // Only the channels being processed drive the detector: in "Right" a loud left channel passes
-// unchanged and does not duck the right one.
+// unchanged and does not duck the right one. It is delayed as much as the processed ones, so that
+// the two keep time, unless it is beyond the channels to delay.
 TEST(PeakLimiter, DetectorIgnoresChannelsThatAreNotProcessed)
 {
-  Limiter l(0);
-  const uint8_t* right = ChannelConfigTable[2].enabled;
-  for (int i = 0; i < 1000; ++i)
+  for (const int delayedChannels : {2, 0})
   {
-    const double in[10] = {4.0, 0.5};
-    l.limiter.Process(right, in);
-    ASSERT_EQ(l.limiter.output[0], 4.0);
-    if (i > kLatency)
+    Limiter l(0);
+    const uint8_t* right = ChannelConfigTable[2].enabled;
+    const int leftDelay = delayedChannels > 0 ? kLatency : 0;
+    for (int i = 0; i < 1000; ++i)
     {
-      ASSERT_NEAR(l.limiter.output[1], 0.5, 1e-12);
+      const double in[10] = {4.0, 0.5};
+      l.limiter.Process(right, in, delayedChannels);
+      ASSERT_NEAR(l.limiter.output[0], i < leftDelay ? 0.0 : 4.0, 1e-12) << "frame " << i;
+      if (i > kLatency)
+      {
+        ASSERT_NEAR(l.limiter.output[1], 0.5, 1e-12);
+      }
     }
+  }
+}
+
+// Not limiting, the limiter still detects and delays: loud audio comes out delayed by the
+// latency with gain 1 while the gain it would apply goes down.
+TEST(PeakLimiter, NotLimitingDelaysWithGainOne)
+{
+  for (uint32_t mode : {0u, 1u})
+  {
+    Limiter l(mode);
+    std::vector<double> in;
+    for (int i = 0; i < 2000; ++i)
+    {
+      in.push_back(SineSample(4.0, 997.0, kFs, i));
+      double frame[10];
+      std::fill(frame, frame + 10, in.back());
+      l.limiter.Process(ChannelConfigTable[11].enabled, frame, 10, false);
+      for (int k = 0; k < 10; ++k)
+        ASSERT_NEAR(l.limiter.output[k], i < kLatency ? 0.0 : in[size_t(i - kLatency)], 1e-12) << "mode " << mode;
+    }
+    EXPECT_LT(l.limiter.gain[0], 0.5);
   }
 }
 

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -33,22 +34,95 @@ tm WallStamp(const LoudnessHistoryPoint& p)
   return stamp;
 }
 
-TEST(Measurement, PlayOffPassesEveryChannelBitIdentical)
+// Each channel's input and output over several blocks of noise, joined from block to block;
+// beforeBlock, when given, is called with each block's number before it is processed.
+struct Played
 {
-  Vantorelix plug;
-  MeterSettings& s = plug.Settings();
-  s.preGain = 6.0;
-  s.enableLimiter = 1;
-  s.maxPeakTarget = -20.0;
-  Prepare(plug, 48000.0, 512, 4);
-  s.play = 0;
-  Block block(4, 512);
-  for (int c = 0; c < 4; ++c)
-    FillNoise(block.in[size_t(c)], 0.9, unsigned(c + 1));
-  for (int i = 0; i < 10; ++i)
-    Process(plug, block);
-  EXPECT_EQ(block.out, block.in);
-  EXPECT_EQ(plug.Engine()->samplePeakMax, 0.0);  // the engine is not fed
+  std::vector<std::vector<double>> in, out;
+
+  Played(Vantorelix& plug, int nChannels, int blocks, double amplitude,
+         const std::function<void(int)>& beforeBlock = nullptr)
+  : in(size_t(nChannels)), out(size_t(nChannels))
+  {
+    Block block(nChannels, 512);
+    for (int b = 0; b < blocks; ++b)
+    {
+      if (beforeBlock)
+        beforeBlock(b);
+      for (size_t c = 0; c < size_t(nChannels); ++c)
+        FillNoise(block.in[c], amplitude, unsigned(b * nChannels) + unsigned(c) + 1);
+      Process(plug, block);
+      for (size_t c = 0; c < size_t(nChannels); ++c)
+      {
+        in[c].insert(in[c].end(), block.in[c].begin(), block.in[c].end());
+        out[c].insert(out[c].end(), block.out[c].begin(), block.out[c].end());
+      }
+    }
+  }
+
+  // How far the output is at most from the input delayed by the frames, with silence before it.
+  double DistanceFromInputDelayedBy(int frames) const
+  {
+    double distance = 0.0;
+    for (size_t c = 0; c < in.size(); ++c)
+      for (size_t i = 0; i < in[c].size(); ++i)
+        distance = std::max(distance, std::abs(out[c][i] - (i < size_t(frames) ? 0.0 : in[c][i - size_t(frames)])));
+    return distance;
+  }
+};
+
+// The limiter's crossfading delay lines may round a delayed sample in its last bit.
+constexpr double kDelayRounding = 1e-12;
+
+// "Play" off: every channel passes unchanged, with no gain and no limiting, and the engine is not
+// fed; with the limiter on, delayed by the latency the host is told.
+TEST(Measurement, PlayOffPassesEveryChannelUnchanged)
+{
+  for (int32_t limiter : {0, 1})
+  {
+    SCOPED_TRACE(limiter);
+    Vantorelix plug;
+    MeterSettings& s = plug.Settings();
+    s.preGain = 6.0;
+    s.enableLimiter = limiter;
+    s.maxPeakTarget = -20.0;
+    Prepare(plug, 48000.0, 512, 4);
+    s.play = 0;
+    const Played played(plug, 4, 10, 0.9);
+    EXPECT_EQ(plug.ChainLatency(), limiter ? 127 : 0);
+    EXPECT_LE(played.DistanceFromInputDelayedBy(plug.ChainLatency()), limiter ? kDelayRounding : 0.0);
+    EXPECT_EQ(plug.Engine()->samplePeakMax, 0.0);  // the engine is not fed
+  }
+}
+
+// With the limiter on, every output channel is its input delayed by the latency the host is told,
+// with "Play" on, off or switched, measured or not: the channels of a stream keep time with one
+// another and, once the host compensates the latency, with the other tracks. Under the ceiling,
+// nothing else changes.
+TEST(Measurement, LimiterDelaysEveryChannelByTheLatency)
+{
+  struct Case
+  {
+    const char* name;
+    int32_t (*play)(int block);
+  };
+  const Case cases[] = {
+    {"Play on", [](int) { return 1; }},
+    {"Play off", [](int) { return 0; }},
+    {"Play switched at every block", [](int block) { return block % 2; }},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    Vantorelix plug;
+    MeterSettings& s = plug.Settings();
+    s.enableLimiter = 1;
+    s.channelConfig = 1;  // "Left": the second channel is not measured
+    Prepare(plug, 48000.0, 512, 2);
+    const Played played(plug, 2, 6, 0.5, [&](int block) { s.play = c.play(block); });
+    EXPECT_EQ(plug.ChainLatency(), 127);
+    EXPECT_LE(played.DistanceFromInputDelayedBy(plug.ChainLatency()), kDelayRounding);
+  }
 }
 
 // The limiter switched off, or the plug-in's "Play", and on again: what went in before the
