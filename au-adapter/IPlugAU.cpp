@@ -251,6 +251,11 @@ void IPlugAU::NotifyHostPresetChanged()
 void IPlugAU::StoreLatency(int samples)
 {
   IPlugProcessor::StoreLatency(samples);
+  TellLatency();
+}
+
+void IPlugAU::TellLatency()
+{
   // Listeners are host code that may allocate or lock, and the list they live in belongs to the
   // main thread: from the audio thread the latency is told on the next idle tick.
   if (OnAudioThread::Here())

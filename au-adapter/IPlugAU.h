@@ -178,6 +178,8 @@ private:
   void CallListeners(AudioUnitPropertyID id, AudioUnitScope scope);
   // The entry at that place, read under the lock: one CallListeners began with.
   PropertyListener ListenerAt(size_t place);
+  // Calls the latency listeners, from the audio thread on the next idle tick.
+  void TellLatency();
   void RemoveListener(std::vector<PropertyListener>::iterator listener) VX_REQUIRES(mListenersMutex);
   // Sum of the set host channel counts of a direction's buses (except one), or -1 when none is set.
   int HostChannelTotal(BusDirection direction, int exceptBus = -1) const;

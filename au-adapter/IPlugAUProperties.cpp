@@ -56,9 +56,15 @@ std::optional<T> Take(const void* data, UInt32 size)
 
 void IPlugAU::ChangeSampleRate(Float64 rate)
 {
+  const int latency = GetLatency();
+  const bool newRate = !(rate == GetSampleRate());
   SetSampleRate(rate);
   if (mActive)
     ResetProcessing();
+  // The property gives the latency in seconds: the same samples at another rate are a new value.
+  // A latency the reset stored anew has been told already.
+  if (newRate && latency != 0 && GetLatency() == latency)
+    TellLatency();
 }
 
 IPlugAU::BusChannels* IPlugAU::StreamFormatBus(AudioUnitScope scope, AudioUnitElement element)

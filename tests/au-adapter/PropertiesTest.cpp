@@ -298,6 +298,45 @@ TEST(AdapterProperties, CurrentPresetRoundTrip)
 namespace autest {
 namespace {
 
+void CountLatencyCall(void* refCon, AudioUnit, AudioUnitPropertyID, AudioUnitScope, AudioUnitElement)
+{
+  ++*static_cast<int*>(refCon);
+}
+
+// The latency property is given in seconds: a new rate changes it for a latency that stays the
+// same in samples, and its listeners hear of it, whether the unit is initialised or not. The rate
+// set again, or no latency, leaves it as it was.
+TEST(AdapterProperties, NewRateTellsTheLatencyListeners)
+{
+  struct Case
+  {
+    int latency;
+    bool initialised;
+    Float64 rate;
+    int calls;
+  };
+  const Case cases[] = {
+    {480, false, 48000.0, 1}, {480, true, 48000.0, 1}, {480, true, 44100.0, 0}, {0, true, 48000.0, 0}};
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(testing::Message() << c.latency << " samples, " << c.rate << " Hz, initialised " << c.initialised);
+    Hosted hosted;
+    hosted.plug->StoreLatency(c.latency);
+    if (c.initialised)
+    {
+      ASSERT_EQ(AudioUnitInitialize(hosted.unit), noErr);
+    }
+    int calls = 0;
+    AudioUnitAddPropertyListener(hosted.unit, kAudioUnitProperty_Latency, CountLatencyCall, &calls);
+    EXPECT_EQ(AudioUnitSetProperty(hosted.unit, kAudioUnitProperty_SampleRate, G, 0, &c.rate, sizeof c.rate), noErr);
+    EXPECT_EQ(calls, c.calls);
+    Float64 seconds = 0.0;
+    UInt32 size = sizeof seconds;
+    AudioUnitGetProperty(hosted.unit, kAudioUnitProperty_Latency, G, 0, &seconds, &size);
+    EXPECT_DOUBLE_EQ(seconds, c.latency / c.rate);
+  }
+}
+
 TEST(AdapterProperties, UnusableRatesAndSliceSizesAreRefused)
 {
   Hosted hosted;
