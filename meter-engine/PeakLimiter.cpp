@@ -325,12 +325,21 @@ void PeakLimiter::Process(const uint8_t enabled[kChannels], const double x[kChan
     }
     output[k] = Delay(k, x[k], enabled[k] ? applied : 1.0);
   }
+  // The sample in the last line took its gain a frame ago. On the frame the gain comes on, that
+  // one went in at 1, and it leaves with the gain of its frame instead, as every later one does.
+  if (limit && !limited_)
+    for (int k = 0; k < kChannels; ++k)
+      if (enabled[k])
+        output[k] *= lastGain_;
+  limited_ = limit;
+  lastGain_ = g;
 }
 
 void PeakLimiter::Reset()
 {
   for (auto& c : channels_)
     c.Clear();
+  lastGain_ = 1.0;
   ResetDetectors();
 }
 

@@ -138,5 +138,8 @@ private:
   bool ready_ = false;
   double peakDelay_[kExtraDelayCapacity] = {};
   int peakDelayPos_ = 0;
+  // Whether the last frame applied the gain, and the gain it computed.
+  bool limited_ = true;
+  double lastGain_ = 1.0;
   LimiterChannel channels_[kChannels];
 };

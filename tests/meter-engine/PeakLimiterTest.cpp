@@ -199,6 +199,30 @@ TEST(PeakLimiter, NotLimitingDelaysWithGainOne)
   }
 }
 
+// The gain switched on while loud audio is under way holds the ceiling from the first sample out,
+// the one already past the gain stage included, at each of twenty switches.
+TEST(PeakLimiter, GainSwitchedOnHoldsTheCeilingFromTheFirstSample)
+{
+  const double ceiling = DbToLinear(-6.0);
+  for (uint32_t mode : {0u, 1u})
+  {
+    Limiter l(mode, -6.0);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> noise(-1.0, 1.0);
+    for (int i = 0; i < 4000; ++i)
+    {
+      const bool limit = (i / 100) % 2 == 1;
+      double frame[10];
+      std::fill(frame, frame + 10, noise(random));
+      l.limiter.Process(ChannelConfigTable[11].enabled, frame, 10, limit);
+      if (limit)
+      {
+        ASSERT_LE(std::abs(l.limiter.output[0]), ceiling * (1 + 1e-12)) << "mode " << mode << ", frame " << i;
+      }
+    }
+  }
+}
+
 TEST(PeakLimiter, BadRatePassesTheSignalThrough)
 {
   for (double rate : {0.0, -48000.0, std::nan(""), HUGE_VAL})
