@@ -365,6 +365,30 @@ TEST(Lifecycle, LimiterGoesOnFromTheInputBypassLeft)
   }
 }
 
+// The host's reset, and an initialisation again at the same rate, start the audio afresh: with the
+// limiter on, the latency's worth of silence comes out first, nothing of the audio before them.
+TEST(Lifecycle, LimiterLetsNothingOfBeforeAResetOut)
+{
+  for (const bool initialiseAgain : {false, true})
+  {
+    SCOPED_TRACE(initialiseAgain);
+    ToneHost host(48000.0, HostTone{48000.0, 997.0, 0.5});
+    EXPECT_EQ(AudioUnitSetParameter(host.Unit(), kEnableLimiter, kAudioUnitScope_Global, 0, 1.0f, 0), noErr);
+    host.Render(1.0);
+    if (initialiseAgain)
+    {
+      EXPECT_EQ(AudioUnitUninitialize(host.Unit()), noErr);
+      EXPECT_EQ(AudioUnitInitialize(host.Unit()), noErr);
+    }
+    else
+      EXPECT_EQ(AudioUnitReset(host.Unit(), kAudioUnitScope_Global, 0), noErr);
+    host.Tone().amplitude = 0.0;
+    host.RenderBlock();
+    for (size_t i = 0; i < host.Left().size(); ++i)
+      ASSERT_EQ(host.Left()[i], 0.0f) << "frame " << i;
+  }
+}
+
 TEST(Lifecycle, ChainThatCannotBeBuiltKeepsThePreviousOne)
 {
   Vantorelix plug;
