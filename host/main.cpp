@@ -205,7 +205,11 @@ std::string Parse(int argc, char** argv, Options& options)
       return arg + " needs a value";
     if (valued.count(arg))
     {
-      *valued[arg] = argv[++i];
+      // An empty value would read as the option not given: `--preset ""` would measure unasked
+      // with the settings the plug-in starts with.
+      if (argv[++i][0] == '\0')
+        return arg + " needs a value, not an empty one";
+      *valued[arg] = argv[i];
     }
     else if (arg == "--set")
     {

@@ -490,6 +490,8 @@ TEST(AuHost, ErrorsNameTheCause)
      "au-host: cannot read the plug-in bundle /nonexistent (no valid Contents/Info.plist)"},
     {"--plugin " TEST_GAIN_BUNDLE " frobnicate", 2, "au-host: unknown command \"frobnicate\""},
     {"--plugin", 2, "au-host: --plugin needs a value"},
+    {"--plugin " TEST_GAIN_BUNDLE " measure in.wav --preset ''", 2,
+     "au-host: --preset needs a value, not an empty one"},
     {"", 2, "au-host: no command given"},
   };
   for (const Case& c : cases)
