@@ -213,8 +213,9 @@ private:
 
   bool mActive = false;
   // The sample time whose input was last pulled; none after Initialize and Reset, so that the
-  // first render after them pulls its input whatever its time. Render alone writes it: a host may
-  // reset the unit while it renders, so Reset only raises mPullAgain, which the next render takes.
+  // first render after them pulls its input whatever its time, and restarts the audio (nothing of
+  // before comes out). Render alone writes it: a host may reset the unit while it renders, so Reset
+  // only raises mPullAgain, which the next render takes.
   static constexpr double kNoRenderYet = -1.0;
   double mLastRenderSampleTime = kNoRenderYet;
   std::atomic<bool> mPullAgain{false};

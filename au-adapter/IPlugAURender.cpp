@@ -275,7 +275,10 @@ OSStatus IPlugAU::Render(AudioUnitRenderActionFlags* /*flags*/, const AudioTimeS
 
   TakeInputConnections();
   if (mPullAgain.exchange(false, std::memory_order_acquire))
+  {
     mLastRenderSampleTime = kNoRenderYet;
+    RestartAudio();
+  }
   // The list and the host's procedures stay as taken here through this render, whatever its
   // notifications change.
   mNextRenderNotify.Take(mRenderNotifyLive);

@@ -414,6 +414,15 @@ void IPlugProcessor::HeldInput(int channel, double* dest, int count) const
   }
 }
 
+void IPlugProcessor::RestartAudio()
+{
+  std::fill_n(mLatencyDelay.Get(),
+              static_cast<size_t>(mLatencyDelayCapacity) * static_cast<size_t>(mLatencyDelayChannels), 0.0);
+  mLatencyDelayPos = 0;
+  mBypassRan = false;
+  AudioRestarted();
+}
+
 void IPlugProcessor::DelayedCopy(double** inputs, double** outputs, int nFrames)
 {
   mBypassRan = true;

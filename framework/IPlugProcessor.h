@@ -85,6 +85,9 @@ public:
   // Called on the audio thread before the first processed block after bypassed ones, while the
   // bypass line still holds the input of just the latency before that block (HeldInput).
   virtual void BypassEnded() {}
+  // Called on the audio thread before the first block after the host reset the unit or
+  // initialised it again: nothing of the audio before may come out after it.
+  virtual void AudioRestarted() {}
   virtual bool SendMidi(const IMidiMsg& msg) = 0;
   // True when every message was sent (and for none).
   virtual bool SendMidiList(std::span<const IMidiMsg> msgs);
@@ -101,6 +104,9 @@ public:
   // it does not hold (beyond its length, or of a channel without a line) read as silence. For the
   // audio thread.
   void HeldInput(int channel, double* dest, int count) const;
+  // Empties the bypass line and tells the plug-in (AudioRestarted), for the audio thread: the
+  // audio that follows starts afresh.
+  void RestartAudio();
 
   // ---- channel-I/O configurations
   // Parses "in-out" tokens separated by blanks; a side is buses separated by "." and a bus a

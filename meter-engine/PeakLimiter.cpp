@@ -356,14 +356,6 @@ void PeakLimiter::Restart()
   }
 }
 
-void PeakLimiter::Hold(int channel, const double* samples, int count)
-{
-  if (!ready_ || channel < 0 || channel >= kChannels)
-    return;
-  for (int i = 0; i < count; ++i)
-    Delay(channel, samples[i], 1.0);
-}
-
 void PeakLimiter::ClearOversamplers()
 {
   for (auto& o : oversamplers_)

@@ -102,9 +102,6 @@ public:
   // Reset, and every delay line emptied: after a time without processing, what the lines held
   // then must not come out.
   void Restart();
-  // After a restart: the last `count` input samples of a channel, oldest first, put into its
-  // lines as if they had passed with gain 1, so that they come out first.
-  void Hold(int channel, const double* samples, int count);
 
   // The look-ahead; with ExtraDelay() added it is the latency the plug-in reports with the
   // limiter on.

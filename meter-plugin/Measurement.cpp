@@ -174,22 +174,41 @@ void Vantorelix::ProcessBlock(double** inputs, double** outputs, int nFrames)
     mRequests.outputParamWrite = 1;
 }
 
+void Vantorelix::AudioRestarted()
+{
+  WDL_MutexLock lock(mMutex);
+  mLimiter.Restart();
+}
+
 void Vantorelix::BypassEnded()
 {
   WDL_MutexLock lock(mMutex);
   // Its lines still hold the audio of before the bypass. They take instead the input that bypass
-  // put out last, so that the output goes on from it with no break, and nothing of before.
-  mLimiting = mSettings.enableLimiter != 0;
+  // put out last, each frame as a block would give it to the limiter, so that the output goes on
+  // from it with no break, nothing of before, and the detector has seen what they hold: what
+  // leaves them stays under the ceiling.
+  const MeterSettings& s = mSettings;
+  mLimiting = s.enableLimiter != 0;
   if (!mLimiting)
     return;
   mLimiter.Restart();
+  const ChannelConfig& config = ClampedRow(ChannelConfigTable, s.channelConfig);
+  const bool play = s.play != 0;
   const int count = std::min(static_cast<int>(mLimiter.LookAheadLength() + mLimiter.ExtraDelay()), kMaxChainLatency);
-  double held[kMaxChainLatency];
+  double held[kMaxChainLatency][kMeterChannels];
   for (int k = 0; k < kMeterChannels; ++k)
   {
-    HeldInput(k, held, count);
-    mLimiter.Hold(k, held, count);
+    double line[kMaxChainLatency];
+    HeldInput(k, line, count);
+    if (play && config.enabled[k])
+      GainMeasurableSamples(line, count, levels::DbToAmplitude(s.preGain), line, &held[0][k], kMeterChannels);
+    else
+      for (int i = 0; i < count; ++i)
+        held[i][k] = line[i];
   }
+  const int nOut = std::min(ConnectedChannelCount(iplug::kOutput), kMeterChannels);
+  for (int i = 0; i < count; ++i)
+    mLimiter.Process(config.enabled, held[i], nOut, play);
 }
 
 void Vantorelix::MeasureBlock(double** inputs, double** outputs, int nFrames, int nIn, int nOut)
@@ -261,13 +280,6 @@ void Vantorelix::MeasureBlock(double** inputs, double** outputs, int nFrames, in
   // While it is on, it runs whether "Play" is or not, and delays every output channel by the
   // latency the host is told; its gain applies, with "Play" on, to the measured channels.
   const bool limiting = s.enableLimiter != 0;
-  // The channels taken from the limiter: the measured ones, which the engine reads, and every
-  // output.
-  int fromLimiter[kMeterChannels];
-  int nFromLimiter = 0;
-  for (int k = 0; k < kMeterChannels; ++k)
-    if (config.enabled[k] || k < nOut)
-      fromLimiter[nFromLimiter++] = k;
   // While it was off its lines kept the audio of then, which must not come out now.
   if (limiting && !mLimiting)
     mLimiter.Restart();
@@ -312,12 +324,13 @@ void Vantorelix::MeasureBlock(double** inputs, double** outputs, int nFrames, in
       {
         double* frame = x[i];
         mLimiter.Process(config.enabled, frame, nOut, play);
-        for (int j = 0; j < nFromLimiter; ++j)
-          frame[fromLimiter[j]] = mLimiter.output[fromLimiter[j]];
+        // Every output takes what leaves the limiter, and the engine reads the measured channels
+        // so. The frame keeps the other channels' input: what left the limiter must not go in again.
+        for (int k = 0; k < nOut; ++k)
+          outputs[k][start + i] = mLimiter.output[k];
+        for (int j = 0; j < nEnabled; ++j)
+          frame[measured[j]] = mLimiter.output[measured[j]];
       }
-      for (int k = 0; k < nOut; ++k)
-        for (int i = 0; i < n; ++i)
-          outputs[k][start + i] = x[i][k];
     }
     else
       for (int k = nIn; k < nOut; ++k)

@@ -91,11 +91,6 @@ void Vantorelix::ResetProcessing()
       NotifyLatency(*this, mPDCLatency);
     ConfigureMeterScales();
   }
-  else
-  {
-    // A reset starts the audio afresh: what the limiter's lines hold is audio of before it.
-    mLimiter.Restart();
-  }
   mChain.nInputs = NChannels(iplug::kInput);
   mChain.nOutputs = NChannels(iplug::kOutput);
 }

@@ -170,6 +170,7 @@ public:
   void ProcessBlock(double** inputs, double** outputs, int nFrames) override;
   // The limiter stood still while bypassed: it goes on from the input that bypass last delayed.
   void BypassEnded() override;
+  void AudioRestarted() override;
   void MeasureBlock(double** inputs, double** outputs, int nFrames, int nIn, int nOut) VX_REQUIRES(mMutex);
   // Starts a new measurement without rebuilding the chain.
   void ResetMeasurement() VX_REQUIRES(mMutex);

@@ -366,27 +366,117 @@ TEST(Lifecycle, LimiterGoesOnFromTheInputBypassLeft)
 }
 
 // The host's reset, and an initialisation again at the same rate, start the audio afresh: with the
-// limiter on, the latency's worth of silence comes out first, nothing of the audio before them.
-TEST(Lifecycle, LimiterLetsNothingOfBeforeAResetOut)
+// limiter on, the latency's worth of silence comes out first, nothing of the audio before them,
+// whether it was processed or bypassed, and whether bypass goes on or ends after the reset.
+TEST(Lifecycle, NothingOfBeforeAResetComesOut)
 {
-  for (const bool initialiseAgain : {false, true})
+  enum class Restart { Reset, InitialiseAgain, ResetWhileBypassed, ResetThenBypassEnds };
+  for (const Restart restart :
+       {Restart::Reset, Restart::InitialiseAgain, Restart::ResetWhileBypassed, Restart::ResetThenBypassEnds})
   {
-    SCOPED_TRACE(initialiseAgain);
+    SCOPED_TRACE(static_cast<int>(restart));
     ToneHost host(48000.0, HostTone{48000.0, 997.0, 0.5});
     EXPECT_EQ(AudioUnitSetParameter(host.Unit(), kEnableLimiter, kAudioUnitScope_Global, 0, 1.0f, 0), noErr);
+    host.Plug().IdleTick();  // the latency told, which bypass takes up
     host.Render(1.0);
-    if (initialiseAgain)
+    if (restart == Restart::ResetWhileBypassed || restart == Restart::ResetThenBypassEnds)
+    {
+      host.Bypass(true);
+      host.Render(1.0);
+    }
+    if (restart == Restart::InitialiseAgain)
     {
       EXPECT_EQ(AudioUnitUninitialize(host.Unit()), noErr);
       EXPECT_EQ(AudioUnitInitialize(host.Unit()), noErr);
     }
     else
       EXPECT_EQ(AudioUnitReset(host.Unit(), kAudioUnitScope_Global, 0), noErr);
+    if (restart == Restart::ResetThenBypassEnds)
+      host.Bypass(false);
     host.Tone().amplitude = 0.0;
     host.RenderBlock();
     for (size_t i = 0; i < host.Left().size(); ++i)
       ASSERT_EQ(host.Left()[i], 0.0f) << "frame " << i;
   }
+}
+
+// A host sends settings again that it has sent before, as hosts do at each start: with the limiter
+// on, the audio goes on through them as the input delayed by the latency, without a break.
+TEST(Lifecycle, SettingsSentAgainLeaveTheAudioAlone)
+{
+  const UInt32 off = 0;
+  const Float64 rate = 48000.0;
+  const struct
+  {
+    AudioUnitPropertyID property;
+    AudioUnitScope scope;
+    const void* value;
+    UInt32 size;
+  } cases[] = {
+    {kAudioUnitProperty_BypassEffect, kAudioUnitScope_Global, &off, sizeof off},
+    {kAudioUnitProperty_OfflineRender, kAudioUnitScope_Global, &off, sizeof off},
+    {kAudioUnitProperty_SampleRate, kAudioUnitScope_Output, &rate, sizeof rate},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.property);
+    ToneHost host(48000.0, HostTone{48000.0, 997.0, 0.5});
+    EXPECT_EQ(AudioUnitSetParameter(host.Unit(), kEnableLimiter, kAudioUnitScope_Global, 0, 1.0f, 0), noErr);
+    host.Plug().IdleTick();
+    const int latency = host.Plug().GetLatency();
+    ASSERT_EQ(latency, 127);
+    host.Render(1.0);
+    EXPECT_EQ(AudioUnitSetProperty(host.Unit(), c.property, c.scope, 0, c.value, c.size), noErr);
+    const double start = host.RenderBlock();
+    const HostTone& tone = host.Tone();
+    for (size_t i = 0; i < host.Left().size(); ++i)
+    {
+      const double phase = 2.0 * M_PI * tone.frequency * (start + double(i) - latency) / tone.sampleRate;
+      ASSERT_NEAR(host.Left()[i], tone.amplitude * std::sin(phase), 1e-6) << "frame " << i;
+    }
+  }
+}
+
+// Bypass ends with the limiter on and loud audio under way: the output goes on under the ceiling
+// from its first sample, those bypass held included.
+TEST(Lifecycle, OutputStaysUnderTheCeilingWhenBypassEnds)
+{
+  ToneHost host(48000.0, HostTone{48000.0, 997.0, 0.9});
+  EXPECT_EQ(AudioUnitSetParameter(host.Unit(), kPeak_Limit, kAudioUnitScope_Global, 0, -6.0f, 0), noErr);
+  EXPECT_EQ(AudioUnitSetParameter(host.Unit(), kEnableLimiter, kAudioUnitScope_Global, 0, 1.0f, 0), noErr);
+  host.Plug().IdleTick();
+  host.Render(1.0);
+  host.Bypass(true);
+  host.Render(1.0);
+  host.Bypass(false);
+  const double ceiling = std::pow(10.0, -6.0 / 20.0);
+  for (int block = 0; block < 4; ++block)
+  {
+    host.RenderBlock();
+    for (size_t i = 0; i < host.Left().size(); ++i)
+      ASSERT_LE(std::abs(host.Left()[i]), ceiling * (1 + 1e-6)) << "block " << block << ", frame " << i;
+  }
+}
+
+// With the limiter on, an output channel that is not measured and whose input goes away falls
+// silent after the latency: what the limiter put out of it never comes back in.
+TEST(Lifecycle, UnmeasuredOutputWithoutInputFallsSilent)
+{
+  ToneHost host(48000.0, HostTone{48000.0, 997.0, 0.5});
+  EXPECT_EQ(AudioUnitSetParameter(host.Unit(), kChannelConfig, kAudioUnitScope_Global, 0, 2.0f, 0), noErr);  // Right
+  EXPECT_EQ(AudioUnitSetParameter(host.Unit(), kEnableLimiter, kAudioUnitScope_Global, 0, 1.0f, 0), noErr);
+  host.Plug().IdleTick();
+  host.Render(1.0);
+  const AURenderCallbackStruct none{nullptr, nullptr};
+  EXPECT_EQ(AudioUnitSetProperty(host.Unit(), kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input, 0, &none,
+                                 sizeof none),
+            noErr);
+  host.RenderBlock();
+  for (size_t i = 127; i < host.Left().size(); ++i)
+    ASSERT_EQ(host.Left()[i], 0.0f) << "frame " << i;
+  host.RenderBlock();
+  for (size_t i = 0; i < host.Left().size(); ++i)
+    ASSERT_EQ(host.Left()[i], 0.0f) << "next block, frame " << i;
 }
 
 TEST(Lifecycle, ChainThatCannotBeBuiltKeepsThePreviousOne)
