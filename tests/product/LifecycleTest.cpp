@@ -251,6 +251,16 @@ public:
   }
   // The left channel of the last block.
   const std::vector<float>& Left() const { return mLeft; }
+  // The left channel of the last block is the tone delayed by the frames given.
+  void ExpectToneDelayedBy(int frames) const
+  {
+    const double start = mSampleTime - kFrames;
+    for (size_t i = 0; i < mLeft.size(); ++i)
+    {
+      const double phase = 2.0 * M_PI * mTone.frequency * (start + double(i) - frames) / mTone.sampleRate;
+      ASSERT_NEAR(mLeft[i], mTone.amplitude * std::sin(phase), 1e-6) << "frame " << i;
+    }
+  }
 
 private:
   static constexpr UInt32 kFrames = 512;
@@ -355,13 +365,8 @@ TEST(Lifecycle, LimiterGoesOnFromTheInputBypassLeft)
     host.Tone().amplitude = bypassedAmplitude;
     host.Render(1.0);
     host.Bypass(false);
-    const double start = host.RenderBlock();
-    const HostTone& tone = host.Tone();
-    for (size_t i = 0; i < host.Left().size(); ++i)
-    {
-      const double phase = 2.0 * M_PI * tone.frequency * (start + double(i) - latency) / tone.sampleRate;
-      ASSERT_NEAR(host.Left()[i], tone.amplitude * std::sin(phase), 1e-6) << "frame " << i;
-    }
+    host.RenderBlock();
+    host.ExpectToneDelayedBy(latency);
   }
 }
 
@@ -427,13 +432,8 @@ TEST(Lifecycle, SettingsSentAgainLeaveTheAudioAlone)
     ASSERT_EQ(latency, 127);
     host.Render(1.0);
     EXPECT_EQ(AudioUnitSetProperty(host.Unit(), c.property, c.scope, 0, c.value, c.size), noErr);
-    const double start = host.RenderBlock();
-    const HostTone& tone = host.Tone();
-    for (size_t i = 0; i < host.Left().size(); ++i)
-    {
-      const double phase = 2.0 * M_PI * tone.frequency * (start + double(i) - latency) / tone.sampleRate;
-      ASSERT_NEAR(host.Left()[i], tone.amplitude * std::sin(phase), 1e-6) << "frame " << i;
-    }
+    host.RenderBlock();
+    host.ExpectToneDelayedBy(latency);
   }
 }
 
