@@ -256,8 +256,8 @@ void IPlugAU::StoreLatency(int samples)
 
 void IPlugAU::TellLatency()
 {
-  // Listeners are host code that may allocate or lock, and the list they live in belongs to the
-  // main thread: from the audio thread the latency is told on the next idle tick.
+  // Listeners are host code that may allocate or lock, and their list is read under a mutex: from
+  // the audio thread the latency is told on the next idle tick.
   if (OnAudioThread::Here())
     mLatencyUntold.store(true, std::memory_order_release);
   else
