@@ -390,10 +390,14 @@ void Vantorelix::FinishChange()
 {
   mRequests.readoutRefresh = 1;
   mRequests.meterRefresh = 1;
-  WDL_MutexLock lock(mMutex);
-  const int latency = static_cast<int>(UpdateLatency());
-  mChain.latency = latency;
-  mPDCLatency = latency;
+  int latency = 0;
+  {
+    WDL_MutexLock lock(mMutex);
+    latency = static_cast<int>(UpdateLatency());
+    mChain.latency = latency;
+    mPDCLatency = latency;
+  }
+  // The host's listeners hear of it without the plug-in mutex, which the audio thread waits on.
   if (ReportsLatencyAtOnce(GetHost(), GetAPI()) && GetLatency() != latency)
     NotifyLatency(*this, latency);
 }

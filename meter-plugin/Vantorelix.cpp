@@ -77,22 +77,28 @@ Vantorelix::~Vantorelix()
 
 void Vantorelix::ResetProcessing()
 {
-  WDL_MutexLock lock(mMutex);
-  const double sampleRate = GetSampleRate();
-  const bool changed = !(sampleRate == mChain.sampleRate) || GetBlockSize() != mChain.blockSize;
-  // A chain that could not be built keeps the old record, so that the next reset tries again.
-  if (changed && PrepareDsp())
+  int newLatency = -1;
   {
-    mChain.sampleRate = sampleRate;
-    mChain.blockSize = GetBlockSize();
-    ResetMeasurement();
-    mPDCLatency = mChain.latency;
-    if (mPDCLatency != GetLatency())
-      NotifyLatency(*this, mPDCLatency);
-    ConfigureMeterScales();
+    WDL_MutexLock lock(mMutex);
+    const double sampleRate = GetSampleRate();
+    const bool changed = !(sampleRate == mChain.sampleRate) || GetBlockSize() != mChain.blockSize;
+    // A chain that could not be built keeps the old record, so that the next reset tries again.
+    if (changed && PrepareDsp())
+    {
+      mChain.sampleRate = sampleRate;
+      mChain.blockSize = GetBlockSize();
+      ResetMeasurement();
+      mPDCLatency = mChain.latency;
+      if (mPDCLatency != GetLatency())
+        newLatency = mPDCLatency;
+      ConfigureMeterScales();
+    }
+    mChain.nInputs = NChannels(iplug::kInput);
+    mChain.nOutputs = NChannels(iplug::kOutput);
   }
-  mChain.nInputs = NChannels(iplug::kInput);
-  mChain.nOutputs = NChannels(iplug::kOutput);
+  // The host's listeners hear of it without the plug-in mutex, which the audio thread waits on.
+  if (newLatency >= 0)
+    NotifyLatency(*this, newLatency);
 }
 
 void Vantorelix::SetActive(bool active)

@@ -8,8 +8,10 @@
 #include "meter-ui/IVFileSelectorControlHiddenZv.h"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 using namespace plugin_test;
@@ -52,6 +54,35 @@ public:
   }
 
   std::vector<int> reported;
+};
+
+// A Plug that notes, at each latency report, whether another thread (the audio thread, say) could
+// take the plug-in mutex then.
+class MutexProbingPlug : public Plug
+{
+public:
+  ~MutexProbingPlug() override
+  {
+    for (std::thread& probe : mProbes)
+      probe.join();
+  }
+  void StoreLatency(int samples) override
+  {
+    Plug::StoreLatency(samples);
+    auto taken = std::make_shared<std::atomic<bool>>(false);
+    mProbes.emplace_back([this, taken] {
+      WDL_MutexLock lock(PluginMutex());
+      *taken = true;
+    });
+    for (int i = 0; i < 200 && !*taken; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    freeWhenReported.push_back(*taken);
+  }
+
+  std::vector<bool> freeWhenReported;
+
+private:
+  std::vector<std::thread> mProbes;
 };
 
 // The short-term or momentary window as if it had measured `lufs` at its loudest.
@@ -162,6 +193,28 @@ TEST(ParameterChanged, LimiterLatencyIsReportedOnlyToSomeHosts)
     EXPECT_EQ(plug.reported, c.reported ? std::vector<int>{127} : std::vector<int>{}) << c.host;
     plug.Change(kEnableLimiter, 0);
     EXPECT_EQ(plug.ChainLatency(), 0);
+  }
+}
+
+// The host's listeners are told the latency without the plug-in mutex held: the audio thread
+// takes it for every block and must not wait for host code. Both roads that tell it: a change of
+// the limiter, and a reset at a new rate.
+TEST(ParameterChanged, LatencyIsToldWithoutThePluginMutexHeld)
+{
+  for (const bool reset : {false, true})
+  {
+    MutexProbingPlug plug;
+    plug.SetHost("host", 21, 0);
+    if (reset)
+    {
+      plug.Settings().enableLimiter = 1;
+      plug.SetSampleRate(96000.0);
+      plug.ResetProcessing();
+    }
+    else
+      plug.Change(kEnableLimiter, 1);
+    EXPECT_EQ(plug.reported, std::vector<int>{127}) << reset;
+    EXPECT_EQ(plug.freeWhenReported, std::vector<bool>{true}) << reset;
   }
 }
 
