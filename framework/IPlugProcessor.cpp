@@ -366,12 +366,17 @@ int IPlugProcessor::LatencyLineLength()
   const int length = latency <= mLatencyDelayCapacity ? latency : 0;
   if (length != mLatencyDelayLength)
   {
-    std::fill_n(mLatencyDelay.Get(),
-                static_cast<size_t>(mLatencyDelayCapacity) * static_cast<size_t>(mLatencyDelayChannels), 0.0);
+    ClearLatencyLine();
     mLatencyDelayLength = length;
-    mLatencyDelayPos = 0;
   }
   return length;
+}
+
+void IPlugProcessor::ClearLatencyLine()
+{
+  std::fill_n(mLatencyDelay.Get(),
+              static_cast<size_t>(mLatencyDelayCapacity) * static_cast<size_t>(mLatencyDelayChannels), 0.0);
+  mLatencyDelayPos = 0;
 }
 
 void IPlugProcessor::RunLatencyLine(double* const* inputs, double** delayed, int nFrames)
@@ -416,9 +421,7 @@ void IPlugProcessor::HeldInput(int channel, double* dest, int count) const
 
 void IPlugProcessor::RestartAudio()
 {
-  std::fill_n(mLatencyDelay.Get(),
-              static_cast<size_t>(mLatencyDelayCapacity) * static_cast<size_t>(mLatencyDelayChannels), 0.0);
-  mLatencyDelayPos = 0;
+  ClearLatencyLine();
   mBypassRan = false;
   AudioRestarted();
 }

@@ -178,6 +178,8 @@ private:
   void RunLatencyLine(double* const* inputs, double** delayed, int nFrames);
   // The line's length for this block's latency, cleared to silence when that is new.
   int LatencyLineLength();
+  // Every channel's line silent, from its start.
+  void ClearLatencyLine();
   // Bypass: the inputs copied to the outputs through the line.
   void DelayedCopy(double** inputs, double** outputs, int nFrames);
   // A processed block, the line fed with its input.

@@ -171,12 +171,8 @@ LoudnessHistory::LoudnessHistory()
     capacity = 0;  // nothing can be stored, but measurement goes on
 }
 
-// The clear is announced before the reader's flag is looked at, and a reader sets its flag before
-// it looks at the announcement: of a clear and a reader beginning at once, one always sees the
-// other, so no reader reads slots that a clear has handed back to the writer.
-bool PointInRange(const LoudnessHistoryPoint& point)
+bool PointInRange(const LoudnessHistoryPoint& p)
 {
-  const LoudnessHistoryPoint& p = point;
   const bool timer = p.timerHours < 24 && p.timerMinutes < 60 && p.timerSeconds < 60 && p.timerTenths < 10;
   // A second of 60 is a leap second; the year has four digits.
   const bool wall = p.wallHour < 24 && p.wallMinute < 60 && p.wallSecond <= 60 && p.wallTenths < 10 &&
@@ -186,6 +182,9 @@ bool PointInRange(const LoudnessHistoryPoint& point)
          });
 }
 
+// The clear is announced before the reader's flag is looked at, and a reader sets its flag before
+// it looks at the announcement: of a clear and a reader beginning at once, one always sees the
+// other, so no reader reads slots that a clear has handed back to the writer.
 void LoudnessHistory::Clear()
 {
   clearPending.store(1, std::memory_order_seq_cst);

@@ -194,6 +194,7 @@ void Vantorelix::BypassEnded()
   mLimiter.Restart();
   const ChannelConfig& config = ClampedRow(ChannelConfigTable, s.channelConfig);
   const bool play = s.play != 0;
+  const double gain = levels::DbToAmplitude(s.preGain);
   const int count = std::min(static_cast<int>(mLimiter.LookAheadLength() + mLimiter.ExtraDelay()), kMaxChainLatency);
   double held[kMaxChainLatency][kMeterChannels];
   for (int k = 0; k < kMeterChannels; ++k)
@@ -201,7 +202,7 @@ void Vantorelix::BypassEnded()
     double line[kMaxChainLatency];
     HeldInput(k, line, count);
     if (play && config.enabled[k])
-      GainMeasurableSamples(line, count, levels::DbToAmplitude(s.preGain), line, &held[0][k], kMeterChannels);
+      GainMeasurableSamples(line, count, gain, line, &held[0][k], kMeterChannels);
     else
       for (int i = 0; i < count; ++i)
         held[i][k] = line[i];

@@ -326,7 +326,9 @@ TEST_F(AuHostMeasure, AudioBeforeAnyFormatIsToldAsItCanBeKnown)
     const Outcome byName = AuHost(command + Path("first.wav"));
     EXPECT_EQ(byName.status, c.byName.empty() ? 0 : 1) << c.name;
     if (!c.byName.empty())
+    {
       EXPECT_EQ(byName.out, c.byName) << c.name;
+    }
     const Outcome piped = AuHost(command + "-", "", "cat " + Path("first.wav") + " | ");
     EXPECT_EQ(piped.status, 1) << c.name;
     EXPECT_EQ(piped.out, streamed) << c.name;

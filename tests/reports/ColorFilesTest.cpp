@@ -179,7 +179,9 @@ TEST(EditorSave, AFailedSaveKeepsTheOldFileAndIsTold)
     }
     EXPECT_EQ(std::filesystem::exists(save.path), save.keepsTheOldFile);
     if (save.keepsTheOldFile)
+    {
       EXPECT_EQ(ReadFile(save.path), "the file saved before\n");
+    }
     EXPECT_FALSE(std::filesystem::exists(save.path + ".part"));
     ASSERT_EQ(plug.alerts.size(), told + 1);
     EXPECT_NE(plug.alerts.back().text.find(save.path), std::string::npos) << plug.alerts.back().text;
