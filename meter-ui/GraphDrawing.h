@@ -55,6 +55,7 @@ struct IGraphControl::Window
   int labelPeriod = 1;  // seconds between time labels
   size_t count = 0, first = 0, end = 0;
   size_t runStart = 0;  // the first entry of the run the view ends in
+  size_t runEnd = 0;    // the entry after that run's last
   int32_t newestTenths = 0;
 
   float plotR = 0.f, plotW = 0.f;

@@ -8,17 +8,18 @@
 using namespace iplug::igraphics;
 using namespace graphdrawing;
 
-// The whole history over the strip's width. A day of entries is far more points, lines and marks
-// than the strip has pixels, so one pass gathers each pixel column's share (the lowest and the
-// highest point of the curve, the widest band, the marks) and the strip is drawn from those: the
-// same picture at the strip's resolution, in a few hundred calls at any length of history.
+// The whole run the view is in over the strip's width: the newest while the graph runs, an
+// earlier one that a stopped view was moved back into (other runs' times do not follow on), with
+// the view framed in it. A day of entries is far more points, lines and marks than the strip has
+// pixels, so one pass gathers each pixel column's share (the lowest and the highest point of the
+// curve, the widest band, the marks) and the strip is drawn from those: the same picture at the
+// strip's resolution, in a few hundred calls at any length of history.
 void IGraphControl::DrawOverview(IGraphics& g, const Window& w)
 {
   const IRECT& s = mOverview;
   g.DrawRect(mFrameColor, s, &mBlend, 1.f);
   const GraphPointSummary* p = w.live->summary;
-  const size_t e = w.count;
-  const size_t start = RunStart(e - 1);  // the newest run: earlier ones' times do not follow on
+  const size_t start = w.runStart, e = w.runEnd;
   const int columns = std::max(static_cast<int>(s.W()), 1);
   const int32_t t0 = p[start].tenths;
   // Modulo a day, and never 0: a history that crosses midnight or stands still maps soundly.

@@ -327,6 +327,12 @@ size_t IGraphControl::RunStart(size_t last) const
   return after == mRunStarts.begin() ? 0 : *(after - 1);
 }
 
+size_t IGraphControl::RunEnd(size_t last, size_t count) const
+{
+  const auto after = std::upper_bound(mRunStarts.begin(), mRunStarts.end(), last);
+  return after == mRunStarts.end() ? count : *after;
+}
+
 void IGraphControl::DrawGraph(IGraphics& g, const Snapshot& live, const Snapshot& memory)
 {
   const bool distribution = mDistributionMode != 0;
@@ -358,6 +364,7 @@ void IGraphControl::DrawGraph(IGraphics& g, const Snapshot& live, const Snapshot
   w.first -= w.first % step;
   // The view begins no earlier than the run it ends in: an earlier run's times do not follow on.
   w.runStart = RunStart(end - 1);
+  w.runEnd = RunEnd(end - 1, w.count);
   if (w.first < w.runStart)
     w.first = w.runStart + (step - w.runStart % step) % step;
   if (w.first + 2 * step > end)

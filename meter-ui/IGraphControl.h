@@ -1,7 +1,7 @@
 #pragma once
 // The loudness graph: the live history and the stored memory beside it over a dB scale, with
 // zone bands, marks, the LRA, dialogue, PLR and PSR bands, a level distribution, an overview of
-// the whole history and a read-out under the pointer. Gestures that change a setting are not
+// the whole run in view and a read-out under the pointer. Gestures that change a setting are not
 // applied here: the control stores a command and reports it to the plug-in under its action id.
 
 #include "framework/WDLMutex.h"
@@ -119,6 +119,8 @@ private:
   void UpdateRuns(const GraphPointSummary* points, size_t count);
   // The first entry of the run that holds entry `last`.
   size_t RunStart(size_t last) const;
+  // The entry after the last of the run that holds entry `last`: count for the newest run.
+  size_t RunEnd(size_t last, size_t count) const;
 
   double Norm(double displayLevel) const;
   // y of a measured level (the offset is taken off), clamped to the plot.

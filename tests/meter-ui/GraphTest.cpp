@@ -459,6 +459,43 @@ TEST_F(GraphDrawing, RunBegunAgainIsNotJoinedToTheOneBefore)
   EXPECT_NEAR(x0, graph().OverviewStrip().L + 1, 1.f);
 }
 
+TEST_F(GraphDrawing, StoppedViewInAnEarlierRunIsFramedInThatRunsOverview)
+{
+  // A restored take of 30 s at -30, then a new take of 10 s at -20 whose clock starts again; the
+  // stopped 10 s view is moved back to end 20 s into the earlier take.
+  FillGraphHistory(*g.live, 300, Clock(0, 0, 0), [](int, int32_t t) { return GraphPoint(t, -30.0); });
+  FillGraphHistory(*g.live, 100, Clock(0, 0, 0), [](int, int32_t t) { return GraphPoint(t, -20.0); });
+  graph().mRunning = 0;
+  graph().mFrozenCount = 400;
+  graph().mViewEnd = 200;
+  g.Draw();
+  // The strip maps the earlier take, entries 0 to 299, and frames the view's 100 to 199 in it.
+  const IRECT& strip = graph().OverviewStrip();
+  auto x = [&](int i) { return strip.L + strip.W() * static_cast<float>(i) / 299; };
+  std::vector<IRECT> windows;
+  for (const auto& f : g.editor.g->fills)
+    if (f.rect.T == strip.T && f.rect.B == strip.B)
+      windows.push_back(f.rect);
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_NEAR(windows[0].L, x(100), 0.01);
+  EXPECT_NEAR(windows[0].R, x(199), 0.01);
+  // Its curve is the earlier take's level from end to end of the strip.
+  const RecordedPath overview = OverviewCurve();
+  ASSERT_GT(overview.Points(), 2);
+  for (const std::string& op : overview.ops)
+  {
+    char kind[16];
+    float px = 0, py = 0;
+    ASSERT_EQ(std::sscanf(op.c_str(), "%15s %f %f", kind, &px, &py), 3);
+    ASSERT_NEAR(py, strip.B - strip.H() * 30 / 66, 0.01) << "a point of the newer take";
+  }
+  float first = 0, last = 0;
+  std::sscanf(overview.ops.front().c_str(), "move %f", &first);
+  std::sscanf(overview.ops.back().c_str(), "line %f", &last);
+  EXPECT_NEAR(first, strip.L + 1, 1.f);
+  EXPECT_NEAR(last, strip.R - 1, 1.f);
+}
+
 TEST_F(GraphDrawing, DistributionPeaksAtTheLevelMeasured)
 {
   // A steady -21 on a 0 .. -36 scale: every count falls into bin 15, whose point must sit at -21.
