@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "graphics/IGraphics.h"
@@ -10,6 +11,19 @@
 #include "meter-ui/MeterStyle.h"
 
 using namespace iplug::igraphics;
+
+namespace {
+
+// A marker's label: half the reference window to a tenth, with no sign on a half that rounds to
+// nothing.
+std::string MarkerText(double half)
+{
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1lf", half);
+  return std::strcmp(text, "-0.0") == 0 ? "0.0" : text;
+}
+
+}  // namespace
 
 IDynaMeterControl::IDynaMeterControl(const IRECT& bounds) : MeterBarBase(bounds)
 {
@@ -76,20 +90,17 @@ void IDynaMeterControl::DrawRatio(IGraphics& g, std::string& readout)
 
   // Each label sits inside the window, under the top marker and over the bottom one. A marker off
   // the scale is held at its edge, where its label would stand in the wrong order or on the value
-  // row: it goes without one.
-  char text[32];
+  // row: it goes without one. A window of less than a tenth (no reference at all, say) has both
+  // markers on one line and both labels reading "0.0": one of them says it, the top one where it
+  // finds room.
+  const std::string topText = MarkerText(c * 0.5), bottomText = MarkerText(c * -0.5);
   const IRECT topLabel(mBarRect.L, y1, mBarRect.R, y1 + s);
-  if (OnScale(top) && topLabel.B <= mBarRect.B)
-  {
-    std::snprintf(text, sizeof text, "%.1lf", c * 0.5);
-    g.DrawText(mHoldText, text, topLabel);
-  }
+  const bool topDrawn = OnScale(top) && topLabel.B <= mBarRect.B;
+  if (topDrawn)
+    g.DrawText(mHoldText, topText.c_str(), topLabel);
   const IRECT bottomLabel(mBarRect.L, y3 + 1.f - s, mBarRect.R, y3 + 1.f);
-  if (OnScale(bottom) && bottomLabel.T >= mBarRect.T)
-  {
-    std::snprintf(text, sizeof text, "%.1lf", c * -0.5);
-    g.DrawText(mHoldText, text, bottomLabel);
-  }
+  if (OnScale(bottom) && bottomLabel.T >= mBarRect.T && !(topDrawn && bottomText == topText))
+    g.DrawText(mHoldText, bottomText.c_str(), bottomLabel);
 }
 
 void IDynaMeterControl::Draw(IGraphics& g)

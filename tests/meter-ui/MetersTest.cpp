@@ -350,6 +350,39 @@ TEST_F(DynaMeter, MarkerLabelsStayInsideTheBarInTheirOrder)
   }
 }
 
+// A window of less than a tenth puts both markers on one line: one label "0.0" there, never a
+// "-0.0", under the marker or, near the floor, over it. A negative reference keeps its two.
+TEST_F(DynaMeter, MarkersOnOneLineHaveOneLabelWithoutASign)
+{
+  const struct
+  {
+    const char* label;
+    double reference, centre;
+    std::vector<std::string> texts;
+    bool underTheMarker;
+  } cases[] = {
+    {"no reference", 0.0, -20.0, {"xxx", "0.0", "+8.0"}, true},
+    {"a window narrower than a tenth", 0.08, -20.0, {"xxx", "0.0", "+8.0"}, true},
+    {"a negative one narrower than a tenth", -0.08, -20.0, {"xxx", "0.0", "+8.0"}, true},
+    {"no reference, too near the floor below", 0.0, -59.5, {"xxx", "0.0", "+8.0"}, false},
+    {"a negative reference", -4.0, -20.0, {"xxx", "-2.0", "2.0", "+8.0"}, true},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.label);
+    SetRatio(IDynaMeterControl::kPSR, 8, c.reference, c.centre);
+    editor.DrawOnly(*dyna);
+    EXPECT_EQ(editor.g->Strings(), c.texts);
+    const std::vector<IRECT> fills = FillsOf(*editor.g, dyna->mMarkerColor);
+    ASSERT_EQ(fills.size(), 4u);  // the band in the default grey, then the top, middle and bottom lines
+    const DrawLog::Text& label = editor.g->texts[1];
+    if (c.underTheMarker)
+      EXPECT_FLOAT_EQ(label.rect.T, fills[1].T);
+    else
+      EXPECT_FLOAT_EQ(label.rect.B, fills[3].B);
+  }
+}
+
 TEST_F(DynaMeter, ZeroRangeKeepsTheReadoutWithoutBand)
 {
   dyna->mMax = dyna->mMin = -10;
