@@ -122,11 +122,12 @@ void Vantorelix::ServeEditorRequests(IGraphics& ui)
     if (graph)
       graph->SetDirty(true);
   }
-  // A new measurement: the graph starts again at its first point, with no pointer read-out.
+  // A new measurement: the graph starts again at its first point, with no pointer read-out. A
+  // stopped graph ends at the history as it stands: nothing after a reset, which emptied it, but
+  // the last point of a history that a recalled state brought back since.
   if (mRequests.graphReset.exchange(0) && graph)
   {
-    graph->mFrozenCount = 0;
-    graph->mViewEnd = 0;
+    graph->mFrozenCount = graph->mViewEnd = HistorySize();
     graph->mPointerActive = false;
     graph->SetDirty(true);
   }

@@ -5,6 +5,7 @@
 #include "tests/layout/EditorFixture.h"
 #include "tests/product/ProductFixture.h"
 
+#include "framework/ByteChunk.h"
 #include "graphics/IPopupMenuControl.h"
 #include "meter-ui/IBUpdateControlZv.h"
 #include "meter-ui/IDynaMeterControl.h"
@@ -347,6 +348,33 @@ TEST(DisplayFeed, GraphStartsAgainAfterAMeasurementReset)
   EXPECT_EQ(graph.mFrozenCount, 0);
   EXPECT_EQ(graph.mViewEnd, 0);
   EXPECT_FALSE(graph.mPointerActive);
+}
+
+// A stopped graph on a recalled state that brings its history: the view ends at that history's
+// last point, where the user can look back from, not at an empty start.
+TEST(DisplayFeed, StoppedGraphOnARecalledHistoryEndsAtItsLastPoint)
+{
+  ByteChunk chunk;
+  {
+    FeedEditor source;
+    product_test::Prepare(source, 48000.0, 480, 2);
+    product_test::Block block(2, 480, 0.1);
+    for (int i = 0; i < 300; ++i)
+      product_test::Process(source, block);
+    source.SetParameterValue(kGraphScroll, 0.0, true);
+    ASSERT_TRUE(source.WriteState(chunk));
+  }
+  FeedEditor plug;
+  product_test::Prepare(plug, 48000.0, 480, 2);  // a new measurement, unseen without an editor
+  ASSERT_GT(plug.ReadState(chunk, 0), 0);
+  const auto points = static_cast<int32_t>(plug.History().Size());
+  ASSERT_GT(points, 20);
+  plug.Open();
+  plug.IdleTick();
+  auto& graph = *plug.As<IGraphControl>(plug.ControlPositions().graph);
+  EXPECT_EQ(graph.mRunning, 0);
+  EXPECT_EQ(graph.mFrozenCount, points);
+  EXPECT_EQ(graph.mViewEnd, points);
 }
 
 // Headless graphics that keep the captions of the alerts they are asked to show.
