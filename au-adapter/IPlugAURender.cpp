@@ -13,6 +13,16 @@ bool HoldsFrames(const AudioBuffer& buffer, UInt32 frames)
   return buffer.mDataByteSize / sizeof(float) >= frames;
 }
 
+// Whether a source handed back a buffer of samples, of the frames asked for, for every one of the
+// bus's channels. A channel it leaves out would otherwise go on with the block bound before.
+bool HandsBackEveryChannel(const AudioBufferList& list, int nChannels, UInt32 frames)
+{
+  if (list.mNumberBuffers < UInt32(nChannels))
+    return false;
+  return std::all_of(list.mBuffers, list.mBuffers + nChannels,
+                     [frames](const AudioBuffer& buffer) { return buffer.mData && HoldsFrames(buffer, frames); });
+}
+
 // How many of the host's output buffers Render writes: at most as many as the bus has channels;
 // further buffers are left alone.
 int NBoundOutputs(const IPlugAU::BusChannels& bus, const AudioBufferList& buffers)
@@ -202,12 +212,13 @@ OSStatus IPlugAU::PullInputs(const AudioTimeStamp* timeStamp, UInt32 frames)
     }
     if (status != noErr)
       return status;
-    for (int c = 0; c < std::min(nChannels, int(list->mNumberBuffers)); ++c)
+    // A source that hands back fewer buffers, no samples or fewer frames than asked for is refused
+    // before any of its channels is bound: it is not read past, and no channel measures an old block.
+    if (!HandsBackEveryChannel(*list, nChannels, frames))
+      return kAudio_ParamError;
+    for (int c = 0; c < nChannels; ++c)
     {
-      // A source that hands back no samples, or fewer frames than asked for, is not read past.
       auto* data = static_cast<float*>(list->mBuffers[c].mData);
-      if (!data || !HoldsFrames(list->mBuffers[c], frames))
-        return kAudio_ParamError;
       BindHostBuffers(kInput, bus.mPlugChannelStartIdx + c, 1, &data, int(frames));
     }
   }

@@ -14,12 +14,13 @@ namespace {
 constexpr AudioUnitScope G = kAudioUnitScope_Global, I = kAudioUnitScope_Input, O = kAudioUnitScope_Output;
 
 // A host render callback that fills every buffer with 1, 2, 3, ... and counts its calls; it can be
-// told to fail.
+// told to fail, or to hand back fewer buffers than it is given.
 struct Source
 {
   int calls = 0;
   OSStatus failWith = noErr;
   UInt32 lastBus = 99;
+  UInt32 handBack = 64;
 
   static OSStatus Render(void* refCon, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32 bus, UInt32 frames,
                          AudioBufferList* list)
@@ -32,6 +33,7 @@ struct Source
     for (UInt32 b = 0; b < list->mNumberBuffers; ++b)
       for (UInt32 i = 0; i < frames; ++i)
         static_cast<float*>(list->mBuffers[b].mData)[i] = float(i + 1);
+    list->mNumberBuffers = std::min(list->mNumberBuffers, self->handBack);
     return noErr;
   }
 
@@ -181,11 +183,14 @@ TEST(AdapterRender, UpstreamUnitThroughAudioUnitRender)
   EXPECT_EQ(out.Channel(0)[4], 0.0f);
 }
 
-// A unit of its own kind that offers a fast render procedure and renders a constant per channel.
+// A unit of its own kind that renders a constant per channel, and offers its render as a fast render
+// procedure unless told not to; it can be told to hand back fewer buffers than it is given.
 struct FastSource
 {
   static inline int calls = 0;
   static inline void* renderedWith = nullptr;
+  static inline bool offersFastProc = true;
+  static inline UInt32 handBack = 64;
 
   static OSStatus FastRender(void* self, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32 frames,
                              AudioBufferList* list)
@@ -198,6 +203,7 @@ struct FastSource
       std::fill_n(data[b], frames, float(b + 7));
       list->mBuffers[b].mData = data[b];
     }
+    list->mNumberBuffers = std::min(list->mNumberBuffers, handBack);
     return noErr;
   }
   static OSStatus GetProperty(void*, AudioUnitPropertyID id, AudioUnitScope, AudioUnitElement element, void* data,
@@ -209,7 +215,7 @@ struct FastSource
         48000.0, kAudioFormatLinearPCM, kAudioFormatFlagIsFloat | kAudioFormatFlagIsNonInterleaved, 4, 1, 4, 2, 32, 0};
       return noErr;
     }
-    if (id == kAudioUnitProperty_FastDispatch && element == kAudioUnitRenderSelect)
+    if (id == kAudioUnitProperty_FastDispatch && element == kAudioUnitRenderSelect && offersFastProc)
     {
       *static_cast<AudioUnitRenderProc*>(data) = FastRender;
       return noErr;
@@ -224,21 +230,31 @@ struct FastSource
   }
   static AudioComponentMethod Lookup(SInt16 selector)
   {
-    return selector == kAudioUnitGetPropertySelect ? reinterpret_cast<AudioComponentMethod>(GetProperty) : nullptr;
+    switch (selector)
+    {
+      case kAudioUnitGetPropertySelect: return reinterpret_cast<AudioComponentMethod>(GetProperty);
+      case kAudioUnitRenderSelect: return reinterpret_cast<AudioComponentMethod>(FastRender);
+      default: return nullptr;
+    }
   }
   static AudioComponentPlugInInterface* Factory(const AudioComponentDescription*)
   {
     return new AudioComponentPlugInInterface{Open, Close, Lookup, nullptr};
   }
+  // The component, registered once for the whole suite.
+  static AudioComponent Component()
+  {
+    static const AudioComponentDescription description{platform::FourCC("augn"), platform::FourCC("fast"),
+                                                       platform::FourCC("ZVRQ"), 0, 0};
+    static AudioComponent component = AudioComponentRegister(&description, CFSTR("FastSource"), 1, Factory);
+    return component;
+  }
 };
 
 TEST(AdapterRender, UpstreamUnitThroughItsFastRenderProcedure)
 {
-  const AudioComponentDescription description{platform::FourCC("augn"), platform::FourCC("fast"),
-                                              platform::FourCC("ZVRQ"), 0, 0};
-  AudioComponent component = AudioComponentRegister(&description, CFSTR("FastSource"), 1, FastSource::Factory);
   AudioUnit source = nullptr;
-  ASSERT_EQ(AudioComponentInstanceNew(component, &source), noErr);
+  ASSERT_EQ(AudioComponentInstanceNew(FastSource::Component(), &source), noErr);
 
   Hosted hosted;
   const AudioUnitConnection connection{source, 0, 0};
@@ -252,6 +268,60 @@ TEST(AdapterRender, UpstreamUnitThroughItsFastRenderProcedure)
   EXPECT_EQ(out.Channel(0)[3], 7.0f);
   EXPECT_EQ(out.Channel(1)[3], 8.0f);
   AudioComponentInstanceDispose(source);
+}
+
+// A source that hands back fewer buffers than the bus has channels leaves a channel without this
+// block's audio: the render is refused as for a buffer without samples, before anything is bound,
+// processed or written (the channel left out would measure and pass its last block again), and the
+// next render that gets every channel pulls the block again. Through each road an input takes.
+TEST(AdapterRender, InputHandingBackTooFewBuffersIsRefused)
+{
+  enum Road { kCallback, kFastProcedure, kAudioUnitRender };
+  const std::pair<Road, const char*> roads[] = {
+    {kCallback, "a render callback"},
+    {kFastProcedure, "an upstream unit through its fast render procedure"},
+    {kAudioUnitRender, "an upstream unit through AudioUnitRender"},
+  };
+  for (const auto& [road, what] : roads)
+  {
+    SCOPED_TRACE(what);
+    Source callback;
+    FastSource::offersFastProc = road == kFastProcedure;
+    AudioUnit upstream = nullptr;
+    ASSERT_EQ(AudioComponentInstanceNew(FastSource::Component(), &upstream), noErr);
+    Hosted hosted;
+    ASSERT_EQ(hosted.SetChannels(I, 0, 2), noErr);
+    ASSERT_EQ(hosted.SetChannels(O, 0, 2), noErr);
+    const AudioUnitConnection connection{upstream, 0, 0};
+    if (road == kCallback)
+      callback.Attach(hosted.unit);
+    else
+      ASSERT_EQ(
+        AudioUnitSetProperty(hosted.unit, kAudioUnitProperty_MakeConnection, I, 0, &connection, sizeof connection),
+        noErr);
+    ASSERT_EQ(AudioUnitInitialize(hosted.unit), noErr);
+    const auto handBack = [&](UInt32 n) { callback.handBack = FastSource::handBack = n; };
+    const float rendered = road == kCallback ? 4.0f : 8.0f;  // channel 1, frame 3
+    Buffers out(2, 16);
+    ASSERT_EQ(Render(hosted.unit, 0, 16, out), noErr);
+    ASSERT_EQ(out.Channel(1)[3], rendered);
+
+    handBack(1);
+    std::fill_n(out.Channel(0), 16, -1.0f);
+    std::fill_n(out.Channel(1), 16, -1.0f);
+    EXPECT_EQ(Render(hosted.unit, 16, 16, out), kAudio_ParamError);
+    EXPECT_EQ(hosted.plug->mBlocks, 1);
+    EXPECT_EQ(out.Channel(0)[3], -1.0f);
+    EXPECT_EQ(out.Channel(1)[3], -1.0f);
+
+    handBack(2);
+    ASSERT_EQ(Render(hosted.unit, 16, 16, out), noErr);
+    EXPECT_EQ(hosted.plug->mBlocks, 2);
+    EXPECT_EQ(out.Channel(1)[3], rendered);
+    AudioComponentInstanceDispose(upstream);
+  }
+  FastSource::offersFastProc = true;
+  FastSource::handBack = 64;
 }
 
 TEST(AdapterRender, NotificationsAndFailures)
