@@ -51,6 +51,9 @@ bool SaneTimeSignature(Float32 numerator, UInt32 denominator)
 
 OSStatus IPlugAU::AddRenderNotify(AURenderCallback proc, void* refCon)
 {
+  // Every render calls each procedure of the list: there must be one to call.
+  if (!proc)
+    return kAudio_ParamError;
   mRenderNotify.push_back(RenderNotifyEntry{proc, refCon});
   PublishRenderNotify();
   return noErr;

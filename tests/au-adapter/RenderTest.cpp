@@ -358,6 +358,10 @@ TEST(AdapterRender, NotificationsAndFailures)
   log.flags.clear();
   EXPECT_EQ(Render(chain.hosted.unit, 528, 16, out), noErr);
   EXPECT_TRUE(log.flags.empty());
+
+  // No procedure is no notification: refused, and the renders go on without it.
+  EXPECT_EQ(AudioUnitAddRenderNotify(chain.hosted.unit, nullptr, &log), kAudio_ParamError);
+  EXPECT_EQ(Render(chain.hosted.unit, 544, 16, out), noErr);
 }
 
 // Clients that share notification procedures, told apart by their refCon: removing one pair stops
