@@ -219,6 +219,8 @@ private:
   static constexpr double kNoRenderYet = -1.0;
   double mLastRenderSampleTime = kNoRenderYet;
   std::atomic<bool> mPullAgain{false};
+  // Whether a render is running: one entered again meanwhile is refused.
+  std::atomic<bool> mRendering{false};
   std::string mCocoaViewFactoryClassName;
   AudioComponentInstance mCI = nullptr;
   std::vector<BusChannels> mBusChannels[2];

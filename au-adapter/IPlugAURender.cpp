@@ -47,6 +47,29 @@ bool SaneTimeSignature(Float32 numerator, UInt32 denominator)
   return numerator >= 1.0f && numerator < kMost + 1 && denominator >= 1 && denominator <= kMost;
 }
 
+// Holds a unit's rendering flag for as long as a render runs, when no other render holds it.
+class RenderingScope
+{
+public:
+  explicit RenderingScope(std::atomic<bool>& rendering)
+  : mRendering(rendering), mHeld(!rendering.exchange(true, std::memory_order_acquire))
+  {
+  }
+  ~RenderingScope()
+  {
+    if (mHeld)
+      mRendering.store(false, std::memory_order_release);
+  }
+  RenderingScope(const RenderingScope&) = delete;
+  RenderingScope& operator=(const RenderingScope&) = delete;
+
+  bool Held() const { return mHeld; }
+
+private:
+  std::atomic<bool>& mRendering;
+  const bool mHeld;
+};
+
 }  // namespace
 
 OSStatus IPlugAU::AddRenderNotify(AURenderCallback proc, void* refCon)
@@ -277,6 +300,11 @@ OSStatus IPlugAU::Render(AudioUnitRenderActionFlags* /*flags*/, const AudioTimeS
     return kAudioUnitErr_Uninitialized;
   if (!timeStamp || !buffers)
     return kAudio_ParamError;
+  // A render entered again while it runs, through units connected in a loop or from a render
+  // notification, would pull and render itself again without end.
+  const RenderingScope rendering(mRendering);
+  if (!rendering.Held())
+    return kAudioUnitErr_CannotDoInCurrentContext;
   mLastRenderTimeStamp = *timeStamp;
   if (!(timeStamp->mFlags & kAudioTimeStampSampleTimeValid) || int64_t(frames) > GetBlockSize())
     return kAudioUnitErr_InvalidPropertyValue;

@@ -364,6 +364,76 @@ TEST(AdapterRender, NotificationsAndFailures)
   EXPECT_EQ(Render(chain.hosted.unit, 544, 16, out), noErr);
 }
 
+// Two units, each the other's source: a render entered again while it runs is refused rather than
+// pulling round the loop without end, the failed pull leaves both units free to render, and once
+// the loop is broken the first renders through the second as any chain does.
+TEST(AdapterRender, UnitsConnectedInALoopRefuseTheRenderInsteadOfRecursing)
+{
+  Hosted a, b;
+  for (Hosted* unit : {&a, &b})
+  {
+    ASSERT_EQ(unit->SetChannels(I, 0, 2), noErr);
+    ASSERT_EQ(unit->SetChannels(O, 0, 2), noErr);
+  }
+  const AudioUnitConnection fromB{b.unit, 0, 0}, fromA{a.unit, 0, 0};
+  ASSERT_EQ(AudioUnitSetProperty(a.unit, kAudioUnitProperty_MakeConnection, I, 0, &fromB, sizeof fromB), noErr);
+  ASSERT_EQ(AudioUnitSetProperty(b.unit, kAudioUnitProperty_MakeConnection, I, 0, &fromA, sizeof fromA), noErr);
+  ASSERT_EQ(AudioUnitInitialize(a.unit), noErr);
+  ASSERT_EQ(AudioUnitInitialize(b.unit), noErr);
+  Buffers out(2, 16);
+  EXPECT_EQ(Render(a.unit, 0, 16, out), kAudioUnitErr_CannotDoInCurrentContext);
+  EXPECT_EQ(Render(b.unit, 0, 16, out), kAudioUnitErr_CannotDoInCurrentContext);
+  EXPECT_EQ(a.plug->mBlocks + b.plug->mBlocks, 0);
+
+  Source source;
+  source.Attach(b.unit);
+  ASSERT_EQ(Render(a.unit, 16, 16, out), noErr);
+  EXPECT_EQ(out.Channel(1)[3], 4.0f);
+  EXPECT_EQ(source.calls, 1);
+}
+
+// A render notification that renders a unit: its own is refused, as a render entered again while it
+// runs, and the render that notified goes on; another unit renders as it would from the host.
+struct RenderFromNotification
+{
+  AudioUnit target = nullptr;
+  std::vector<OSStatus> statuses;
+  static OSStatus Proc(void* refCon, AudioUnitRenderActionFlags* flags, const AudioTimeStamp* timeStamp, UInt32 bus,
+                       UInt32 frames, AudioBufferList* buffers)
+  {
+    auto* self = static_cast<RenderFromNotification*>(refCon);
+    if (*flags & kAudioUnitRenderAction_PreRender)
+    {
+      AudioUnitRenderActionFlags again = 0;
+      self->statuses.push_back(AudioUnitRender(self->target, &again, timeStamp, bus, frames, buffers));
+    }
+    return noErr;
+  }
+};
+
+TEST(AdapterRender, NotificationRenderingItsOwnUnitIsRefused)
+{
+  StereoChain chain, other;
+  const std::pair<AudioUnit, OSStatus> targets[] = {{chain.hosted.unit, kAudioUnitErr_CannotDoInCurrentContext},
+                                                    {other.hosted.unit, noErr}};
+  Buffers out(2, 16);
+  double sampleTime = 0.0;
+  for (const auto& [target, status] : targets)
+  {
+    SCOPED_TRACE(target == chain.hosted.unit ? "its own unit" : "another unit");
+    RenderFromNotification notification{target, {}};
+    ASSERT_EQ(AudioUnitAddRenderNotify(chain.hosted.unit, RenderFromNotification::Proc, &notification), noErr);
+    EXPECT_EQ(Render(chain.hosted.unit, sampleTime, 16, out), noErr);
+    EXPECT_EQ(notification.statuses, std::vector<OSStatus>{status});
+    EXPECT_EQ(out.Channel(1)[3], 4.0f);
+    ASSERT_EQ(AudioUnitRemoveRenderNotify(chain.hosted.unit, RenderFromNotification::Proc, &notification), noErr);
+    sampleTime += 16.0;
+  }
+  EXPECT_EQ(chain.hosted.plug->mBlocks, 2);
+  EXPECT_EQ(chain.source.calls, 2);
+  EXPECT_EQ(other.hosted.plug->mBlocks, 1);
+}
+
 // Clients that share notification procedures, told apart by their refCon: removing one pair stops
 // exactly that pair, whatever else shares its procedure or its client.
 struct NotifyClient
