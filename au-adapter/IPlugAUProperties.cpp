@@ -386,8 +386,9 @@ OSStatus IPlugAU::GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, Audi
       auto* info = static_cast<AudioUnitParameterNameInfo*>(data);
       if (info->inID < 1)
         return kAudioUnitErr_PropertyNotInUse;
-      info->outName = int(info->inID) <= NParamGroups() ? MakeCFString(GetParamGroupName(int(info->inID) - 1))
-                                                        : nullptr;
+      // Compared unsigned: an id of 2^31 or more is past the groups too, not a negative index.
+      info->outName = info->inID <= UInt32(NParamGroups()) ? MakeCFString(GetParamGroupName(int(info->inID) - 1))
+                                                           : nullptr;
       return noErr;
     }
     case kAudioUnitProperty_MIDIOutputCallbackInfo:

@@ -137,6 +137,20 @@ TEST(AdapterProperties, ClumpIdsFollowTheOrderGroupsAreFirstAskedFor)
   name.inID = 1;  // no group asked for yet
   EXPECT_EQ(AudioUnitGetProperty(hosted.unit, kAudioUnitProperty_ParameterClumpName, G, 0, &name, &size), noErr);
   EXPECT_EQ(name.outName, nullptr);
+
+  // Once both groups are known, every id past them has no name either, however large.
+  for (AudioUnitParameterID id : {TestPlug::kGain, TestPlug::kSteps})
+  {
+    const AudioUnitParameterInfo info = ParameterInfo(hosted.unit, id);
+    CFRelease(info.cfNameString);
+    CFRelease(info.unitName);
+  }
+  for (UInt32 id : {3u, 1000u, 0x80000000u, 0xFFFFFFFFu})
+  {
+    name = AudioUnitParameterNameInfo{id, kAudioUnitParameterName_Full, nullptr};
+    EXPECT_EQ(AudioUnitGetProperty(hosted.unit, kAudioUnitProperty_ParameterClumpName, G, 0, &name, &size), noErr);
+    EXPECT_EQ(name.outName, nullptr) << id;
+  }
 }
 
 TEST(AdapterProperties, ParameterNamesCutInsideTheName)
