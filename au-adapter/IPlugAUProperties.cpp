@@ -682,8 +682,9 @@ int IPlugAU::GetChannelLayoutTags(AudioUnitScope scope, AudioUnitElement element
   for (int i = 0; i < NChannelConfigs(); ++i)
   {
     const IChannelIOConfig& config = *GetChannelConfig(i);
-    // A wildcard bus (a negative count) has no fixed layout to offer.
-    if (int(element) >= config.NBuses(direction) || config.NChansOnBus(direction, int(element)) < 0)
+    // A wildcard bus (a negative count) has no fixed layout to offer. The element is compared
+    // unsigned: one of 2^31 or more is a bus no configuration has, not a negative index.
+    if (element >= UInt32(config.NBuses(direction)) || config.NChansOnBus(direction, int(element)) < 0)
       continue;
     AudioChannelLayoutTag single = 0;
     for (AudioChannelLayoutTag tag : CandidateTags(config.NChansOnBus(direction, int(element)), single))

@@ -55,6 +55,12 @@ TEST(AdapterProperties, ChannelLayoutTagsFollowTheConfigurationsOnce)
   EXPECT_EQ(LayoutTags(shared.unit, O, 0), (std::vector<AudioChannelLayoutTag>{0x650002}));
   EXPECT_EQ(LayoutTags(shared.unit, O, 1), (std::vector<AudioChannelLayoutTag>{0xBE0010}));
   EXPECT_EQ(LayoutTags(shared.unit, I, 0), (std::vector<AudioChannelLayoutTag>{0x640001, 0x650002}));
+
+  // A bus no configuration has offers none, however large its element.
+  for (AudioUnitScope scope : {I, O})
+    for (AudioUnitElement element : {2u, 5u, 0x80000000u, 0xFFFFFFFFu})
+      EXPECT_EQ(LayoutTags(shared.unit, scope, element), std::vector<AudioChannelLayoutTag>{})
+        << "scope " << scope << ", element " << element;
 }
 
 AudioUnitParameterInfo ParameterInfo(AudioUnit unit, AudioUnitParameterID id)
