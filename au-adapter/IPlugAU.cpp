@@ -92,9 +92,7 @@ OSStatus IPlugAU::Initialize()
     const bool isText = version && CFGetTypeID(version) == CFStringGetTypeID();
     IdentifyHost(identifier.c_str(), isText ? ParseBundleVersion(Utf8(version).c_str()) : 0);
   }
-  const int nIn = HostChannelTotal(kInput);
-  const int nOut = HostChannelTotal(kOutput);
-  if (!(nIn == 0 && nOut == 0) && !AcceptsChannelCounts(nIn, nOut))
+  if (!HostChannelCountsInitialize())
     return badComponentSelector;
   mActive = true;
   mPullAgain.store(true, std::memory_order_release);
@@ -130,6 +128,13 @@ int IPlugAU::HostChannelTotal(BusDirection direction, int exceptBus) const
       total = std::max(total, 0) + n;
   }
   return total;
+}
+
+bool IPlugAU::HostChannelCountsInitialize() const
+{
+  const int nIn = HostChannelTotal(kInput);
+  const int nOut = HostChannelTotal(kOutput);
+  return (nIn == 0 && nOut == 0) || AcceptsChannelCounts(nIn, nOut);
 }
 
 bool IPlugAU::CheckChannelCount(AudioUnitScope scope, AudioUnitElement element, int proposed) const

@@ -183,6 +183,8 @@ private:
   void RemoveListener(std::vector<PropertyListener>::iterator listener) VX_REQUIRES(mListenersMutex);
   // Sum of the set host channel counts of a direction's buses (except one), or -1 when none is set.
   int HostChannelTotal(BusDirection direction, int exceptBus = -1) const;
+  // Whether Initialize takes the channel counts the host has set.
+  bool HostChannelCountsInitialize() const;
   BusChannels* StreamFormatBus(AudioUnitScope scope, AudioUnitElement element);
   // A rate the host sets, through the sample-rate property or a stream format: an initialised
   // unit's processing is rebuilt for it at once, so that it never reports one rate and filters at

@@ -468,9 +468,16 @@ OSStatus IPlugAU::SetProperty(AudioUnitPropertyID id, AudioUnitScope scope, Audi
       if (format->mSampleRate != 0.0 && !UsableSampleRate(format->mSampleRate))
         return kAudioUnitErr_FormatNotSupported;
       const int channels = int(format->mChannelsPerFrame);
+      const int previous = bus->mNHostChannels;
+      const bool initializable = HostChannelCountsInitialize();
       bus->mNHostChannels = 0;
       const bool accepted = channels > 0 && CheckChannelCount(scope, element, channels) && RenderedExactly(*format);
       bus->mNHostChannels = accepted ? channels : bus->mNPlugChannels;
+      // A refused format gives the bus its own count, but never turns counts Initialize takes into
+      // counts it refuses: then the bus keeps its count, so that the unit still initialises after
+      // the refusal, and an initialised one goes on rendering the channels it has.
+      if (!accepted && initializable && !HostChannelCountsInitialize())
+        bus->mNHostChannels = previous;
       // A refused format leaves the rate as it was: the host goes on with the format it is told.
       if (accepted && format->mSampleRate != 0.0)
         ChangeSampleRate(format->mSampleRate);

@@ -84,7 +84,7 @@ TEST_P(AdapterTest, InitializeChecksTheChannelCountsTheHostSet)
   EXPECT_EQ(AudioUnitGetProperty(mUnit, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, 0, &format, &size),
             noErr);
   EXPECT_EQ(size, 40u);
-  EXPECT_EQ(format.mChannelsPerFrame, 10u);  // a refused format leaves the plug's channel count
+  EXPECT_EQ(format.mChannelsPerFrame, 2u);  // refused: the plug's 10 would not pair with 2 in, so 2 stay
   EXPECT_EQ(format.mFormatFlags, 0x29u);
   EXPECT_EQ(AudioUnitGetProperty(mUnit, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input, 1, &format, &size),
             kAudioUnitErr_InvalidProperty);

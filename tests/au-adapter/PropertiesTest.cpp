@@ -220,6 +220,46 @@ TEST(AdapterProperties, ElementNamesAndStreamFormats)
   }
 }
 
+// A refused format never leaves the unit unable to initialise. Where the counts the host set are
+// ones Initialize takes, the bus keeps its count rather than taking its own 10, which no
+// configuration pairs with the other direction's 2: an initialised unit goes on rendering the
+// channels it has, and initialises again after Uninitialize.
+TEST(AdapterProperties, RefusedFormatLeavesTheUnitAbleToInitialise)
+{
+  struct Case
+  {
+    const char* what;
+    bool initialised;
+    AudioUnitScope scope;
+    UInt32 channels;
+  };
+  const Case cases[] = {
+    {"one input channel against two outputs, initialised", true, I, 1},
+    {"three output channels against two inputs, initialised", true, O, 3},
+    {"no input channels", false, I, 0},
+    {"eleven output channels, more than any configuration", false, O, 11},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    Hosted hosted;
+    ASSERT_EQ(hosted.SetChannels(I, 0, 2), noErr);
+    ASSERT_EQ(hosted.SetChannels(O, 0, 2), noErr);
+    if (c.initialised)
+      ASSERT_EQ(AudioUnitInitialize(hosted.unit), noErr);
+    EXPECT_EQ(hosted.SetChannels(c.scope, 0, c.channels), kBadProp);
+    for (AudioUnitScope scope : {I, O})
+    {
+      AudioStreamBasicDescription format{};
+      UInt32 size = sizeof format;
+      ASSERT_EQ(AudioUnitGetProperty(hosted.unit, kAudioUnitProperty_StreamFormat, scope, 0, &format, &size), noErr);
+      EXPECT_EQ(format.mChannelsPerFrame, 2u) << "scope " << scope;
+    }
+    ASSERT_EQ(AudioUnitUninitialize(hosted.unit), noErr);
+    EXPECT_EQ(AudioUnitInitialize(hosted.unit), noErr);
+  }
+}
+
 // Render hands the host one buffer of native 32-bit floats per channel: a format laid out
 // otherwise is refused whole, and the unit goes on reporting the format and rate it had.
 TEST(AdapterProperties, StreamFormatsAreTakenOnlyWhenRenderedExactly)
