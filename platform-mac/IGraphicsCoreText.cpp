@@ -294,9 +294,9 @@ CoreTextFont* LoadCoreTextFontFromFile(const char*, const char* fileName, const 
   {
     return nullptr;
   }
-  CFStringRef text = MakeText(path.Get());
-  CFURLRef url = CFURLCreateWithFileSystemPath(nullptr, text, kCFURLPOSIXPathStyle, false);
-  CFRelease(text);
+  // From the path's bytes: the bundle's folder names need not be UTF-8.
+  CFURLRef url = CFURLCreateFromFileSystemRepresentation(nullptr, reinterpret_cast<const UInt8*>(path.Get()),
+                                                         path.GetLength(), false);
   CGDataProviderRef provider = url ? CGDataProviderCreateWithURL(url) : nullptr;
   if (url)
   {

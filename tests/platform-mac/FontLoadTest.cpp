@@ -93,6 +93,21 @@ TEST_F(InstalledFonts, FileAndMemoryFontsGiveTheirBytes)
   EXPECT_EQ(LoadCoreTextFontFromMemory("id", nullptr, 0), nullptr);
 }
 
+// A bundle may be installed under any folder name: the path is bytes, not necessarily UTF-8 text.
+TEST_F(InstalledFonts, FileFontLoadsUnderAnyFolderName)
+{
+  for (const char* name : {"cafe", "caf\xC3\xA9", "caf\xE9", "\xFF\xFE"})
+  {
+    const fs::path path = folder / name / "Roboto-Regular.ttf";
+    fs::create_directories(path.parent_path());
+    fs::copy_file(folder / "Roboto-Regular.ttf", path, fs::copy_options::overwrite_existing);
+    std::unique_ptr<CoreTextFont> font(LoadCoreTextFontFromFile("id", path.c_str(), "", ""));
+    ASSERT_NE(font, nullptr) << path;
+    const std::unique_ptr<IFontDataRecord> record(font->GetFontData());
+    EXPECT_STREQ(record->mFamily.Get(), "Roboto") << path;
+  }
+}
+
 TEST_F(InstalledFonts, DescriptorCacheKeepsTheFirstEntryUntilTheLastUserGoes)
 {
   std::unique_ptr<CoreTextFont> roboto(LoadCoreTextFontByName("id", "Roboto", 0));
