@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,18 +66,37 @@ FILE* CreateFreshFile(const char* path)
   return file;
 }
 
-bool WriteWholeFile(const char* path, const std::function<bool(FILE*)>& write)
+std::string NamedFile(const std::string& path)
+{
+  namespace fs = std::filesystem;
+  // As many links as the system follows in one path before it gives up.
+  constexpr int kMostLinks = 40;
+  std::error_code error;
+  fs::path named = fs::absolute(path, error);
+  for (int links = 0; links < kMostLinks && fs::is_symlink(fs::symlink_status(named, error)); ++links)
+  {
+    const fs::path link = fs::read_symlink(named, error);
+    if (error)
+      break;
+    named = named.parent_path() / link;  // an absolute link replaces the whole path
+  }
+  const fs::path resolved = fs::weakly_canonical(named, error);
+  return (error ? named : resolved).string();
+}
+
+bool WriteWholeFile(const char* path, LinkAtPath link, const std::function<bool(FILE*)>& write)
 {
   if (!path || !*path)
     return false;
-  const std::string partial = std::string(path) + ".part";
+  const std::string target = link == LinkAtPath::kFollow ? NamedFile(path) : path;
+  const std::string partial = target + ".part";
   FILE* file = CreateFreshFile(partial.c_str());
   if (!file)
     return false;
   bool written = write(file);
   written = std::fflush(file) == 0 && !std::ferror(file) && written;
   written = std::fclose(file) == 0 && written;
-  written = written && std::rename(partial.c_str(), path) == 0;
+  written = written && std::rename(partial.c_str(), target.c_str()) == 0;
   if (!written)
     std::remove(partial.c_str());
   return written;

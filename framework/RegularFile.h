@@ -22,11 +22,22 @@ bool ReadRegularFile(const char* path, size_t limit, std::string& bytes);
 // followed, so that nothing is written through it and nothing blocks. Null when it cannot be made.
 FILE* CreateFreshFile(const char* path);
 
-// Writes the file at path whole or not at all: write fills a fresh file beside it (path and
-// ".part", made as CreateFreshFile makes it, for the folder may be written by others), which is
-// renamed over path only when write, the flush and the close all succeed. Otherwise the partial
-// file is removed and whatever lay at path stays as it was. Whether path was written.
-bool WriteWholeFile(const char* path, const std::function<bool(FILE*)>& write);
+// The file a path names: its symbolic links followed, the last one too even where its target does
+// not exist yet (a shell's redirection creates it there), as an absolute path.
+std::string NamedFile(const std::string& path);
+
+// What a whole-file write does with a symbolic link at its path.
+enum class LinkAtPath {
+  kFollow,   // a path the user chose: the file the links lead to takes the bytes, the links stay
+  kReplace,  // a name the program makes up in a folder others may write to: the link is replaced
+};
+
+// Writes a file whole or not at all: the one path names, or the one its links lead to
+// (NamedFile), as link says. write fills a fresh file beside it (its name and ".part", made as
+// CreateFreshFile makes it, for the folder may be written by others), which is renamed over it
+// only when write, the flush and the close all succeed. Otherwise the partial file is removed and
+// whatever lay there stays as it was. Whether the file was written.
+bool WriteWholeFile(const char* path, LinkAtPath link, const std::function<bool(FILE*)>& write);
 
 // The lines of a text, each without its line feed and of any length; a text that ends in a line
 // feed has no empty line after it.

@@ -1,5 +1,7 @@
 #include "host/StagedFiles.h"
 
+#include "framework/RegularFile.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,31 +14,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The file a path names: its symbolic links followed, the last one too even where its target does
-// not exist yet (a shell's redirection creates it there), as an absolute path.
-fs::path NamedFile(const std::string& target)
-{
-  // As many links as the system follows in one path before it gives up.
-  constexpr int kMostLinks = 40;
-  std::error_code error;
-  fs::path path = fs::absolute(target, error);
-  for (int links = 0; links < kMostLinks && fs::is_symlink(fs::symlink_status(path, error)); ++links)
-  {
-    const fs::path link = fs::read_symlink(path, error);
-    if (error)
-      break;
-    path = path.parent_path() / link;  // an absolute link replaces the whole path
-  }
-  const fs::path resolved = fs::weakly_canonical(path, error);
-  return error ? path : resolved;
-}
-
 }  // namespace
 
 bool SameFile(const std::string& a, const std::string& b)
 {
   std::error_code error;
-  return NamedFile(a) == NamedFile(b) || fs::equivalent(a, b, error);
+  return iplug::NamedFile(a) == iplug::NamedFile(b) || fs::equivalent(a, b, error);
 }
 
 std::string RefusedTarget(const std::string& target)
@@ -64,7 +47,7 @@ std::string StagedFiles::Stage(const std::string& target, std::string& temporary
 {
   if (std::string problem = RefusedTarget(target); !problem.empty())
     return problem;
-  const fs::path path = NamedFile(target);
+  const fs::path path = iplug::NamedFile(target);
   for (const File& file : mFiles)
     if (file.file == path)
     {

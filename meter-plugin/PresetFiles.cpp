@@ -58,7 +58,7 @@ bool Vantorelix::DumpPresetsAsSource(const PresetParamKey* keys, const char* dat
 {
   // The data folder is open to every user: whatever lies at the name is replaced, never written
   // through, and a dump that cannot be written whole leaves nothing.
-  return iplug::WriteWholeFile(PresetSourcePath(dataFolder).Get(), [&](FILE* file) {
+  return iplug::WriteWholeFile(PresetSourcePath(dataFolder).Get(), iplug::LinkAtPath::kReplace, [&](FILE* file) {
     WritePresetSource(file, keys);
     return true;
   });

@@ -374,9 +374,9 @@ bool LoadDocumentFile(TiXmlDocument& doc, const char* path)
 }
 
 // Writes next to the destination and renames, so a failed write never damages an existing file.
-bool SaveDocumentFile(const TiXmlDocument& doc, const char* path)
+bool SaveDocumentFile(const TiXmlDocument& doc, const char* path, iplug::LinkAtPath link)
 {
-  return iplug::WriteWholeFile(path, [&doc](FILE* file) { return doc.SaveFile(file); });
+  return iplug::WriteWholeFile(path, link, [&doc](FILE* file) { return doc.SaveFile(file); });
 }
 
 }  // namespace
@@ -438,6 +438,18 @@ bool IXMLPreset::BuildPresetXml(const IPluginBase& plug, const double* values, B
 bool IXMLPreset::SavePresetFile(const IPluginBase& plug, const char* path, const char* presetName, bool writeData,
                                 const char* dataText) const
 {
+  return SavePreset(plug, path, iplug::LinkAtPath::kFollow, presetName, writeData, dataText);
+}
+
+bool IXMLPreset::SaveDefaultPreset(const IPluginBase& plug, const char* auFolder) const
+{
+  // The folder is open to every user: a link planted at the name is replaced, not written through.
+  return SavePreset(plug, DefaultPresetPath(auFolder).Get(), iplug::LinkAtPath::kReplace, "Init", false, nullptr);
+}
+
+bool IXMLPreset::SavePreset(const IPluginBase& plug, const char* path, iplug::LinkAtPath link, const char* presetName,
+                            bool writeData, const char* dataText) const
+{
   WDL_String version;
   plug.VersionText(version);
   const DocumentHeader header{mNameOverride.GetLength() ? mNameOverride.Get() : plug.GetPluginName(),
@@ -445,12 +457,7 @@ bool IXMLPreset::SavePresetFile(const IPluginBase& plug, const char* path, const
                               writeData ? (dataText ? dataText : "") : nullptr, presetName};
   TiXmlDocument doc;
   BuildDocument(doc, plug, header, [&](int i) { return plug.GetParam(i)->Value(); });
-  return SaveDocumentFile(doc, path);
-}
-
-bool IXMLPreset::SaveDefaultPreset(const IPluginBase& plug, const char* auFolder) const
-{
-  return SavePresetFile(plug, DefaultPresetPath(auFolder).Get(), "Init", false, nullptr);
+  return SaveDocumentFile(doc, path, link);
 }
 
 WDL_String IXMLPreset::DefaultPresetPath(const char* auFolder)

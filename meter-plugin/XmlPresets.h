@@ -5,6 +5,7 @@
 
 #include "framework/ByteChunk.h"
 #include "framework/IPlugPluginBase.h"
+#include "framework/RegularFile.h"
 #include "framework/WDLString.h"
 
 #include <cstdint>
@@ -55,10 +56,10 @@ public:
   bool BuildPresetXml(const iplug::IPluginBase& plug, const double* values, ByteChunk& chunk,
                       const char* presetName) const;
   // Writes the current values as a preset file. The file is replaced only once the whole document
-  // is written.
+  // is written; a link at path leads to the file that is.
   bool SavePresetFile(const iplug::IPluginBase& plug, const char* path, const char* presetName, bool writeData,
                       const char* dataText) const;
-  // "default.zvp" in the folder, named "Init".
+  // "default.zvp" in the folder, named "Init"; a link at that name is replaced.
   bool SaveDefaultPreset(const iplug::IPluginBase& plug, const char* auFolder) const;
   // The default preset's file in the folder, which the plug-in reads when it is made.
   static WDL_String DefaultPresetPath(const char* auFolder);
@@ -84,4 +85,8 @@ protected:
   uint8_t mUseKeyTable = 1;
   const char* const* mAcceptedNames = AcceptedPluginNames;
   uint8_t mAcceptEarlierNames = 1;
+
+private:
+  bool SavePreset(const iplug::IPluginBase& plug, const char* path, iplug::LinkAtPath link, const char* presetName,
+                  bool writeData, const char* dataText) const;
 };

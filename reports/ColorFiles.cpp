@@ -47,10 +47,11 @@ auto MeterSlots(Set& set)
   return slots;
 }
 
-// Whole or not at all: a save that fails leaves the file that was there as it was.
+// Whole or not at all: a save that fails leaves the file that was there as it was. The user chose
+// the path: a link there leads to the file the colours go to.
 bool SaveColorFile(const char* path, const char* tag, const ColorSlots<const uint32_t>& slots)
 {
-  return iplug::WriteWholeFile(path, [&](FILE* file) {
+  return iplug::WriteWholeFile(path, iplug::LinkAtPath::kFollow, [&](FILE* file) {
     bool written = std::fprintf(file, "%s\n%02d\n", tag, kFormatVersion) >= 0;
     for (const uint32_t* slot : slots)
     {

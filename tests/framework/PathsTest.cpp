@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -161,6 +162,88 @@ TEST(RegularFile, AFreshFileReplacesWhatLiesAtItsName)
     EXPECT_EQ(fs::hard_link_count(path), 1u);
     EXPECT_TRUE(iplug::ReadRegularFile(kept.c_str(), 100, bytes));
     EXPECT_EQ(bytes, "keep");
+  }
+  fs::remove_all(folder);
+}
+
+// A whole file is written where the links at a path the user chose lead: each link stays as it
+// was and the file at the end of them, there yet or not, takes the new bytes. A link at a name the
+// program makes up is replaced, and what it leads to keeps its bytes. A write that fails leaves
+// every file as it was, and nothing else is left in either folder.
+TEST(RegularFile, AWholeFileIsWrittenWhereTheLinksOfAChosenPathLead)
+{
+  const std::string pattern = (fs::temp_directory_path() / "vantorelix-whole-XXXXXX").string();
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  const fs::path folder = mkdtemp(name.data());
+  const fs::path mine = folder / "mine", shared = folder / "shared", path = mine / "Loud.zvp";
+  const fs::path target = shared / "Loud.zvp";
+  using iplug::LinkAtPath;
+  const struct
+  {
+    const char* what;
+    LinkAtPath link;
+    std::vector<std::pair<fs::path, fs::path>> links;  // each link and what it holds
+    bool targetThere;
+    bool throughLinks;  // whether target, rather than path, takes the bytes
+  } cases[] = {
+    {"no link", LinkAtPath::kFollow, {}, true, false},
+    {"a link to a file elsewhere", LinkAtPath::kFollow, {{path, target}}, true, true},
+    {"a relative link", LinkAtPath::kFollow, {{path, "../shared/Loud.zvp"}}, true, true},
+    {"a link to a link", LinkAtPath::kFollow, {{path, mine / "Other.zvp"}, {mine / "Other.zvp", target}}, true, true},
+    {"a link to a file not there yet", LinkAtPath::kFollow, {{path, target}}, false, true},
+    {"a link at a made-up name", LinkAtPath::kReplace, {{path, target}}, true, false},
+  };
+  const auto contents = [](const fs::path& file) {
+    std::string bytes;
+    return iplug::ReadRegularFile(file.c_str(), 100, bytes) ? bytes : "(none)";
+  };
+  const auto names = [](const fs::path& dir) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(dir))
+      found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(mine);
+    fs::remove_all(shared);
+    fs::create_directories(mine);
+    fs::create_directories(shared);
+    for (const auto& [link, to] : c.links)
+      fs::create_symlink(to, link);
+    if (c.targetThere)
+      std::ofstream(c.links.empty() ? path : target) << "old";
+    const std::string before = contents(path);
+    const std::vector<std::string> mineBefore = names(mine), sharedBefore = names(shared);
+
+    EXPECT_FALSE(iplug::WriteWholeFile(path.c_str(), c.link, [](FILE* file) {
+      std::fputs("cut", file);
+      return false;
+    }));
+    EXPECT_EQ(contents(path), before);
+    EXPECT_EQ(names(mine), mineBefore);
+    EXPECT_EQ(names(shared), sharedBefore);
+
+    EXPECT_TRUE(iplug::WriteWholeFile(path.c_str(), c.link, [](FILE* file) { return std::fputs("new", file) >= 0; }));
+    EXPECT_EQ(contents(path), "new");
+    EXPECT_EQ(fs::is_symlink(path), c.throughLinks);
+    if (c.throughLinks)
+    {
+      for (const auto& [link, to] : c.links)
+      {
+        std::error_code error;
+        EXPECT_EQ(fs::read_symlink(link, error), to) << link;
+      }
+    }
+    else if (c.targetThere)
+    {
+      EXPECT_EQ(contents(target), c.links.empty() ? "(none)" : "old");
+    }
+    EXPECT_EQ(names(mine), c.throughLinks ? mineBefore : std::vector<std::string>{"Loud.zvp"});
+    EXPECT_EQ(names(shared), c.throughLinks ? std::vector<std::string>{"Loud.zvp"} : sharedBefore);
   }
   fs::remove_all(folder);
 }

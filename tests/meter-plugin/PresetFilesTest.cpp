@@ -296,6 +296,25 @@ TEST(PresetFiles, NamesAndDataComeBackByteForByte)
   TiXmlBase::SetCondenseWhiteSpace(true);  // the library's default
 }
 
+// A preset saved at a link to a shared file goes into that file: the link stays, and the shared
+// file holds the new values.
+TEST(PresetFiles, ASaveThroughALinkWritesTheFileItLeadsTo)
+{
+  namespace fs = std::filesystem;
+  const std::string folder = TempFolder();
+  fs::create_directory(folder + "/shared");
+  const std::string shared = folder + "/shared/Loud.zvp", link = folder + "/Loud.zvp";
+  Vantorelix plug;
+  ASSERT_TRUE(plug.SavePresetFile(shared.c_str(), "Loud"));
+  fs::create_symlink(shared, link);
+  plug.GetParam(kLoudness_Target)->Set(-16.0);
+  ASSERT_TRUE(plug.SavePresetFile(link.c_str(), "Loud"));
+  EXPECT_TRUE(fs::is_symlink(link));
+  Vantorelix loaded;
+  ASSERT_TRUE(loaded.LoadPresetFile(shared.c_str(), nullptr, false, false, false, nullptr));
+  EXPECT_EQ(loaded.GetParam(kLoudness_Target)->Value(), -16.0);
+}
+
 // The preset folders may be written by others: a link left at the name a save writes first is
 // replaced, not written through, and the preset takes its place whole.
 TEST(PresetFiles, ASaveReplacesALinkAtItsPartialName)
