@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +28,22 @@ bool ReadToEnd(int descriptor, size_t limit, std::string& bytes)
       return false;
     bytes.append(chunk, size_t(n));
   }
+}
+
+// A file made at path, which must be free: an existing name (a link among them) is refused with
+// errno EEXIST. Null when it cannot be made.
+FILE* CreateNewFile(const char* path)
+{
+  const int descriptor = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (descriptor < 0)
+    return nullptr;
+  FILE* file = fdopen(descriptor, "wb");
+  if (!file)
+  {
+    close(descriptor);
+    unlink(path);
+  }
+  return file;
 }
 
 }  // namespace
@@ -54,16 +71,7 @@ bool ReadRegularFile(const char* path, size_t limit, std::string& bytes)
 FILE* CreateFreshFile(const char* path)
 {
   unlink(path);
-  const int descriptor = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (descriptor < 0)
-    return nullptr;
-  FILE* file = fdopen(descriptor, "wb");
-  if (!file)
-  {
-    close(descriptor);
-    unlink(path);
-  }
-  return file;
+  return CreateNewFile(path);
 }
 
 std::string NamedFile(const std::string& path)
@@ -84,13 +92,36 @@ std::string NamedFile(const std::string& path)
   return (error ? named : resolved).string();
 }
 
+FILE* CreateFileBeside(const std::string& file, const std::string& ending, std::string& temporary)
+{
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  // Names another program took, by chance or to be in the way, are passed over; this many taken in
+  // a row means something else is wrong.
+  constexpr int kAttempts = 100;
+  std::random_device random;
+  std::uniform_int_distribution<size_t> letter(0, sizeof kLetters - 2);
+  for (int attempt = 0; attempt < kAttempts; ++attempt)
+  {
+    std::string name = ".vantorelix-";
+    for (int i = 0; i < 6; ++i)
+      name += kLetters[letter(random)];
+    temporary = std::filesystem::path(file).replace_filename(name + ending).string();
+    if (FILE* made = CreateNewFile(temporary.c_str()))
+      return made;
+    if (errno != EEXIST)
+      break;
+  }
+  temporary.clear();
+  return nullptr;
+}
+
 bool WriteWholeFile(const char* path, LinkAtPath link, const std::function<bool(FILE*)>& write)
 {
   if (!path || !*path)
     return false;
   const std::string target = link == LinkAtPath::kFollow ? NamedFile(path) : path;
-  const std::string partial = target + ".part";
-  FILE* file = CreateFreshFile(partial.c_str());
+  std::string partial;
+  FILE* file = CreateFileBeside(target, "", partial);
   if (!file)
     return false;
   bool written = write(file);

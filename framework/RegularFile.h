@@ -32,11 +32,17 @@ enum class LinkAtPath {
   kReplace,  // a name the program makes up in a folder others may write to: the link is replaced
 };
 
+// A new empty file in the folder of file, open for writing in binary mode, to be filled in file's
+// stead and renamed over it: its name (".vantorelix-", six random letters and digits, then ending)
+// is short, whatever the length of file's, so that a file of any legal name can be staged. It is
+// created exclusively and never followed, with the permissions a file made by name gets. Null,
+// and temporary empty, when it cannot be made; else temporary is its path.
+FILE* CreateFileBeside(const std::string& file, const std::string& ending, std::string& temporary);
+
 // Writes a file whole or not at all: the one path names, or the one its links lead to
-// (NamedFile), as link says. write fills a fresh file beside it (its name and ".part", made as
-// CreateFreshFile makes it, for the folder may be written by others), which is renamed over it
-// only when write, the flush and the close all succeed. Otherwise the partial file is removed and
-// whatever lay there stays as it was. Whether the file was written.
+// (NamedFile), as link says. write fills a file made beside it by CreateFileBeside, which is
+// renamed over it only when write, the flush and the close all succeed. Otherwise that file is
+// removed and whatever lay there stays as it was. Whether the file was written.
 bool WriteWholeFile(const char* path, LinkAtPath link, const std::function<bool(FILE*)>& write);
 
 // The lines of a text, each without its line feed and of any length; a text that ends in a line

@@ -37,6 +37,13 @@ bool Writable(const std::string& file)
   return true;
 }
 
+// The ending of the file staged for an export: the plug-in's save dialog adds it to a name that
+// lacks it, which would then not be the staged file.
+std::string Ending(const ExportButton& button)
+{
+  return std::string(".") + button.type;
+}
+
 bool Offers(const platform::FileQuestion& question, const char* type)
 {
   const std::vector<std::string>& types = question.allowedFileTypes;
@@ -64,7 +71,7 @@ std::optional<std::string> ExportAnswers::ChoosePath(const platform::FileQuestio
       {
         // A file that cannot be staged gets nothing; Export names the cause.
         std::string temporary;
-        if (!mStaged.Stage(file, temporary).empty())
+        if (!mStaged.Stage(file, temporary, Ending(button)).empty())
           return std::nullopt;
         return temporary;
       }
@@ -92,8 +99,8 @@ std::string Export(EditorHost& editor, const ExportFiles& files, StagedFiles& st
     if (std::filesystem::exists(file, error) && !Writable(file))
       return "cannot write " + file + ": it cannot be opened for writing";
     std::string temporary;
-    if (!staged.Stage(file, temporary).empty())
-      return nothingWritten;
+    if (std::string problem = staged.Stage(file, temporary, Ending(button)); !problem.empty())
+      return problem;
     // The plug-in says nothing when it cannot open the file: only a file it makes may stand there.
     std::remove(temporary.c_str());
     const std::optional<NSPoint> at = editor.FindByTooltip(button.tooltip);

@@ -2,11 +2,7 @@
 
 #include "framework/RegularFile.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 
 namespace host {
@@ -43,29 +39,24 @@ StagedFiles::~StagedFiles()
     std::remove(file.temporary.c_str());
 }
 
-std::string StagedFiles::Stage(const std::string& target, std::string& temporary)
+std::string StagedFiles::Stage(const std::string& target, std::string& temporary, const std::string& ending)
 {
   if (std::string problem = RefusedTarget(target); !problem.empty())
     return problem;
-  const fs::path path = iplug::NamedFile(target);
+  const std::string path = iplug::NamedFile(target);
   for (const File& file : mFiles)
     if (file.file == path)
     {
       temporary = file.temporary;
       return "";
     }
-  const std::string extension = path.extension().string();
-  std::string pattern = fs::path(path).replace_filename(path.stem().string() + ".partial-XXXXXX" + extension);
-  const int descriptor = mkstemps(pattern.data(), int(extension.size()));
-  if (descriptor < 0)
+  std::string made;
+  FILE* file = iplug::CreateFileBeside(path, ending, made);
+  if (!file)
     return "cannot write " + target + ": cannot create it";
-  // The permissions a file made by name gets, which the target takes on with it.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(descriptor, 0666 & ~mask);
-  close(descriptor);
-  mFiles.push_back({target, path, pattern});
-  temporary = pattern;
+  std::fclose(file);
+  mFiles.push_back({target, path, made});
+  temporary = made;
   return "";
 }
 

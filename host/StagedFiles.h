@@ -29,9 +29,10 @@ public:
   StagedFiles& operator=(const StagedFiles&) = delete;
 
   // Sets temporary to a new empty file in the folder of the file target names, past a symbolic
-  // link ("NAME.partial-XXXXXX.EXT", so that it keeps its extension), to be written in that file's
-  // stead; for a file staged before, to the same one. Returns an empty string, or what went wrong.
-  std::string Stage(const std::string& target, std::string& temporary);
+  // link, to be written in that file's stead (iplug::CreateFileBeside: a short name of its own,
+  // then ending, for a writer that wants its file to end so); for a file staged before, to the
+  // same one. Returns an empty string, or what went wrong.
+  std::string Stage(const std::string& target, std::string& temporary, const std::string& ending = "");
   // Moves each file over its target, in the order they were staged; returns an empty string, or
   // what went wrong (the files moved before it stay in place).
   std::string Place();

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -244,6 +245,33 @@ TEST(RegularFile, AWholeFileIsWrittenWhereTheLinksOfAChosenPathLead)
     }
     EXPECT_EQ(names(mine), c.throughLinks ? mineBefore : std::vector<std::string>{"Loud.zvp"});
     EXPECT_EQ(names(shared), c.throughLinks ? std::vector<std::string>{"Loud.zvp"} : sharedBefore);
+  }
+  fs::remove_all(folder);
+}
+
+// Any legal name can be written whole, up to the longest a folder takes: the file staged beside it
+// has a short name of its own, and is gone once the write is over, whether it succeeded or not.
+TEST(RegularFile, AWholeFileMayHaveTheLongestLegalName)
+{
+  const std::string pattern = (fs::temp_directory_path() / "vantorelix-long-XXXXXX").string();
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  const fs::path folder = mkdtemp(name.data());
+  const long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
+  ASSERT_GT(longest, 8);
+  for (const long length : {5L, longest - 4, longest})
+  {
+    SCOPED_TRACE(length);
+    const fs::path path = folder / (std::string(size_t(length) - 4, 'n') + ".zvp");
+    EXPECT_FALSE(iplug::WriteWholeFile(path.c_str(), iplug::LinkAtPath::kFollow, [](FILE*) { return false; }));
+    EXPECT_TRUE(fs::is_empty(folder));
+    EXPECT_TRUE(iplug::WriteWholeFile(path.c_str(), iplug::LinkAtPath::kFollow,
+                                      [](FILE* file) { return std::fputs("new", file) >= 0; }));
+    std::string bytes;
+    EXPECT_TRUE(iplug::ReadRegularFile(path.c_str(), 100, bytes));
+    EXPECT_EQ(bytes, "new");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    fs::remove(path);
   }
   fs::remove_all(folder);
 }

@@ -33,7 +33,7 @@ TEST(PresetFiles, SaveThenLoadAppliesAndStoresTheSlot)
   source.GetParam(kLoudness_Target)->Set(-23.0);
   source.GetParam(kGuiWidth)->Set(1200);
   ASSERT_TRUE(source.SavePresetFile(path.c_str(), "Loud"));
-  EXPECT_FALSE(std::filesystem::exists(path + ".part"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
   EXPECT_EQ(Lines(ReadFile(path)).at(0), "<?xml version=\"1.0\" ?>");
 
   RecordingPlugin plug;
@@ -315,19 +315,19 @@ TEST(PresetFiles, ASaveThroughALinkWritesTheFileItLeadsTo)
   EXPECT_EQ(loaded.GetParam(kLoudness_Target)->Value(), -16.0);
 }
 
-// The preset folders may be written by others: a link left at the name a save writes first is
+// The preset folders may be written by others: a link left at the default preset's name is
 // replaced, not written through, and the preset takes its place whole.
-TEST(PresetFiles, ASaveReplacesALinkAtItsPartialName)
+TEST(PresetFiles, TheDefaultPresetReplacesALinkAtItsName)
 {
   namespace fs = std::filesystem;
   const std::string folder = TempFolder();
   const std::string kept = folder + "/kept.txt";
   WriteFile(kept, "keep");
-  fs::create_symlink(kept, folder + "/default.zvp.part");
+  fs::create_symlink(kept, folder + "/default.zvp");
   Vantorelix saver;
   ASSERT_TRUE(saver.SaveDefaultPreset(folder.c_str()));
   EXPECT_EQ(ReadFile(kept), "keep");
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder + "/default.zvp")));
   EXPECT_EQ(ReadFile(folder + "/default.zvp").rfind("<?xml", 0), 0u);
-  EXPECT_FALSE(fs::exists(fs::symlink_status(folder + "/default.zvp.part")));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
 }

@@ -698,11 +698,12 @@ TEST_F(AuHostFile, CtrlCOrARequestToEndDuringANamedFileFailsAndLeavesNoFile)
   const std::map<std::string, std::string> before = FolderContents(folder);
   for (const char* signal : {"INT", "TERM"})
   {
-    const auto run = Shell("cd " + Quoted(folder) + " && { HOME=" + Quoted(Path("home")) + " " + Quoted(AU_HOST) +
-                           " measure long.wav --out out.wav --csv a.csv --state-out s.plist 2>stderr.txt & pid=$!; "
-                           "n=0; until set -- out.*.partial; [ -e \"$1\" ] || [ $n -ge 100000 ]; do n=$((n + 1)); "
-                           "done; kill -STOP $pid; kill -" +
-                           signal + " $pid; kill -CONT $pid; wait $pid; }");
+    const auto run = Shell(
+      "cd " + Quoted(folder) + " && { HOME=" + Quoted(Path("home")) + " " + Quoted(AU_HOST) +
+      " measure long.wav --out out.wav --csv a.csv --state-out s.plist 2>stderr.txt & pid=$!; "
+      "n=0; until set -- .vantorelix-*.partial; [ -e \"$1\" ] || [ $n -ge 100000 ]; do n=$((n + 1)); "
+      "done; kill -STOP $pid; kill -" +
+      signal + " $pid; kill -CONT $pid; wait $pid; }");
     EXPECT_EQ(run.status, 1) << signal;
     EXPECT_EQ(run.out, "") << signal;
     EXPECT_EQ(plugin_test::ReadFile(Path("stderr.txt")), "au-host: interrupted\n") << signal;
@@ -721,13 +722,13 @@ TEST_F(AuHostFile, AFailedRunLeavesNoExportBehind)
     std::vector<std::string> gone;
   } cases[] = {
     {" --csv " + Quoted(csv) + " --log /nonexistent/a.log",
-     "au-host: cannot write /nonexistent/a.log: the plug-in wrote no file there\n",
+     "au-host: cannot write /nonexistent/a.log: cannot create it\n",
      {csv}},
     {" --csv " + Quoted(csv) + " --log " + Quoted(log) + " --state-out /nonexistent/s.plist",
      "au-host: cannot write the state file /nonexistent/s.plist\n",
      {csv, log}},
     {" --csv /nonexistent/a.csv --log " + Quoted(kept),
-     "au-host: cannot write /nonexistent/a.csv: the plug-in wrote no file there\n",
+     "au-host: cannot write /nonexistent/a.csv: cannot create it\n",
      {}},
   };
   for (const auto& c : cases)
@@ -761,11 +762,11 @@ TEST_F(AuHostFile, AFailedRunLeavesEveryPathAsItWas)
     {"measure", over + " --log " + Quoted(Path("a.log")) + " --state-out /nonexistent/s.plist",
      "au-host: cannot write the state file /nonexistent/s.plist\n"},
     {"measure", over + " --log /nonexistent/a.log --state-out " + Quoted(Path("s.plist")),
-     "au-host: cannot write /nonexistent/a.log: the plug-in wrote no file there\n"},
+     "au-host: cannot write /nonexistent/a.log: cannot create it\n"},
     {"measure",
      " --out " + Quoted(Path("free.wav")) + " --csv " + Quoted(Path("free.csv")) + " --state-out " +
        Quoted(Path("free.plist")) + " --log /nonexistent/a.log",
-     "au-host: cannot write /nonexistent/a.log: the plug-in wrote no file there\n"},
+     "au-host: cannot write /nonexistent/a.log: cannot create it\n"},
     {"editor", over + " --png " + Quoted(Path("free.png")) + " --click 499,26 --state-out /nonexistent/s.plist",
      "au-host: cannot write the state file /nonexistent/s.plist\n"},
   };
@@ -866,8 +867,9 @@ TEST_F(AuHostFile, ExportOverAFileThatCannotBeWrittenFails)
 
 // Every file a run writes takes the place of a regular file or of nothing. A FIFO at its path is
 // refused before the run, and stays; a symbolic link to a file has its target replaced, and stays
-// a link to it.
-TEST_F(AuHostFile, OutputsReplaceOnlyRegularFilesAndWriteThroughLinks)
+// a link to it. Its name may be the longest the folder takes: what is staged beside it has a short
+// name of its own.
+TEST_F(AuHostFile, OutputsReplaceOnlyRegularFilesWriteThroughLinksAndTakeTheLongestNames)
 {
   namespace fs = std::filesystem;
   const std::string in = ToneFile("in.wav", 0.0, 0.5);
@@ -909,9 +911,16 @@ TEST_F(AuHostFile, OutputsReplaceOnlyRegularFilesAndWriteThroughLinks)
     const std::string bytes = plugin_test::ReadFile(Path(target));
     EXPECT_GT(bytes.size(), 100u) << c.option;
     EXPECT_NE(bytes, "an earlier run's file\n") << c.option;
+
+    const size_t longest = size_t(pathconf(folder.c_str(), _PC_NAME_MAX));
+    const std::string named = Path(std::string(longest - std::strlen(c.extension), 'n') + c.extension);
+    const Measurement longName = run(c.command, c.option, named);
+    EXPECT_EQ(longName.status, 0) << c.option << ": " << longName.err;
+    EXPECT_GT(plugin_test::ReadFile(named).size(), 100u) << c.option;
+    fs::remove(named);
   }
   for (const auto& entry : fs::directory_iterator(folder))
-    EXPECT_EQ(entry.path().filename().string().find(".partial-"), std::string::npos) << entry.path();
+    EXPECT_NE(entry.path().filename().string().rfind(".vantorelix-", 0), 0u) << entry.path();
 }
 
 }  // namespace

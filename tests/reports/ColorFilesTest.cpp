@@ -182,7 +182,8 @@ TEST(EditorSave, AFailedSaveKeepsTheOldFileAndIsTold)
     {
       EXPECT_EQ(ReadFile(save.path), "the file saved before\n");
     }
-    EXPECT_FALSE(std::filesystem::exists(save.path + ".part"));
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(save.path).parent_path()))
+      EXPECT_NE(entry.path().filename().string().rfind(".vantorelix-", 0), 0u) << entry.path();  // nothing staged
     ASSERT_EQ(plug.alerts.size(), told + 1);
     EXPECT_NE(plug.alerts.back().text.find(save.path), std::string::npos) << plug.alerts.back().text;
 
