@@ -2,9 +2,9 @@
 // TinyXML condenses the white space of the text between tags (trims it and turns every run into
 // one space) unless a process-wide switch is turned off, which any other code in the process may
 // turn on again. Text written and read here comes back byte for byte whichever way the switch
-// stands: text that condensing would change goes as CDATA, which the parser keeps as it is. Shared
-// by the platform stand-in and the plug-in (both compile it in; it is no part of any platform
-// interface).
+// stands: text that condensing would change goes as CDATA, which the parser keeps as it is (but
+// for a carriage return read from a file: see AppendPreservedText). Shared by the platform
+// stand-in and the plug-in (both compile it in; it is no part of any platform interface).
 #include <string>
 #include <string_view>
 
@@ -27,10 +27,25 @@ inline bool CondensingChanges(std::string_view text)
   return false;
 }
 
-// Links the text to the element as text the parser gives back unchanged.
+// True when the text comes back unchanged as one plain text node whichever way the switch stands.
+// The library writes tabs, line ends and the other control characters as character references,
+// which condensing leaves alone, so only spaces can be changed: at either end or in a run. A node
+// of nothing but white space is dropped when it is read.
+inline bool PlainTextKeeps(std::string_view text)
+{
+  constexpr std::string_view kSpace = " \t\n\r\v\f";
+  return text.find_first_not_of(kSpace) != text.npos && text.front() != ' ' && text.back() != ' ' &&
+         text.find("  ") == text.npos;
+}
+
+// Links the text to the element as text the parser gives back unchanged. A carriage return does
+// not survive a CDATA section in a file: loading one turns its line ends into line feeds, sections
+// included. A text with one goes as plain text where that keeps it (a character reference is not
+// a line end); where it does not (white space alone, or spaces that condensing changes), its
+// carriage returns come back as line feeds.
 inline void AppendPreservedText(TiXmlElement& element, std::string_view text)
 {
-  if (!CondensingChanges(text))
+  if (!CondensingChanges(text) || (text.find('\r') != text.npos && PlainTextKeeps(text)))
   {
     element.LinkEndChild(new TiXmlText(std::string(text)));
     return;

@@ -270,7 +270,8 @@ TEST(PresetFiles, SourceDumpDoesNotFollowALinkAtItsName)
 // files, whatever the XML library's process-wide white-space switch is set to by other code.
 TEST(PresetFiles, NamesAndDataComeBackByteForByte)
 {
-  const char* const texts[] = {"Mix  2 ", " lead", "a\tb\nc", "   ", "one space", "x ]]> y "};
+  const char* const texts[] = {"Mix  2 ",  " lead", "a\tb\nc",        "   ",          "one space",
+                               "x ]]> y ", "R\rX",  "one\r\ntwo\r\n", "\r\nx ]]> \r", "tab\r\tend"};
   const std::string path = TempFolder() + "/p.zvp";
   for (const bool condense : {true, false})
   {
