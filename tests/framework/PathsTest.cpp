@@ -104,14 +104,20 @@ TEST_F(PathsTest, FoldersFollowTheHomeFolder)
   EXPECT_FALSE(iplug::AppIsSandboxed());
 }
 
+// A new folder of the test's own in the temporary folder, its name beginning with the prefix.
+fs::path MadeFolder(const std::string& prefix)
+{
+  std::string pattern = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
+  return mkdtemp(pattern.data());
+}
+
 }  // namespace
 
 // Only a regular file is read, whole and up to the limit; a FIFO with no writer is refused at
 // once instead of blocking.
 TEST(RegularFile, ReadsOnlyRegularFilesUpToTheLimit)
 {
-  char pattern[] = "/tmp/vantorelix-file-XXXXXX";
-  const fs::path folder = mkdtemp(pattern);
+  const fs::path folder = MadeFolder("vantorelix-file");
   std::ofstream(folder / "ten") << "0123456789";
   ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
   struct Case
@@ -135,10 +141,7 @@ TEST(RegularFile, ReadsOnlyRegularFilesUpToTheLimit)
 // file a link points at keeps its bytes, and a FIFO is not opened.
 TEST(RegularFile, AFreshFileReplacesWhatLiesAtItsName)
 {
-  const std::string pattern = (fs::temp_directory_path() / "vantorelix-fresh-XXXXXX").string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const fs::path folder = mkdtemp(name.data());
+  const fs::path folder = MadeFolder("vantorelix-fresh");
   const fs::path kept = folder / "kept", path = folder / "made-up";
   const std::pair<const char*, std::function<void()>> cases[] = {
     {"nothing", [] {}},
@@ -173,10 +176,7 @@ TEST(RegularFile, AFreshFileReplacesWhatLiesAtItsName)
 // every file as it was, and nothing else is left in either folder.
 TEST(RegularFile, AWholeFileIsWrittenWhereTheLinksOfAChosenPathLead)
 {
-  const std::string pattern = (fs::temp_directory_path() / "vantorelix-whole-XXXXXX").string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const fs::path folder = mkdtemp(name.data());
+  const fs::path folder = MadeFolder("vantorelix-whole");
   const fs::path mine = folder / "mine", shared = folder / "shared", path = mine / "Loud.zvp";
   const fs::path target = shared / "Loud.zvp";
   using iplug::LinkAtPath;
@@ -253,10 +253,7 @@ TEST(RegularFile, AWholeFileIsWrittenWhereTheLinksOfAChosenPathLead)
 // has a short name of its own, and is gone once the write is over, whether it succeeded or not.
 TEST(RegularFile, AWholeFileMayHaveTheLongestLegalName)
 {
-  const std::string pattern = (fs::temp_directory_path() / "vantorelix-long-XXXXXX").string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const fs::path folder = mkdtemp(name.data());
+  const fs::path folder = MadeFolder("vantorelix-long");
   const long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
   ASSERT_GT(longest, 8);
   for (const long length : {5L, longest - 4, longest})
