@@ -246,7 +246,9 @@ TEST(AdapterProperties, RefusedFormatLeavesTheUnitAbleToInitialise)
     ASSERT_EQ(hosted.SetChannels(I, 0, 2), noErr);
     ASSERT_EQ(hosted.SetChannels(O, 0, 2), noErr);
     if (c.initialised)
+    {
       ASSERT_EQ(AudioUnitInitialize(hosted.unit), noErr);
+    }
     EXPECT_EQ(hosted.SetChannels(c.scope, 0, c.channels), kBadProp);
     for (AudioUnitScope scope : {I, O})
     {
