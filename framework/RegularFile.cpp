@@ -68,12 +68,6 @@ bool ReadRegularFile(const char* path, size_t limit, std::string& bytes)
   return whole;
 }
 
-FILE* CreateFreshFile(const char* path)
-{
-  unlink(path);
-  return CreateNewFile(path);
-}
-
 std::string NamedFile(const std::string& path)
 {
   namespace fs = std::filesystem;

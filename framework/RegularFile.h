@@ -16,12 +16,6 @@ namespace iplug {
 // cleared) for a missing or unreadable file, anything that is not a regular file, or a larger one.
 bool ReadRegularFile(const char* path, size_t limit, std::string& bytes);
 
-// A new file at path, open for writing in binary mode, for a name the program makes up in a folder
-// that others may write to: whatever lay at the name (a link to another file, a pipe, a file
-// another user left) is taken away first, and the name is then created exclusively and never
-// followed, so that nothing is written through it and nothing blocks. Null when it cannot be made.
-FILE* CreateFreshFile(const char* path);
-
 // The file a path names: its symbolic links followed, the last one too even where its target does
 // not exist yet (a shell's redirection creates it there), as an absolute path.
 std::string NamedFile(const std::string& path);
@@ -29,7 +23,8 @@ std::string NamedFile(const std::string& path);
 // What a whole-file write does with a symbolic link at its path.
 enum class LinkAtPath {
   kFollow,   // a path the user chose: the file the links lead to takes the bytes, the links stay
-  kReplace,  // a name the program makes up in a folder others may write to: the link is replaced
+  kReplace,  // a name the program makes up in a folder others may write to: whatever lies there (a
+             // link, a FIFO, a file another user left) is replaced, never written through or waited on
 };
 
 // A new empty file in the folder of file, open for writing in binary mode, to be filled in file's

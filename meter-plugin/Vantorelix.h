@@ -279,7 +279,8 @@ public:
 
   // ---- reports and colour files (reports/); main thread. Each answers whether it wrote its file
   // whole; the editor's buttons tell the user of one that did not, the automatic export nobody.
-  // An export cut short is removed. fresh: a name the plug-in made up in its data folder, where
+  // An export takes the place of what lay at its path only once it is whole (WriteReport): one cut
+  // short leaves that as it was. fresh: a name the plug-in made up in its data folder, where
   // whatever lies at the name is replaced rather than written through.
   bool ExportCsv(const WDL_String& path, bool fresh = false);
   bool ExportLog(const WDL_String& path, bool fresh = false);

@@ -200,18 +200,18 @@ private:
 bool Vantorelix::ExportCsv(const WDL_String& path, bool fresh)
 {
   const HistoryReader history(*this);
-  ReportFile file(path.Get(), fresh ? ReportFile::kFresh : ReportFile::kReplace);
-  if (!BeginReport(file, history.InitialSize()))
-    return file.Close();
-  CsvTable table(file, history.Settings());
-  table.WriteHeader();
-  const auto writeRows = [&](size_t from, size_t to) {
-    for (size_t i = from; i < to; ++i)
-      table.WriteRow(history.At(i));
-  };
-  writeRows(0, history.InitialSize());
-  // The points appended while the others were written go out too; at ten points a second one
-  // look for them is enough.
-  writeRows(history.InitialSize(), history.CurrentSize());
-  return file.Close();
+  return WriteReport(path.Get(), fresh, [&history](ReportFile& file) {
+    if (!BeginReport(file, history.InitialSize()))
+      return;
+    CsvTable table(file, history.Settings());
+    table.WriteHeader();
+    const auto writeRows = [&](size_t from, size_t to) {
+      for (size_t i = from; i < to; ++i)
+        table.WriteRow(history.At(i));
+    };
+    writeRows(0, history.InitialSize());
+    // The points appended while the others were written go out too; at ten points a second one
+    // look for them is enough.
+    writeRows(history.InitialSize(), history.CurrentSize());
+  });
 }

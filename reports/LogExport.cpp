@@ -232,10 +232,10 @@ bool Vantorelix::ExportLog(const WDL_String& path, bool fresh)
 {
   const HistoryReader history(*this);
   const size_t size = history.InitialSize();
-  ReportFile file(path.Get(), fresh ? ReportFile::kFresh : ReportFile::kReplace);
-  if (BeginReport(file, size))
-    LogWriter(file, history.Settings()).Write(history.At(0), history.At(size - 1));
-  return file.Close();
+  return WriteReport(path.Get(), fresh, [&history, size](ReportFile& file) {
+    if (BeginReport(file, size))
+      LogWriter(file, history.Settings()).Write(history.At(0), history.At(size - 1));
+  });
 }
 
 void Vantorelix::AutoExportFiles()

@@ -5,8 +5,6 @@
 #include "meter-plugin/DisplayLabels.h"
 #include "meter-plugin/Vantorelix.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdarg>
 #include <charconv>
@@ -46,33 +44,6 @@ DecimalText::DecimalText(double value, int precision, bool decimalComma)
     std::replace(mText, mText + mLength, '.', ',');
 }
 
-ReportFile::ReportFile(const char* path, Mode mode)
-{
-  if (!path || !*path)
-    return;
-  mFile = mode == kFresh ? iplug::CreateFreshFile(path) : std::fopen(path, "wb");
-  struct stat info;
-  if (mFile && fstat(fileno(mFile), &info) == 0 && S_ISREG(info.st_mode))
-    mPath = path;
-}
-
-ReportFile::~ReportFile()
-{
-  Close();
-}
-
-bool ReportFile::Close()
-{
-  if (!mFile)
-    return false;
-  bool whole = std::fflush(mFile) == 0 && !std::ferror(mFile) && !mFailed;
-  whole = std::fclose(mFile) == 0 && whole;
-  mFile = nullptr;
-  if (!whole && !mPath.empty())
-    std::remove(mPath.c_str());
-  return whole;
-}
-
 void ReportFile::Printf(const char* format, ...)
 {
   va_list args;
@@ -82,10 +53,18 @@ void ReportFile::Printf(const char* format, ...)
   va_end(args);
 }
 
+bool WriteReport(const char* path, bool fresh, const std::function<void(ReportFile&)>& write)
+{
+  const iplug::LinkAtPath link = fresh ? iplug::LinkAtPath::kReplace : iplug::LinkAtPath::kFollow;
+  return iplug::WriteWholeFile(path, link, [&write](FILE* file) {
+    ReportFile report(file);
+    write(report);
+    return report.Written();
+  });
+}
+
 bool BeginReport(ReportFile& file, size_t points)
 {
-  if (!file.IsOpen())
-    return false;
   if (points == 0)
   {
     file.Write("No Data\r\n");

@@ -7,6 +7,7 @@
 #include "meter-plugin/MeterSettings.h"
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -56,24 +57,17 @@ private:
   size_t mLength = 0;
 };
 
-// A report file opened for writing in binary mode; closed by Close or when it goes. A file that
-// could not be written whole (a full disk, a size limit) is removed on closing, so that no
-// cut-off report is left looking complete.
+// A report's text on its way into the file WriteReport stages, noting whether every write went
+// through.
 class ReportFile
 {
 public:
-  // kReplace writes to whatever the path names, as the user chose it; kFresh is for a name the
-  // plug-in makes up in its data folder, which others may write to: nothing that lies at the name
-  // is written through or waited on.
-  enum Mode { kReplace, kFresh };
-  explicit ReportFile(const char* path, Mode mode = kReplace);
-  ~ReportFile();
+  explicit ReportFile(FILE* file) : mFile(file) {}
   ReportFile(const ReportFile&) = delete;
   ReportFile& operator=(const ReportFile&) = delete;
 
-  bool IsOpen() const { return mFile != nullptr; }
-  // Closes the file; whether it was written whole. A file that never opened was not.
-  bool Close();
+  // Whether all that was written went into the file.
+  bool Written() const { return !mFailed; }
   void Write(std::string_view text)
   {
     if (std::fwrite(text.data(), 1, text.size(), mFile) != text.size())
@@ -83,13 +77,21 @@ public:
   void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 private:
-  FILE* mFile = nullptr;
-  std::string mPath;  // set for a regular file, the only kind removed after a failed write
+  FILE* mFile;
   bool mFailed = false;
 };
 
-// Given the opened file and the number of history points, answers whether the report body is to
-// follow. A file that did not open gets nothing; an empty history gets "No Data".
+// Writes a report whole or not at all (iplug::WriteWholeFile): write fills a file made beside the
+// one path names, which takes that one's place only once it is complete. So no cut-off report is
+// left looking complete, a failed export leaves what lay at the path as it was, and exports of one
+// name at once never make each other fail: the last to finish stays. A path the user chose is
+// written through its symbolic links; fresh is for a name the plug-in makes up in its data folder,
+// which others may write to, where a link is replaced and nothing lying at the name is written
+// through or waited on. Whether the report was written.
+bool WriteReport(const char* path, bool fresh, const std::function<void(ReportFile&)>& write);
+
+// Given the number of history points, answers whether the report body is to follow: an empty
+// history gets "No Data".
 bool BeginReport(ReportFile& file, size_t points);
 
 // A value measured with the current gate. Below Dial it goes out under its plain name; in Dial

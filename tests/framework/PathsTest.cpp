@@ -137,9 +137,9 @@ TEST(RegularFile, ReadsOnlyRegularFilesUpToTheLimit)
   fs::remove_all(folder);
 }
 
-// A fresh file replaces whatever lies at its name, never writing through it nor waiting on it: the
-// file a link points at keeps its bytes, and a FIFO is not opened.
-TEST(RegularFile, AFreshFileReplacesWhatLiesAtItsName)
+// A whole file at a name the program makes up replaces whatever lies there, never writing through
+// it nor waiting on it: the file a link points at keeps its bytes, and a FIFO is not opened.
+TEST(RegularFile, AWholeFileAtAMadeUpNameReplacesWhatLiesThere)
 {
   const fs::path folder = MadeFolder("vantorelix-fresh");
   const fs::path kept = folder / "kept", path = folder / "made-up";
@@ -156,10 +156,8 @@ TEST(RegularFile, AFreshFileReplacesWhatLiesAtItsName)
     std::ofstream(kept) << "keep";
     fs::remove(path);
     plant();
-    FILE* file = iplug::CreateFreshFile(path.c_str());
-    ASSERT_NE(file, nullptr);
-    std::fputs("new", file);
-    std::fclose(file);
+    ASSERT_TRUE(iplug::WriteWholeFile(path.c_str(), iplug::LinkAtPath::kReplace,
+                                      [](FILE* file) { return std::fputs("new", file) >= 0; }));
     std::string bytes;
     EXPECT_TRUE(iplug::ReadRegularFile(path.c_str(), 100, bytes));
     EXPECT_EQ(bytes, "new");

@@ -126,9 +126,9 @@ TEST_F(ColorFilesTest, MeterFileLoadsDefensively)
   EXPECT_EQ(MeterA(), before);
 }
 
-// Each save the user starts in the editor: one the disk cannot take whole leaves the file that
-// was there as it was (an export, written in place, leaves none rather than a cut-off report) and
-// tells the user, naming the file; one the disk takes replaces it, telling nothing.
+// Each save the user starts in the editor, the exports too: one the disk cannot take whole leaves
+// the file that was there as it was and tells the user, naming the file; one the disk takes
+// replaces it, telling nothing.
 TEST(EditorSave, AFailedSaveKeepsTheOldFileAndIsTold)
 {
   const std::string folder = TempFolder();
@@ -147,24 +147,21 @@ TEST(EditorSave, AFailedSaveKeepsTheOldFileAndIsTold)
     WDL_String* chosen;  // where the editor holds the path the user chose; null for a path of its own
     std::string path;
     std::string start;  // of the file saved
-    bool keepsTheOldFile;
   };
   const Save saves[] = {
     {"read-out colours", kActionSaveReadoutColors,
-     chosen(kActionSaveReadoutColors, &Positions::readoutColorsSave, "gcls"), folder + "/colours.gcls", "gcls\n01\n#",
-     true},
+     chosen(kActionSaveReadoutColors, &Positions::readoutColorsSave, "gcls"), folder + "/colours.gcls", "gcls\n01\n#"},
     {"meter colours A", kActionSaveMeterColorsA, chosen(kActionSaveMeterColorsA, &Positions::meterColorsASave, "mcls"),
-     folder + "/a.mcls", "mcls\n01\n#", true},
+     folder + "/a.mcls", "mcls\n01\n#"},
     {"meter colours B", kActionSaveMeterColorsB, chosen(kActionSaveMeterColorsB, &Positions::meterColorsBSave, "mcls"),
-     folder + "/b.mcls", "mcls\n01\n#", true},
-    {"preset", kActionSavePresetFile, &plug.AddPresetMenu().mChosenFile, folder + "/mine.zvp", "<?xml", true},
-    {"default preset", kActionSaveDefaultPreset, nullptr, plug.AUFolder() + std::string("/default.zvp"), "<?xml", true},
-    {"preset source", kActionDumpPresets, nullptr, plug.DataFolder() + std::string("/preset.txt"), "mmax_presets++;",
-     true},
+     folder + "/b.mcls", "mcls\n01\n#"},
+    {"preset", kActionSavePresetFile, &plug.AddPresetMenu().mChosenFile, folder + "/mine.zvp", "<?xml"},
+    {"default preset", kActionSaveDefaultPreset, nullptr, plug.AUFolder() + std::string("/default.zvp"), "<?xml"},
+    {"preset source", kActionDumpPresets, nullptr, plug.DataFolder() + std::string("/preset.txt"), "mmax_presets++;"},
     {"CSV export", kActionExportCsv, chosen(kActionExportCsv, &Positions::csvExport, "csv"), folder + "/out.csv",
-     "Time,", false},
+     "Time,"},
     {"log export", kActionExportLog, chosen(kActionExportLog, &Positions::logExport, "log"), folder + "/out.log",
-     "--- Vantorelix LogFile", false},
+     "--- Vantorelix LogFile"},
   };
   for (const Save& save : saves)
   {
@@ -177,11 +174,7 @@ TEST(EditorSave, AFailedSaveKeepsTheOldFileAndIsTold)
       const FileSizeLimit limit(32);
       plug.ParameterChanged(save.action, iplug::kEditor, -1);
     }
-    EXPECT_EQ(std::filesystem::exists(save.path), save.keepsTheOldFile);
-    if (save.keepsTheOldFile)
-    {
-      EXPECT_EQ(ReadFile(save.path), "the file saved before\n");
-    }
+    EXPECT_EQ(ReadFile(save.path), "the file saved before\n");
     for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(save.path).parent_path()))
       EXPECT_NE(entry.path().filename().string().rfind(".vantorelix-", 0), 0u) << entry.path();  // nothing staged
     ASSERT_EQ(plug.alerts.size(), told + 1);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace reports_test;
@@ -298,6 +299,105 @@ TEST_F(ExportTest, AReportCutShortIsNotLeftBehind)
   }
   EXPECT_FALSE(std::filesystem::exists(Path("cut.csv")));
   EXPECT_FALSE(std::filesystem::exists(Path("cut.log")));
+}
+
+// An export to a path the user chose is written whole or not at all: one the disk cannot take
+// whole leaves what lay at the path as it was, an earlier file with its contents, and nothing else
+// behind. A symbolic link there is written through: the file it leads to takes the export and the
+// link stays.
+TEST_F(ExportTest, AFailedExportLeavesWhatLayAtTheChosenPath)
+{
+  namespace fs = std::filesystem;
+  AllColumns(true);
+  AddPoints(200);
+  const std::string csv = Csv(), log = Log();
+  ASSERT_GT(log.size(), 512u);
+  const std::string chosen = Path("chosen"), elsewhere = Path("elsewhere");
+  const struct
+  {
+    const char* what;
+    bool earlier;  // whether a file lies there before
+    bool link;     // whether the path is a link to a file in another folder
+  } cases[] = {
+    {"nothing there", false, false},
+    {"an earlier file", true, false},
+    {"a link to an earlier file", true, true},
+    {"a link to no file yet", false, true},
+  };
+  const auto count = [](const std::string& dir) {
+    return std::distance(fs::directory_iterator(dir), fs::directory_iterator());
+  };
+  for (const auto& c : cases)
+  {
+    for (const auto& [kind, whole] : {std::pair{"csv", csv}, std::pair{"log", log}})
+    {
+      SCOPED_TRACE(std::string(c.what) + ", " + kind);
+      fs::remove_all(chosen);
+      fs::remove_all(elsewhere);
+      fs::create_directories(chosen);
+      fs::create_directories(elsewhere);
+      const std::string path = chosen + "/report." + kind, target = elsewhere + "/report." + kind;
+      if (c.link)
+        fs::create_symlink(target, path);
+      if (c.earlier)
+        WriteFile(c.link ? target : path, "earlier");
+      const auto exportTo = [&] {
+        const WDL_String to(path.c_str());
+        return kind == std::string("csv") ? plug.ExportCsv(to) : plug.ExportLog(to);
+      };
+      {
+        const FileSizeLimit limit(512);
+        EXPECT_FALSE(exportTo());
+      }
+      EXPECT_EQ(count(chosen), c.earlier || c.link ? 1 : 0);
+      EXPECT_EQ(count(elsewhere), c.earlier && c.link ? 1 : 0);
+      EXPECT_EQ(fs::is_symlink(path), c.link);
+      EXPECT_EQ(fs::exists(path), c.earlier);
+      if (c.earlier)
+      {
+        EXPECT_EQ(ReadFile(path), "earlier");
+      }
+
+      EXPECT_TRUE(exportTo());
+      EXPECT_EQ(ReadFile(path), whole);
+      EXPECT_EQ(fs::is_symlink(path), c.link);
+      EXPECT_EQ(count(chosen), 1);
+      EXPECT_EQ(count(elsewhere), c.link ? 1 : 0);
+    }
+  }
+}
+
+// Two instances exporting under one name at once (the automatic export's names go by the second)
+// both succeed: neither's file is taken from under the other, and the name ends up holding one of
+// the two exports whole, with nothing else left in the folder.
+TEST_F(ExportTest, ExportsUnderOneNameAtOnceAllSucceed)
+{
+  namespace fs = std::filesystem;
+  AllColumns(true);
+  AddPoints(20);
+  const std::string csv = Csv();
+  const std::string shared = Path("shared");
+  fs::create_directories(shared);
+  const std::string path = shared + "/Vantorelix-LMData-20261209-143005.csv";
+  Vantorelix other;  // an empty history: "No Data"
+  std::atomic<bool> stop{false};
+  std::atomic<int> otherFailed{0};
+  std::thread rival([&] {
+    while (!stop)
+      if (!other.ExportCsv(WDL_String(path.c_str()), true))
+        ++otherFailed;
+  });
+  int failed = 0;
+  for (int n = 0; n < 300; ++n)
+    if (!plug.ExportCsv(WDL_String(path.c_str()), true))
+      ++failed;
+  stop = true;
+  rival.join();
+  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(otherFailed, 0);
+  const std::string last = ReadFile(path);
+  EXPECT_TRUE(last == csv || last == "No Data\r\n") << last.substr(0, 100);
+  EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 1);
 }
 
 // The automatic export makes its names up in the data folder, which every user can write to: a
