@@ -20,7 +20,8 @@ public:
 
   // After the take has ended: an empty string, or which of the two files did not appear, whole
   // and new, in the data folder. A plug-in without both settings on exports nothing, and is not
-  // looked at.
+  // looked at. The files say nothing of who wrote them: one that another instance or run of the
+  // plug-in exports into the same folder meanwhile counts as this run's.
   std::string Check(const HostedUnit& hosted) const;
 
 private:

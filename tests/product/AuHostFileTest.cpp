@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -318,9 +319,9 @@ TEST_F(AuHostFile, AutomaticExportWritesTheWholeTake)
 }
 
 // The plug-in says nothing when its automatic export cannot be written, to a full disk (a limit on
-// the size of the files written stands in for it: the log fits, the table does not) or into a
-// read-only data folder: au-host looks for both files and fails the run in one line, leaving the
-// run's own files unwritten.
+// the size of the files written stands in for it: the log fits, the table does not), into a
+// read-only data folder, or at a log's name a folder holds: au-host looks for both files and fails
+// the run in one line that names the missing ones, leaving the run's own files unwritten.
 TEST_F(AuHostFile, AnAutomaticExportThatIsNotWrittenFailsTheRun)
 {
   namespace fs = std::filesystem;
@@ -330,10 +331,12 @@ TEST_F(AuHostFile, AnAutomaticExportThatIsNotWrittenFailsTheRun)
     const char* what;
     const char* limit;
     bool readOnly;
+    bool logNamesTaken;
     const char* missing;
   } cases[] = {
-    {"full", "trap '' XFSZ; ulimit -f 8; ", false, "no CSV table"},
-    {"read-only", "", true, "no log and no CSV table"},
+    {"full", "trap '' XFSZ; ulimit -f 8; ", false, false, "no CSV table"},
+    {"read-only", "", true, false, "no log and no CSV table"},
+    {"log names taken", "", false, true, "no log"},
   };
   for (const auto& c : cases)
   {
@@ -342,6 +345,16 @@ TEST_F(AuHostFile, AnAutomaticExportThatIsNotWrittenFailsTheRun)
       continue;
     const std::string data = Path(c.what), out = Path(std::string(c.what) + ".plist");
     fs::create_directories(data + "/Vantorelix/AU");
+    // A folder at the log's name of each second the run may end in, which no file replaces.
+    for (int second = 0; c.logNamesTaken && second < 120; ++second)
+    {
+      const time_t at = std::time(nullptr) + second;
+      tm local = {};
+      localtime_r(&at, &local);
+      char name[64];
+      std::strftime(name, sizeof name, "/Vantorelix/Vantorelix-Log-%Y%m%d-%H%M%S.log", &local);
+      fs::create_directories(data + name);
+    }
     if (c.readOnly)
       fs::permissions(data + "/Vantorelix", fs::perms::owner_read | fs::perms::owner_exec);
     const Measurement run = Measure(Quoted(in) + " --set Sync=On --set AutoExportLogCSV=On --state-out " + Quoted(out),
