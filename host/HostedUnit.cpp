@@ -176,11 +176,19 @@ std::string HostedUnit::LoadPreset(const std::string& nameOrNumber)
   if (number < 0 && ParseNumber(nameOrNumber, parsed) && parsed >= 0 && parsed < double(presets.size()) &&
       parsed == double(int(parsed)))
     number = int(parsed);
-  // Else one of the plug-in's own, which only its editor's preset menu offers.
+  // Else one of the plug-in's own, which only its editor's preset menu offers: a name that menu
+  // cannot be asked about is not known to be wrong.
   if (number < 0)
-    return PresetMenu(mUnit).ChooseFactoryPreset(nameOrNumber)
-             ? ""
-             : "unknown preset \"" + nameOrNumber + "\" (au-host list-presets shows the names and numbers)";
+  {
+    std::string unreachable;
+    if (PresetMenu(mUnit).ChooseFactoryPreset(nameOrNumber, unreachable))
+      return "";
+    return unreachable.empty()
+             ? "unknown preset \"" + nameOrNumber + "\" (au-host list-presets shows the names and numbers)"
+             : "preset \"" + nameOrNumber +
+                 "\" is not among the host's presets, and the editor's factory presets cannot be looked up: " +
+                 unreachable;
+  }
   const AUPreset preset{number, nullptr};
   const OSStatus status = AudioUnitSetProperty(mUnit, kAudioUnitProperty_CurrentPreset, kAudioUnitScope_Global, 0,
                                                &preset, sizeof preset);

@@ -31,14 +31,14 @@ private:
 
 }  // namespace
 
-bool PresetMenu::InFactoryMenu(const std::function<NSMenuItem*(NSMenu& factory)>& choose) const
+std::string PresetMenu::InFactoryMenu(const std::function<NSMenuItem*(NSMenu& factory)>& choose) const
 {
   EditorHost editor(mUnit);
-  if (!editor.Open().empty())
-    return false;
+  if (std::string problem = editor.Open(); !problem.empty())
+    return problem;
   const std::optional<NSPoint> button = editor.FindByTooltip(kPresetMenuTooltip);
   if (!button)
-    return false;
+    return "the editor shows no preset menu (are its tooltips switched off?)";
   bool found = false;
   MenuChooser chooser([&](NSMenu& menu) -> NSMenuItem* {
     const NSMenuItem* factory = menu.itemWithTitle("Factory");
@@ -49,13 +49,13 @@ bool PresetMenu::InFactoryMenu(const std::function<NSMenuItem*(NSMenu& factory)>
   });
   editor.Click(*button);
   platform::RunMainLoop();  // what the choice left for the next pass
-  return found;
+  return found ? "" : "the editor's preset menu offers no factory presets";
 }
 
-std::vector<std::string> PresetMenu::FactoryPresets() const
+std::vector<std::string> PresetMenu::FactoryPresets(std::string& unreachable) const
 {
   std::vector<std::string> names;
-  InFactoryMenu([&](NSMenu& factory) -> NSMenuItem* {
+  unreachable = InFactoryMenu([&](NSMenu& factory) -> NSMenuItem* {
     for (NSInteger i = 0; i < factory.numberOfItems(); ++i)
       if (const NSMenuItem* item = factory.itemAtIndex(i); item && !item->isSeparatorItem())
         names.push_back(item->title());
@@ -64,12 +64,12 @@ std::vector<std::string> PresetMenu::FactoryPresets() const
   return names;
 }
 
-bool PresetMenu::ChooseFactoryPreset(const std::string& name) const
+bool PresetMenu::ChooseFactoryPreset(const std::string& name, std::string& unreachable) const
 {
   const std::string prefix = kFactoryPrefix;
   const std::string title = name.rfind(prefix, 0) == 0 ? name.substr(prefix.size()) : name;
   bool chosen = false;
-  InFactoryMenu([&](NSMenu& factory) {
+  unreachable = InFactoryMenu([&](NSMenu& factory) {
     NSMenuItem* item = factory.itemWithTitle(title);
     chosen = item != nullptr;
     return item;

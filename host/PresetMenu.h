@@ -21,16 +21,19 @@ public:
 
   explicit PresetMenu(AudioUnit unit) : mUnit(unit) {}
 
-  // The names of the factory presets; none where the plug-in has no editor or no such menu.
-  std::vector<std::string> FactoryPresets() const;
-  // Loads the factory preset of that name ("NAME" or "Factory/NAME"); false when the menu offers
-  // none of that name, and nothing changed.
-  bool ChooseFactoryPreset(const std::string& name) const;
+  // The names of the factory presets. Where the menu cannot be reached there are none, and
+  // unreachable says why (as "the plug-in offers no editor"); else it is left empty.
+  std::vector<std::string> FactoryPresets(std::string& unreachable) const;
+  // Loads the factory preset of that name ("NAME" or "Factory/NAME"); false when nothing changed,
+  // with unreachable saying why the menu could not be reached, or left empty when the menu offers
+  // no preset of that name.
+  bool ChooseFactoryPreset(const std::string& name, std::string& unreachable) const;
 
 private:
   // Opens the editor and its preset menu, and hands the factory sub-menu to the choice, whose
-  // item is chosen (none: the menu is dismissed); false when there was no such sub-menu.
-  bool InFactoryMenu(const std::function<NSMenuItem*(NSMenu& factory)>& choose) const;
+  // item is chosen (none: the menu is dismissed); returns an empty string, or why there was no
+  // such sub-menu to hand: the editor did not open, or shows no preset menu.
+  std::string InFactoryMenu(const std::function<NSMenuItem*(NSMenu& factory)>& choose) const;
 
   AudioUnit mUnit;
 };

@@ -169,13 +169,19 @@ int ListParams(AudioUnit unit)
 }
 
 // The presets the host sees, by number, then those of the editor's preset menu, by the name
-// --preset takes.
+// --preset takes. A menu that cannot be reached leaves the list at the host's, which is still
+// right and whole for what it names (a plug-in without an editor has no other presets), with a
+// line on stderr that says why.
 int ListPresets(AudioUnit unit)
 {
   const std::vector<std::string> presets = host::HostedUnit(unit).FactoryPresets();
+  std::string unreachable;
+  const std::vector<std::string> factory = host::PresetMenu(unit).FactoryPresets(unreachable);
+  if (!unreachable.empty())
+    std::fprintf(stderr, "au-host: note: the editor's factory presets are not listed: %s\n", unreachable.c_str());
   for (size_t i = 0; i < presets.size(); ++i)
     std::printf("%zu: %s\n", i, presets[i].c_str());
-  for (const std::string& name : host::PresetMenu(unit).FactoryPresets())
+  for (const std::string& name : factory)
     std::printf("%s%s\n", host::PresetMenu::kFactoryPrefix, name.c_str());
   return 0;
 }

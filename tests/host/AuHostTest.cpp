@@ -18,6 +18,11 @@
 
 namespace {
 
+// What list-presets says of the test plug-in, which has no editor, whose preset menu would offer
+// presets of its own.
+constexpr const char* kNoEditor =
+  "au-host: note: the editor's factory presets are not listed: the plug-in offers no editor\n";
+
 struct Outcome
 {
   std::string out;
@@ -210,8 +215,12 @@ TEST_F(AuHostMeasure, RefusesBadRequestsAndWritesNothing)
     {"--set Polarity=0.5", "au-host: value 0.5 of \"Polarity\" is not a whole number (0 to 1)"},
     {"--set Nope=1", "au-host: unknown parameter \"Nope\" (au-host list-params shows the names)"},
     {"--set Polarity=Sideways", "au-host: \"Sideways\" is not a value of \"Polarity\" (Normal, Inverted)"},
-    {"--preset Loud", "au-host: unknown preset \"Loud\" (au-host list-presets shows the names and numbers)"},
-    {"--preset 1", "au-host: unknown preset \"1\" (au-host list-presets shows the names and numbers)"},
+    {"--preset Loud",
+     "au-host: preset \"Loud\" is not among the host's presets, and the editor's factory presets cannot be looked "
+     "up: the plug-in offers no editor"},
+    {"--preset 1",
+     "au-host: preset \"1\" is not among the host's presets, and the editor's factory presets cannot be looked up: "
+     "the plug-in offers no editor"},
     {"--state-in " + Path("missing.plist"), "au-host: cannot read the state file " + Path("missing.plist")},
     {"--state-out " + Path("no/folder.plist"), "au-host: cannot write the state file " + Path("no/folder.plist")},
   };
@@ -242,7 +251,8 @@ TEST_F(AuHostMeasure, AResultStdoutCannotTakeFails)
     std::ofstream(Path("state.plist")) << "the state saved before\n";
     const Outcome run = AuHost(arguments, "/dev/full");
     EXPECT_EQ(run.status, 1) << arguments;
-    EXPECT_EQ(run.out, "au-host: cannot write to standard output\n") << arguments;
+    const std::string note = arguments.find("list-presets") == std::string::npos ? "" : kNoEditor;
+    EXPECT_EQ(run.out, note + "au-host: cannot write to standard output\n") << arguments;
     EXPECT_FALSE(std::filesystem::exists(Path("out.wav"))) << arguments;
     EXPECT_EQ(Text(Path("state.plist")), "the state saved before\n") << arguments;
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(mFolder), {}), 2) << arguments;  // no staged file
@@ -464,7 +474,7 @@ TEST(AuHost, ListsParametersAndPresets)
   EXPECT_EQ(AuHost("--plugin " TEST_GAIN_BUNDLE " list-params").out,
             "0: Gain = 0.0 [-60.0 .. 12.0]\n1: Mute = off [off .. on]\n2: Polarity = Normal [Normal .. Inverted]\n"
             "3: OUT:Ticks = 0 [0 .. 1000000000]\n");
-  EXPECT_EQ(AuHost("--plugin " TEST_GAIN_BUNDLE " --entry list-presets").out, "0: Quiet\n");
+  EXPECT_EQ(AuHost("--plugin " TEST_GAIN_BUNDLE " --entry list-presets").out, kNoEditor + std::string("0: Quiet\n"));
 }
 
 TEST(AuHost, HelpPrintsTheUsageAndSucceeds)

@@ -620,6 +620,56 @@ TEST_F(AuHostFile, SettingTheEditorsOwnSettingsIsWarnedOf)
   EXPECT_EQ(Measure(Quoted(SAMPLE_WAV) + " --set \"GUI Layout=Compact\"").err, "");
 }
 
+// The editor's factory presets are read in its preset menu, found by its tooltip. Where that menu
+// cannot be reached (no editor, or tooltips switched off by the default preset) a preset of it is
+// not called unknown: the run says why it could not be looked up, and list-presets lists the
+// host's alone, with a line that says why the rest are missing. (list-presets, which leaves the
+// unit uninitialised, still finds the menu with the default preset's tooltips off.)
+TEST_F(AuHostFile, AFactoryPresetOutOfReachSaysWhy)
+{
+  const std::string tone = Quoted(ToneFile("tone.wav", 0.0, 0.2));
+  const std::string data = Path(".local/share/Vantorelix");
+  plugin_test::PresetDoc tooltipsOff;
+  tooltipsOff.params = "<Param name=\"Toggle Tooltips\" val=\"0\" />";
+  const struct
+  {
+    const char* name;
+    const char* file;  // in the data folder, or none
+    std::string text;
+    std::string reason;  // empty where the menu is reached
+    bool listing;        // whether list-presets is looked at
+  } cases[] = {
+    {"menu reached", nullptr, "", "", true},
+    {"no editor", "plugin.ini", "HasUI=0\n", "the plug-in offers no editor", true},
+    {"tooltips off", "AU/default.zvp", tooltipsOff.Text(),
+     "the editor shows no preset menu (are its tooltips switched off?)", false},
+  };
+  const std::string offline = "VANTORELIX_UPDATE_SERVER=http://127.0.0.1:9 ";
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(Path(".local"));
+    std::filesystem::create_directories(data + "/AU");
+    if (c.file)
+      plugin_test::WriteFile(data + "/" + c.file, c.text);
+    const Measurement run = Measure(tone + " --preset Podcast", offline);
+    EXPECT_EQ(run.status, c.reason.empty() ? 0 : 1);
+    EXPECT_EQ(run.err, c.reason.empty() ? ""
+                                        : "au-host: preset \"Podcast\" is not among the host's presets, and the "
+                                          "editor's factory presets cannot be looked up: " +
+                                            c.reason + "\n");
+    if (!c.listing)
+      continue;
+    const auto listed = Shell(offline + "HOME=" + Quoted(folder) + " " + Quoted(AU_HOST) + " list-presets 2>" +
+                              Quoted(Path("stderr.txt")));
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_EQ(listed.out.substr(0, 8), "0: Init\n");
+    EXPECT_EQ(listed.out.find("Factory/Podcast\n") != std::string::npos, c.reason.empty()) << listed.out;
+    EXPECT_EQ(plugin_test::ReadFile(Path("stderr.txt")),
+              c.reason.empty() ? "" : "au-host: note: the editor's factory presets are not listed: " + c.reason + "\n");
+  }
+}
+
 // A value out of range is refused with the parameter's bounds written exactly, in as few digits
 // as name them.
 TEST_F(AuHostFile, AValueOutOfRangeNamesTheBoundsExactly)
