@@ -50,6 +50,20 @@ bool Offers(const platform::FileQuestion& question, const char* type)
   return std::find(types.begin(), types.end(), type) != types.end();
 }
 
+// Stages the export's file; an export takes the place of a regular file only, as every file of a
+// run does, and only of one that can be opened for writing: it replaces only what it could have
+// written over. For a file staged before, temporary is the same one.
+std::string StageExport(const ExportButton& button, const std::string& file, StagedFiles& staged,
+                        std::string& temporary)
+{
+  if (std::string problem = RefusedTarget(file); !problem.empty())
+    return problem;
+  std::error_code error;
+  if (std::filesystem::exists(file, error) && !Writable(file))
+    return "cannot write " + file + ": it cannot be opened for writing";
+  return staged.Stage(file, temporary, Ending(button));
+}
+
 }  // namespace
 
 ExportAnswers::ExportAnswers(ExportFiles files, StagedFiles& staged)
@@ -82,6 +96,18 @@ std::optional<std::string> ExportAnswers::ChoosePath(const platform::FileQuestio
   return std::nullopt;
 }
 
+std::string StageExports(const ExportFiles& files, StagedFiles& staged)
+{
+  for (const ExportButton& button : kButtons)
+    if (const std::string& file = files.*button.file; !file.empty())
+    {
+      std::string temporary;
+      if (std::string problem = StageExport(button, file, staged, temporary); !problem.empty())
+        return problem;
+    }
+  return "";
+}
+
 std::string Export(EditorHost& editor, const ExportFiles& files, StagedFiles& staged)
 {
   const ExportAnswers answers(files, staged);
@@ -91,15 +117,8 @@ std::string Export(EditorHost& editor, const ExportFiles& files, StagedFiles& st
     if (file.empty())
       continue;
     const std::string nothingWritten = "cannot write " + file + ": the plug-in wrote no file there";
-    // An export takes the place of a regular file only, as every file of a run does, and only of
-    // one that can be opened for writing: it replaces only what it could have written over.
-    if (std::string problem = RefusedTarget(file); !problem.empty())
-      return problem;
-    std::error_code error;
-    if (std::filesystem::exists(file, error) && !Writable(file))
-      return "cannot write " + file + ": it cannot be opened for writing";
     std::string temporary;
-    if (std::string problem = staged.Stage(file, temporary, Ending(button)); !problem.empty())
+    if (std::string problem = StageExport(button, file, staged, temporary); !problem.empty())
       return problem;
     // The plug-in says nothing when it cannot open the file: only a file it makes may stand there.
     std::remove(temporary.c_str());
@@ -108,6 +127,7 @@ std::string Export(EditorHost& editor, const ExportFiles& files, StagedFiles& st
       return std::string("the editor shows no .") + button.type + " export button (are its tooltips switched off?)";
     editor.Click(*at);
     platform::RunMainLoop();  // what the click left for the next pass
+    std::error_code error;
     if (!std::filesystem::is_regular_file(temporary, error))
       return nothingWritten;
   }

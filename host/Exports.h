@@ -37,6 +37,10 @@ private:
   platform::Person* mBefore;
 };
 
+// Stages the file of each export given, so that one that cannot be written fails a run before
+// its render; returns an empty string, or what went wrong.
+std::string StageExports(const ExportFiles& files, StagedFiles& staged);
+
 // Clicks the export buttons of the open editor for the files given, each written to the file
 // staged for it; returns an empty string, or what went wrong.
 std::string Export(EditorHost& editor, const ExportFiles& files, StagedFiles& staged);

@@ -271,8 +271,8 @@ std::string HostedUnit::SaveStateFile(const std::string& path, StagedFiles& stag
 {
   const std::string unwritable = "cannot write the state file " + path;
   std::string temporary;
-  if (!staged.Stage(path, temporary).empty())
-    return unwritable;
+  if (std::string problem = staged.Stage(path, temporary); !problem.empty())
+    return problem;
   CFPropertyListRef state = nullptr;
   UInt32 size = sizeof state;
   const OSStatus status = AudioUnitGetProperty(mUnit, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &state,

@@ -421,6 +421,17 @@ void WarnOfUnmeasuredChannels(const HostedUnit& hosted, const std::string& name,
                name.c_str(), channels, chosen.c_str(), measured, remedy.c_str());
 }
 
+// Stages every file the run writes, before anything is read: a path that cannot be written fails
+// the run at once rather than after the render, and leaves standard input unread.
+std::string StageOutputs(const MeasureOptions& options, StagedFiles& files)
+{
+  for (const std::string* file : {&options.out, &options.stateOut})
+    if (std::string temporary; !file->empty())
+      if (std::string problem = files.Stage(*file, temporary); !problem.empty())
+        return problem;
+  return StageExports(options.exports, files);
+}
+
 }  // namespace
 
 bool ParseRawFormat(const std::string& text, RawFormat& format)
@@ -461,6 +472,8 @@ std::string Measure(AudioUnit unit, const MeasureOptions& options, const Measure
   // can fail: a run that fails leaves each path as it was, the input among them.
   StagedFiles own;
   StagedFiles& files = stages.files ? *stages.files : own;
+  if (std::string problem = StageOutputs(options, files); !problem.empty())
+    return problem;
   const bool stream = options.file == "-";
   const std::string name = stream ? "standard input" : options.file;
   // Ctrl-C or a request to end: standard input, which may keep a run waiting for audio that comes
@@ -525,7 +538,7 @@ std::string Measure(AudioUnit unit, const MeasureOptions& options, const Measure
   const UInt32 channels = input.Channels();
   if (keep)
   {
-    std::string temporary;
+    std::string temporary;  // the file staged before
     if (std::string problem = files.Stage(options.out, temporary); !problem.empty())
       return problem;
     if (const int code = output.Open(temporary.c_str(), input.Channels(), input.Bits(), input.SampleRate(),

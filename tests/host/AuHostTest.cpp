@@ -222,7 +222,8 @@ TEST_F(AuHostMeasure, RefusesBadRequestsAndWritesNothing)
      "au-host: preset \"1\" is not among the host's presets, and the editor's factory presets cannot be looked up: "
      "the plug-in offers no editor"},
     {"--state-in " + Path("missing.plist"), "au-host: cannot read the state file " + Path("missing.plist")},
-    {"--state-out " + Path("no/folder.plist"), "au-host: cannot write the state file " + Path("no/folder.plist")},
+    {"--state-out " + Path("no/folder.plist"),
+     "au-host: cannot write " + Path("no/folder.plist") + ": cannot create it"},
   };
   for (const Case& c : cases)
   {

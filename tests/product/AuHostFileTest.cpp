@@ -788,7 +788,7 @@ TEST_F(AuHostFile, AFailedRunLeavesNoExportBehind)
      "au-host: cannot write /nonexistent/a.log: cannot create it\n",
      {csv}},
     {" --csv " + Quoted(csv) + " --log " + Quoted(log) + " --state-out /nonexistent/s.plist",
-     "au-host: cannot write the state file /nonexistent/s.plist\n",
+     "au-host: cannot write /nonexistent/s.plist: cannot create it\n",
      {csv, log}},
     {" --csv /nonexistent/a.csv --log " + Quoted(kept),
      "au-host: cannot write /nonexistent/a.csv: cannot create it\n",
@@ -823,7 +823,7 @@ TEST_F(AuHostFile, AFailedRunLeavesEveryPathAsItWas)
     std::string command, arguments, err;
   } cases[] = {
     {"measure", over + " --log " + Quoted(Path("a.log")) + " --state-out /nonexistent/s.plist",
-     "au-host: cannot write the state file /nonexistent/s.plist\n"},
+     "au-host: cannot write /nonexistent/s.plist: cannot create it\n"},
     {"measure", over + " --log /nonexistent/a.log --state-out " + Quoted(Path("s.plist")),
      "au-host: cannot write /nonexistent/a.log: cannot create it\n"},
     {"measure",
@@ -831,7 +831,7 @@ TEST_F(AuHostFile, AFailedRunLeavesEveryPathAsItWas)
        Quoted(Path("free.plist")) + " --log /nonexistent/a.log",
      "au-host: cannot write /nonexistent/a.log: cannot create it\n"},
     {"editor", over + " --png " + Quoted(Path("free.png")) + " --click 499,26 --state-out /nonexistent/s.plist",
-     "au-host: cannot write the state file /nonexistent/s.plist\n"},
+     "au-host: cannot write /nonexistent/s.plist: cannot create it\n"},
   };
   const std::map<std::string, std::string> before = FolderContents(folder);
   for (const auto& c : cases)
@@ -842,6 +842,37 @@ TEST_F(AuHostFile, AFailedRunLeavesEveryPathAsItWas)
     EXPECT_EQ(run.out, "") << c.arguments;
     EXPECT_EQ(plugin_test::ReadFile(Path("stderr.txt")), c.err) << c.arguments;
     EXPECT_TRUE(FolderContents(folder) == before) << c.arguments;
+  }
+}
+
+// Every file a run writes is staged before anything is read, as --out's is: one that cannot be
+// written fails the run at once, saying why, rather than after the whole render, and the audio
+// piped in is left unread (its writer finds the pipe closed, where it would finish with status 0
+// had au-host read it all).
+TEST_F(AuHostFile, AnOutputThatCannotBeWrittenFailsBeforeAnyAudioIsRead)
+{
+  const std::string tone = Quoted(ToneFile("tone.wav", 0.0, 4.0));
+  std::filesystem::create_directory(Path("folder.log"));
+  const struct
+  {
+    const char* option;
+    std::string file;
+    const char* reason;
+  } cases[] = {
+    {"--out", Path("none/out.wav"), "cannot create it"}, {"--csv", Path("none/a.csv"), "cannot create it"},
+    {"--log", Path("none/a.log"), "cannot create it"},   {"--state-out", Path("none/s.plist"), "cannot create it"},
+    {"--log", Path("folder.log"), "it is a folder"},
+  };
+  const std::string writer = Path("writer-status.txt");
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(std::string(c.option) + " " + c.file);
+    const Measurement run = Measure("- " + std::string(c.option) + " " + Quoted(c.file),
+                                    "(cat " + tone + "; echo $? >" + Quoted(writer) + ") | ");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "au-host: cannot write " + c.file + ": " + c.reason + "\n");
+    EXPECT_NE(plugin_test::ReadFile(writer), "0\n");
   }
 }
 
@@ -958,10 +989,7 @@ TEST_F(AuHostFile, OutputsReplaceOnlyRegularFilesWriteThroughLinksAndTakeTheLong
     const Measurement refused = run(c.command, c.option, fifo);
     EXPECT_EQ(refused.status, 1) << c.option;
     EXPECT_EQ(refused.out, "") << c.option;
-    const std::string reason = std::string(c.option) == "--state-out"
-                                 ? "au-host: cannot write the state file " + fifo
-                                 : "au-host: cannot write " + fifo + ": it is not a regular file";
-    EXPECT_EQ(refused.err, reason + "\n") << c.option;
+    EXPECT_EQ(refused.err, "au-host: cannot write " + fifo + ": it is not a regular file\n") << c.option;
     EXPECT_EQ(fs::symlink_status(fifo).type(), fs::file_type::fifo) << c.option;
 
     const std::string target = std::string("target") + c.extension, link = Path(std::string("link") + c.extension);
