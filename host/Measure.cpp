@@ -6,9 +6,11 @@
 #include "reports/AudioFile.h"
 #include "reports/AudioFileIO.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -22,10 +24,18 @@ namespace host {
 
 namespace {
 
-std::string ReadError(int code)
+// An input that is a folder, which the reader would take for a file that fails to read.
+constexpr int kFolder = 1;
+
+// Why the input cannot be read: a read the system failed, with the system's reason (systemError,
+// an errno, or 0 for none), else the reader's code.
+std::string ReadError(int code, int systemError)
 {
+  if (systemError != 0)
+    return std::string("reading it failed (") + std::strerror(systemError) + ")";
   switch (code)
   {
+    case kFolder: return "it is a folder, not a file";
     case audiofile::kCannotOpen: return "cannot open it";
     case audiofile::kNotAudioFile: return "it is not a WAV or AIFF file (give --raw for headerless PCM)";
     case audiofile::kUnsupported: return "its sample format is not supported";
@@ -76,17 +86,19 @@ public:
   FileStream(const FileStream&) = delete;
   FileStream& operator=(const FileStream&) = delete;
 
-  // Reads the header; returns 0 or the reader's code.
+  // Reads the header; returns 0, or the reader's code or kFolder (ErrorText says why).
   int Open()
   {
     mFile = mOptions.file == "-" ? stdin : std::fopen(mOptions.file.c_str(), "rb");
     if (!mFile)
-      return audiofile::kCannotOpen;
+      return mError = audiofile::kCannotOpen;
+    struct stat info;
+    if (fstat(fileno(mFile), &info) == 0 && S_ISDIR(info.st_mode))
+      return mError = kFolder;
     const RawFormat& raw = mOptions.rawFormat;
-    const int code = mOptions.raw ? audioFileStreamOpenRaw(&mStream, mFile, raw.channels, raw.bits, raw.sampleRate, 0,
-                                                           raw.altEncoding, raw.bigEndian)
-                                  : audioFileStreamOpen(&mStream, mFile);
-    return code;
+    return Note(mOptions.raw ? audioFileStreamOpenRaw(&mStream, mFile, raw.channels, raw.bits, raw.sampleRate, 0,
+                                                      raw.altEncoding, raw.bigEndian)
+                             : audioFileStreamOpen(&mStream, mFile));
   }
 
   // The frames the file holds, where they are known before it is read (a file that can seek).
@@ -100,6 +112,8 @@ public:
   uint16_t Bits() const { return mStream.bits; }
   uint16_t Channels() const { return mStream.channels; }
   int Error() const { return mError; }
+  // Why the last Open or Fetch failed.
+  std::string ErrorText() const { return ReadError(mError, mSystemError); }
 
   // Makes up to `frames` frames from position on available (position at or after that of the
   // last call); returns how many the file holds there, fewer only at its end. A stretch is read
@@ -112,8 +126,7 @@ public:
     if (position + frames > end && !mStream.ended && !mStopped)
     {
       const uint32_t stretch = std::max(frames, kChunkSamples / mStream.channels);
-      mError = audioFileStreamRead(&mStream, &mChunk, uint32_t(end - position), stretch);
-      if (mError != 0)
+      if (Note(audioFileStreamRead(&mStream, &mChunk, uint32_t(end - position), stretch)) != 0)
         return 0;
       mStart = position;
     }
@@ -131,12 +144,23 @@ public:
 private:
   static constexpr uint32_t kChunkSamples = 16384;
 
+  // Keeps the reader's code, and where a read of the system's failed its reason, which the
+  // reader leaves in errno; returns the code.
+  int Note(int code)
+  {
+    const int error = errno;
+    mError = code;
+    mSystemError = code != 0 && std::ferror(mFile) ? error : 0;
+    return code;
+  }
+
   const MeasureOptions& mOptions;
   FILE* mFile = nullptr;
   AudioFileStream mStream{};
   AudioFileBuffer mChunk;
   uint64_t mStart;  // the frame of the chunk's first frame
   int mError = 0;
+  int mSystemError = 0;
   bool mStopped = false;
 };
 
@@ -483,15 +507,15 @@ std::string Measure(AudioUnit unit, const MeasureOptions& options, const Measure
   const EndSignals signals;
   const auto interrupted = [&] { return !stream && signals.Holds() && EndSignals::Asked(); };
   FileStream input(options);
-  if (const int code = input.Open(); code != 0)
-    return "cannot read " + name + ": " + ReadError(code);
+  if (input.Open() != 0)
+    return "cannot read " + name + ": " + input.ErrorText();
   // The format is the plug-in's to take before any audio is read by it.
   HostedUnit hosted(unit);
   if (std::string problem = hosted.SetStreamFormats(input.SampleRate(), input.Channels()); !problem.empty())
     return problem;
   const uint64_t first = options.firstFrame;
   if (input.Fetch(first, 1) == 0)
-    return "cannot read " + name + ": " + (input.Error() != 0 ? ReadError(input.Error()) : "it holds no audio");
+    return "cannot read " + name + ": " + (input.Error() != 0 ? input.ErrorText() : "it holds no audio");
 
   Playback playback{&input, first, input.FramesKnown() ? first + input.Frames() : UINT64_MAX};
   const HostCallbackInfo callbacks{&playback, nullptr, nullptr, TransportState, nullptr};
@@ -559,14 +583,14 @@ std::string Measure(AudioUnit unit, const MeasureOptions& options, const Measure
     if (frames == 0)
     {
       if (input.Error() != 0)
-        return "cannot read " + name + ": " + ReadError(input.Error());
+        return "cannot read " + name + ": " + input.ErrorText();
       playback.end = playback.position;  // the end of a file whose length was not known
       break;
     }
     if (const OSStatus status = renderer.Render(frames); status != noErr)
     {
       if (input.Error() != 0)
-        return "cannot read " + name + ": " + ReadError(input.Error());
+        return "cannot read " + name + ": " + input.ErrorText();
       return "the plug-in failed to render at frame " + std::to_string(playback.Played()) + " (status " +
              std::to_string(status) + ")";
     }

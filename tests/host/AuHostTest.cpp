@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -147,6 +149,34 @@ TEST_F(AuHostMeasure, ReadsHeaderlessPcmItIsToldAbout)
   EXPECT_EQ(AuHost(plugin + " --raw 2:12:48000").status, 2);
   EXPECT_EQ(AuHost(plugin).out, "au-host: cannot read " + Path("in.raw") +
                                   ": it is not a WAV or AIFF file (give --raw for headerless PCM)\n");
+}
+
+// An input that cannot be read says why: a folder is no file, and a read the system fails gives
+// the system's reason, headerless PCM among them (it has no header to call damaged).
+TEST_F(AuHostMeasure, AnInputThatCannotBeReadSaysWhy)
+{
+  const std::string raw = " --raw 2:16:48000";
+  std::ofstream(Path("in.raw")) << std::string(4000, '\x10');
+  const std::string folder = "it is a folder, not a file";
+  const std::string failed = std::string("reading it failed (") + std::strerror(EBADF) + ")";
+  const struct
+  {
+    std::string arguments, name, reason;
+  } cases[] = {
+    {mFolder.string(), mFolder.string(), folder},
+    {mFolder.string() + raw, mFolder.string(), folder},
+    {"-" + raw + " <" + mFolder.string(), "standard input", folder},
+    // Standard input open for writing only, which every read refuses.
+    {"-" + raw + " 0>>" + Path("in.raw"), "standard input", failed},
+    {"- 0>>" + Path("in.raw"), "standard input", failed},
+    {"/proc/self/mem", "/proc/self/mem", std::string("reading it failed (") + std::strerror(EIO) + ")"},
+  };
+  for (const auto& c : cases)
+  {
+    const Outcome run = AuHost("--plugin " TEST_GAIN_BUNDLE " measure " + c.arguments);
+    EXPECT_EQ(run.status, 1) << c.arguments;
+    EXPECT_EQ(run.out, "au-host: cannot read " + c.name + ": " + c.reason + "\n") << c.arguments;
+  }
 }
 
 // A file is read a stretch at a time: blocks that straddle two stretches come out whole, and a
