@@ -5,11 +5,15 @@
 
 #include "platform/CoreFoundation/CoreFoundation.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 
 namespace host {
@@ -51,6 +55,24 @@ std::string Number(float value)
       break;
   }
   return text;
+}
+
+// Only a regular file of a state's size is read: a FIFO or a device would block or never end. A
+// day's measurement makes a state of some 260 MB.
+constexpr size_t kLargestStateFile = size_t{1} << 30;
+
+// Why a state file ReadRegularFile refused was not read, error being the errno it left.
+std::string UnreadState(const std::string& path, int error)
+{
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0)
+    return errno == ENOENT ? "it does not exist" : std::string("reading it failed (") + std::strerror(errno) + ")";
+  if (!S_ISREG(info.st_mode))
+    return "it is not a regular file";
+  // A file may also grow past the limit while it is read, which no system call fails.
+  if (uint64_t(info.st_size) > kLargestStateFile || error == 0)
+    return "it is larger than 1 GB";
+  return std::string("reading it failed (") + std::strerror(error) + ")";
 }
 
 }  // namespace
@@ -252,12 +274,10 @@ std::string HostedUnit::SetParameterText(const std::string& assignment)
 
 std::string HostedUnit::LoadStateFile(const std::string& path)
 {
-  // Only a regular file of a state's size is read: a FIFO or a device would block or never end. A
-  // day's measurement makes a state of some 260 MB.
-  constexpr size_t kLargestStateFile = size_t{1} << 30;
   std::string text;
+  errno = 0;
   if (!iplug::ReadRegularFile(path.c_str(), kLargestStateFile, text))
-    return "cannot read the state file " + path;
+    return "cannot read the state file " + path + ": " + UnreadState(path, errno);
   CFTypeRef state = platform::CreatePropertyListFromXML(text.c_str());
   if (!state)
     return "the state file " + path + " is not a property list";

@@ -251,7 +251,8 @@ TEST_F(AuHostMeasure, RefusesBadRequestsAndWritesNothing)
     {"--preset 1",
      "au-host: preset \"1\" is not among the host's presets, and the editor's factory presets cannot be looked up: "
      "the plug-in offers no editor"},
-    {"--state-in " + Path("missing.plist"), "au-host: cannot read the state file " + Path("missing.plist")},
+    {"--state-in " + Path("missing.plist"),
+     "au-host: cannot read the state file " + Path("missing.plist") + ": it does not exist"},
     {"--state-out " + Path("no/folder.plist"),
      "au-host: cannot write " + Path("no/folder.plist") + ": cannot create it"},
   };
@@ -496,7 +497,27 @@ TEST_F(AuHostMeasure, RefusesHostileStateFiles)
   {
     const Outcome run = AuHost(Measure("--state-in " + path));
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "au-host: cannot read the state file " + path + "\n");
+    EXPECT_EQ(run.out, "au-host: cannot read the state file " + path + ": it is not a regular file\n");
+  }
+}
+
+// A state file that cannot be read says why: missing, no regular file, over the 1 GB a state
+// file may hold, or the system's reason for a read that failed.
+TEST_F(AuHostMeasure, AStateFileThatCannotBeReadSaysWhy)
+{
+  std::ofstream(Path("huge.plist")).close();
+  std::filesystem::resize_file(Path("huge.plist"), (uint64_t(1) << 30) + 1);  // sparse: no disk taken
+  const std::pair<std::string, std::string> cases[] = {
+    {Path("missing.plist"), "it does not exist"},
+    {mFolder.string(), "it is not a regular file"},
+    {Path("huge.plist"), "it is larger than 1 GB"},
+    {"/proc/self/mem", std::string("reading it failed (") + std::strerror(EIO) + ")"},
+  };
+  for (const auto& [path, reason] : cases)
+  {
+    const Outcome run = AuHost(Measure("--state-in " + path));
+    EXPECT_EQ(run.status, 1) << path;
+    EXPECT_EQ(run.out, "au-host: cannot read the state file " + path + ": " + reason + "\n");
   }
 }
 
