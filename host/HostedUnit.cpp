@@ -247,10 +247,13 @@ std::string HostedUnit::SetParameterText(const std::string& assignment)
       return "\"" + text + "\" is not a number, which \"" + name + "\" needs";
     if (std::find(strings.begin(), strings.end(), text) == strings.end())
     {
+      // A parameter that takes numbers has names for a few of them only (as "Instant" for 0).
+      const bool numbers = double(strings.size()) <= double(parameter->max) - double(parameter->min);
       std::string choices;
       for (const std::string& string : strings)
         choices += (choices.empty() ? "" : ", ") + string;
-      return "\"" + text + "\" is not a value of \"" + name + "\" (" + choices + ")";
+      const std::string range = "a number from " + Number(parameter->min) + " to " + Number(parameter->max) + ", or ";
+      return "\"" + text + "\" is not a value of \"" + name + "\" (" + (numbers ? range : "") + choices + ")";
     }
     CFStringRef string = CFStringCreateWithCString(nullptr, text.c_str(), kCFStringEncodingUTF8);
     AudioUnitParameterValueFromString request{parameter->id, string, 0.0f};

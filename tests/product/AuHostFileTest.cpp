@@ -671,12 +671,15 @@ TEST_F(AuHostFile, AFactoryPresetOutOfReachSaysWhy)
 }
 
 // A value out of range is refused with the parameter's bounds written exactly, in as few digits
-// as name them.
-TEST_F(AuHostFile, AValueOutOfRangeNamesTheBoundsExactly)
+// as name them; a text that is none of a parameter's names with what the parameter takes: its
+// names, and its range where it takes numbers too.
+TEST_F(AuHostFile, ARefusedValueNamesWhatTheParameterTakes)
 {
   const std::pair<const char*, const char*> cases[] = {
     {"LMC1=16777216", "au-host: value 16777216 of \"LMC1\" is out of range (0 to 16777215)\n"},
     {"GUI Scale=0.4", "au-host: value 0.4 of \"GUI Scale\" is out of range (0.5 to 3)\n"},
+    {"IL Min Period=zzz", "au-host: \"zzz\" is not a value of \"IL Min Period\" (a number from 0 to 60, or Instant)\n"},
+    {"IL Min Mode=zzz", "au-host: \"zzz\" is not a value of \"IL Min Mode\" (Off, On, Auto)\n"},
   };
   for (const auto& [assignment, err] : cases)
   {
