@@ -31,7 +31,8 @@ std::string Status(OSStatus status)
   return " (status " + std::to_string(status) + ")";
 }
 
-// A number written in the "C" locale that fills the whole text, with at most one sign.
+// A number written in the "C" locale that fills the whole text, with at most one sign; "nan",
+// which the conversion takes, is none.
 bool ParseNumber(const std::string& text, double& value)
 {
   const bool plus = !text.empty() && text[0] == '+';
@@ -39,7 +40,7 @@ bool ParseNumber(const std::string& text, double& value)
     return false;
   const char* begin = text.data() + plus;
   const auto [end, error] = std::from_chars(begin, text.data() + text.size(), value);
-  return error == std::errc() && end == text.data() + text.size() && begin != end;
+  return error == std::errc() && end == text.data() + text.size() && begin != end && !std::isnan(value);
 }
 
 // A parameter bound as a user would type it: "C" locale, no trailing zeros, and the fewest digits

@@ -242,6 +242,8 @@ TEST_F(AuHostMeasure, RefusesBadRequestsAndWritesNothing)
     {"--set Gain=40", "au-host: value 40 of \"Gain\" is out of range (-60 to 12)"},
     {"--set Gain=loud", "au-host: \"loud\" is not a number, which \"Gain\" needs"},
     {"--set Gain=+-5", "au-host: \"+-5\" is not a number, which \"Gain\" needs"},
+    {"--set Gain=nan", "au-host: \"nan\" is not a number, which \"Gain\" needs"},
+    {"--set Gain=-NaN", "au-host: \"-NaN\" is not a number, which \"Gain\" needs"},
     {"--set Polarity=0.5", "au-host: value 0.5 of \"Polarity\" is not a whole number (0 to 1)"},
     {"--set Nope=1", "au-host: unknown parameter \"Nope\" (au-host list-params shows the names)"},
     {"--set Polarity=Sideways", "au-host: \"Sideways\" is not a value of \"Polarity\" (Normal, Inverted)"},
