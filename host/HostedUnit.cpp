@@ -218,11 +218,16 @@ std::string HostedUnit::LoadPreset(const std::string& nameOrNumber)
   return status == noErr ? "" : "the plug-in refused preset \"" + nameOrNumber + "\"" + Status(status);
 }
 
+std::string HostedUnit::AssignmentProblem(const std::string& assignment)
+{
+  return assignment.find('=') == std::string::npos ? "--set needs NAME=VALUE, not \"" + assignment + "\"" : "";
+}
+
 std::string HostedUnit::SetParameterText(const std::string& assignment)
 {
+  if (std::string problem = AssignmentProblem(assignment); !problem.empty())
+    return problem;
   const size_t equals = assignment.find('=');
-  if (equals == std::string::npos)
-    return "--set needs NAME=VALUE, not \"" + assignment + "\"";
   const std::string name = assignment.substr(0, equals);
   const std::string text = assignment.substr(equals + 1);
   const std::optional<ParameterDescription> parameter = Find(name);

@@ -44,6 +44,9 @@ public:
   // NAME=VALUE, the value a number within the parameter's range or one of its value texts (which
   // the plug-in turns into a number).
   std::string SetParameterText(const std::string& assignment);
+  // What is wrong with the form of a text for SetParameterText (no "="), or an empty string: the
+  // command line is checked for it before anything is opened.
+  static std::string AssignmentProblem(const std::string& assignment);
   std::string LoadStateFile(const std::string& path);
   // Writes the state to the file staged for path, which the run moves into place.
   std::string SaveStateFile(const std::string& path, StagedFiles& staged) const;

@@ -219,7 +219,9 @@ std::string Parse(int argc, char** argv, Options& options)
     }
     else if (arg == "--set")
     {
-      options.measure.sets.push_back(argv[++i]);
+      if (std::string problem = host::HostedUnit::AssignmentProblem(argv[++i]); !problem.empty())
+        return problem;
+      options.measure.sets.push_back(argv[i]);
     }
     else if (arg == "--click")
     {

@@ -559,12 +559,14 @@ TEST(AuHost, ErrorsNameTheCause)
     {"--plugin " TEST_GAIN_BUNDLE " measure in.wav --preset ''", 2,
      "au-host: --preset needs a value, not an empty one"},
     {"", 2, "au-host: no command given"},
+    {"--plugin " TEST_GAIN_BUNDLE " measure in.wav --set Gain", 2, "au-host: --set needs NAME=VALUE, not \"Gain\""},
   };
   for (const Case& c : cases)
   {
     const Outcome run = AuHost(c.arguments);
     EXPECT_EQ(run.status, c.status) << c.arguments;
     EXPECT_EQ(run.out.substr(0, run.out.find('\n')), c.firstLine) << c.arguments;
+    EXPECT_EQ(run.out.find("\nusage: au-host") != std::string::npos, c.status == 2) << c.arguments;
   }
 }
 
