@@ -376,6 +376,26 @@ TEST_F(AuHostFile, AnAutomaticExportThatIsNotWrittenFailsTheRun)
       0);
 }
 
+// The plug-in's automatic exports are its own, made in its data folder as the take ends: a run
+// that fails after that (here on a standard output that cannot take the report) leaves its own
+// files unwritten, and those exports where the plug-in put them.
+TEST_F(AuHostFile, AFailedRunLeavesThePluginsAutomaticExports)
+{
+  const std::string data = Path("data"), out = Path("s.plist");
+  const Measurement run = Measure(
+    Quoted(SAMPLE_WAV) + " --set Sync=On --set AutoExportLogCSV=On --state-out " + Quoted(out) + " >/dev/full",
+    "XDG_DATA_HOME=" + Quoted(data) + " ");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "au-host: cannot write to standard output\n");
+  EXPECT_FALSE(std::filesystem::exists(out));
+  std::vector<std::string> exports;
+  for (const auto& entry : std::filesystem::directory_iterator(data + "/Vantorelix"))
+    if (const std::string name = entry.path().filename().string(); name.rfind("Vantorelix-", 0) == 0)
+      exports.push_back(name.substr(0, name.find('-', 11)) + name.substr(name.rfind('.')));
+  std::sort(exports.begin(), exports.end());
+  EXPECT_EQ(exports, (std::vector<std::string>{"Vantorelix-LMData.csv", "Vantorelix-Log.log"}));
+}
+
 // Standard input, and WAV files whose sizes a writer streaming into a pipe left unknown (all
 // ones or zero): read to their end, they measure as the same audio in a finished file. Standard
 // input is measured as it arrives, with nothing copied to a temporary file.
