@@ -114,10 +114,19 @@ bool WriteWholeFile(const char* path, LinkAtPath link, const std::function<bool(
   if (!path || !*path)
     return false;
   const std::string target = link == LinkAtPath::kFollow ? NamedFile(path) : path;
+  // A chosen path that names no regular file (a FIFO, a device, a folder) is refused: a file
+  // renamed over it would take away what the user pointed at. A file written again keeps the
+  // permissions its owner gave it.
+  struct stat existing;
+  const bool rewritten = link == LinkAtPath::kFollow && lstat(target.c_str(), &existing) == 0;
+  if (rewritten && !S_ISREG(existing.st_mode))
+    return false;
   std::string partial;
   FILE* file = CreateFileBeside(target, "", partial);
   if (!file)
     return false;
+  if (rewritten)
+    fchmod(fileno(file), existing.st_mode & 07777);
   bool written = write(file);
   written = std::fflush(file) == 0 && !std::ferror(file) && written;
   written = std::fclose(file) == 0 && written;

@@ -247,6 +247,34 @@ TEST(RegularFile, AWholeFileIsWrittenWhereTheLinksOfAChosenPathLead)
   fs::remove_all(folder);
 }
 
+// A path the user chose that names something else than a regular file is refused and left as it
+// is, and a file written again keeps the permissions its owner gave it.
+TEST(RegularFile, AChosenPathIsWrittenOnlyAsARegularFileAndKeepsItsPermissions)
+{
+  const fs::path folder = MadeFolder("vantorelix-chosen");
+  const fs::path path = folder / "report.csv";
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  EXPECT_FALSE(iplug::WriteWholeFile(path.c_str(), iplug::LinkAtPath::kFollow, [](FILE*) { return true; }));
+  EXPECT_TRUE(fs::is_fifo(path));
+  fs::remove(path);
+  fs::create_directory(path);
+  EXPECT_FALSE(iplug::WriteWholeFile(path.c_str(), iplug::LinkAtPath::kFollow, [](FILE*) { return true; }));
+  EXPECT_TRUE(fs::is_directory(path));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+  fs::remove(path);
+
+  for (const fs::perms mode : {fs::perms::owner_read | fs::perms::owner_write, fs::perms(0664)})
+  {
+    std::ofstream(path) << "old";
+    fs::permissions(path, mode);
+    EXPECT_TRUE(iplug::WriteWholeFile(path.c_str(), iplug::LinkAtPath::kFollow,
+                                      [](FILE* file) { return std::fputs("new", file) >= 0; }));
+    EXPECT_EQ(fs::status(path).permissions(), mode);
+    fs::remove(path);
+  }
+  fs::remove_all(folder);
+}
+
 // Any legal name can be written whole, up to the longest a folder takes: the file staged beside it
 // has a short name of its own, and is gone once the write is over, whether it succeeded or not.
 TEST(RegularFile, AWholeFileMayHaveTheLongestLegalName)
