@@ -150,7 +150,8 @@ private:
   {
     const int error = errno;
     mError = code;
-    mSystemError = code != 0 && std::ferror(mFile) ? error : 0;
+    // A read ended by the person's own signal failed for the system, but is no failed read.
+    mSystemError = code != 0 && code != audiofile::kInterrupted && std::ferror(mFile) ? error : 0;
     return code;
   }
 

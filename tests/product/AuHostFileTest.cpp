@@ -772,6 +772,27 @@ TEST_F(AuHostFile, AllThatArrivedBeforeASignalIsMeasuredAtEveryBlockSize)
   }
 }
 
+// A signal while the header is still on its way ends the run with what happened, not as a read
+// the system failed.
+TEST_F(AuHostFile, ASignalBeforeTheHeaderHasArrivedSaysSo)
+{
+  plugin_test::WriteFile(Path("part.wav"), plugin_test::ReadFile(SAMPLE_WAV).substr(0, 20));
+  for (const char* signal : {"INT", "TERM"})
+  {
+    SCOPED_TRACE(signal);
+    std::remove(Path("in.fifo").c_str());
+    const auto run = Shell("cd " + Quoted(folder) + " && mkfifo in.fifo && { HOME=" + Quoted(folder) + " " +
+                           Quoted(AU_HOST) +
+                           " measure - <in.fifo 2>stderr.txt & pid=$!; exec 3>in.fifo; cat part.wav >&3; n=0; "
+                           "until grep -qs '^0 0x0 ' /proc/$pid/syscall || [ $n -ge 500 ]; do n=$((n + 1)); "
+                           "sleep 0.02; done; kill -" +
+                           signal + " $pid; wait $pid; status=$?; exec 3>&-; exit $status; }");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(plugin_test::ReadFile(Path("stderr.txt")),
+              "au-host: cannot read standard input: it was interrupted before its header had arrived\n");
+  }
+}
+
 // Ctrl-C or a request to end while a file given by name renders ends the run as a failure, which
 // leaves no file behind: neither the output nor its partial file, and an earlier table keeps its
 // bytes. The run is stopped once its partial output exists and signalled while stopped, so that
