@@ -367,6 +367,7 @@ TEST(DisplayFeed, StoppedGraphOnARecalledHistoryEndsAtItsLastPoint)
   FeedEditor plug;
   product_test::Prepare(plug, 48000.0, 480, 2);  // a new measurement, unseen without an editor
   ASSERT_GT(plug.ReadState(chunk, 0), 0);
+  plug.Settings().updateCheck = 0;  // the state's setting: no check goes out from a test
   const auto points = static_cast<int32_t>(plug.History().Size());
   ASSERT_GT(points, 20);
   plug.Open();
