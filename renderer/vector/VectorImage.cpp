@@ -19,63 +19,99 @@ constexpr int kLargestSide = 8192;
 // A file holding more than such a bitmap would need is no bitmap of the editor either.
 constexpr size_t kLargestFile = size_t(kLargestSide) * kLargestSide;
 
-// True when the Huffman tables of a JPEG stream hold at most 256 codes each, as the format
-// requires; the decoder trusts the counts and would write past its tables. The walk follows
-// the stream's markers: segments by their lengths, entropy-coded data up to the next marker.
-// A stream it cannot follow to its end is refused as well, as the decoder would refuse it.
-bool HuffmanTablesFit(const unsigned char* data, size_t size)
+// Which Huffman tables a JPEG stream has defined so far, by class (0 DC, 1 AC) and id.
+using JpegTables = bool[2][4];
+
+// True when a table segment holds whole tables of at most 256 codes each, of the two classes and
+// four ids the format has, and records each table it defines. The decoder trusts the counts and
+// would write past its tables; a class or id past the last would index past them.
+bool ReadHuffmanTables(const unsigned char* table, size_t length, JpegTables& defined)
 {
-  auto tablesFit = [](const unsigned char* table, size_t length) {
-    size_t at = 0;
-    while (at < length)
-    {
-      if (length - at < 17)
-        return false;
-      size_t codes = 0;
-      for (int i = 1; i <= 16; ++i)
-        codes += table[at + size_t(i)];
-      if (codes > 256)
-        return false;
-      at += 17 + codes;
-    }
-    return at == length;
-  };
+  size_t at = 0;
+  while (at < length)
+  {
+    if (length - at < 17)
+      return false;
+    const unsigned tableClass = table[at] >> 4, id = table[at] & 15;
+    if (tableClass > 1 || id > 3)
+      return false;
+    size_t codes = 0;
+    for (int i = 1; i <= 16; ++i)
+      codes += table[at + size_t(i)];
+    if (codes > 256)
+      return false;
+    defined[tableClass][id] = true;
+    at += 17 + codes;
+  }
+  return at == length;
+}
+
+// True when each component of a scan header selects tables that a segment before the scan
+// defined: its DC table when the scan codes DC coefficients (its spectral selection starts at 0),
+// its AC table when it codes AC ones (the selection ends past 0). The decoder would decode with
+// tables it never filled.
+bool ScanTablesDefined(const unsigned char* scan, size_t length, const JpegTables& defined)
+{
+  const size_t components = length > 0 ? scan[0] : 0;
+  if (length < 1 + 2 * components + 3)
+    return false;
+  const unsigned char spectralStart = scan[1 + 2 * components], spectralEnd = scan[2 + 2 * components];
+  auto isDefined = [&](unsigned tableClass, unsigned id) { return id <= 3 && defined[tableClass][id]; };
+  for (size_t i = 0; i < components; ++i)
+  {
+    const unsigned char selectors = scan[2 + 2 * i];
+    if ((spectralStart == 0 && !isDefined(0, selectors >> 4)) || (spectralEnd > 0 && !isDefined(1, selectors & 15)))
+      return false;
+  }
+  return true;
+}
+
+// Why a JPEG stream must not reach the decoder, or null when it may: tables it could overrun, or
+// a scan on tables never defined. The walk follows the stream's markers: segments by their
+// lengths, entropy-coded data up to the next marker. A stream it cannot follow to its end is
+// refused as well, as the decoder would refuse it.
+const char* JpegRefusal(const unsigned char* data, size_t size)
+{
+  constexpr const char* kDamaged = "bad JPEG segment";
   auto restart = [](unsigned char marker) { return marker >= 0xD0 && marker <= 0xD7; };
+  JpegTables defined = {};
   size_t at = 0;
   bool started = false;
   while (at < size)
   {
     if (data[at] != 0xFF)
-      return false;
+      return kDamaged;
     while (at < size && data[at] == 0xFF)  // fill bytes
       ++at;
     if (at == size)
-      return false;
+      return kDamaged;
     const unsigned char marker = data[at++];
     if (!started)
     {
       if (marker != 0xD8)  // start of image
-        return false;
+        return kDamaged;
       started = true;
       continue;
     }
     if (marker == 0xD9)  // end of image
-      return true;
+      return nullptr;
     if (restart(marker) || marker == 0x01)
       continue;
     if (size - at < 2)
-      return false;
+      return kDamaged;
     const size_t length = size_t(data[at]) << 8 | data[at + 1];
     if (length < 2 || size - at < length)
-      return false;
-    if (marker == 0xC4 && !tablesFit(data + at + 2, length - 2))
-      return false;
+      return kDamaged;
+    if (marker == 0xC4 && !ReadHuffmanTables(data + at + 2, length - 2, defined))
+      return kDamaged;
+    if (marker == 0xDA && !ScanTablesDefined(data + at + 2, length - 2, defined))
+      return "undefined table";
     at += length;
     if (marker == 0xDA)  // start of scan: its data runs to the next marker
       while (at < size && !(data[at] == 0xFF && at + 1 < size && data[at + 1] != 0 && !restart(data[at + 1])))
         ++at;
   }
-  return false;
+  return kDamaged;
 }
 
 // True when every chunk of a PNG stream, up to its end chunk, lies within the stream, and no image
@@ -104,8 +140,13 @@ bool PngChunksFit(const unsigned char* data, size_t size)
 // damaged ones, or an image larger than any the editor draws.
 int CreateTextureFromEncoded(NVGcontext* ctx, int imageFlags, const unsigned char* data, size_t size)
 {
-  if (size == 0 || size > kLargestFile || (data[0] == 0xFF && !HuffmanTablesFit(data, size)))
+  if (size == 0 || size > kLargestFile)
     return 0;
+  if (const char* refusal = data[0] == 0xFF ? JpegRefusal(data, size) : nullptr)
+  {
+    stbi__err(refusal, "JPEG stream the decoder must not be given");
+    return 0;
+  }
   if (data[0] == 0x89 && !PngChunksFit(data, size))
   {
     stbi__err("bad chunk", "PNG chunk running past the end of the file");

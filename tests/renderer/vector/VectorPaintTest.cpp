@@ -18,6 +18,58 @@ void expectTransform(const float* t, std::initializer_list<float> expected)
   for (float e : expected)
     EXPECT_NEAR(t[i++], e, 1e-5f) << "element " << i - 1;
 }
+
+// A progressive grey JPEG made segment by segment: every coefficient is 0, so each block of a scan
+// takes one bit of its data, coded with a table of a single one-bit code.
+struct Jpeg
+{
+  std::vector<unsigned char> bytes;
+
+  Jpeg() { Marker(0xD8); }
+  Jpeg& Marker(unsigned char marker)
+  {
+    bytes.push_back(0xFF);
+    bytes.push_back(marker);
+    return *this;
+  }
+  Jpeg& Segment(unsigned char marker, std::vector<unsigned char> payload)
+  {
+    const size_t length = payload.size() + 2;
+    Marker(marker);
+    bytes.push_back(static_cast<unsigned char>(length >> 8));
+    bytes.push_back(static_cast<unsigned char>(length));
+    bytes.insert(bytes.end(), payload.begin(), payload.end());
+    return *this;
+  }
+  // Quantisation table 0, all ones, and a one-component frame of the given size.
+  Jpeg& Frame(int width, int height)
+  {
+    std::vector<unsigned char> table(65, 1);
+    table[0] = 0;
+    Segment(0xDB, table);
+    return Segment(0xC2, {8, static_cast<unsigned char>(height >> 8), static_cast<unsigned char>(height),
+                          static_cast<unsigned char>(width >> 8), static_cast<unsigned char>(width), 1, 1, 0x11, 0});
+  }
+  // A table of the class (0 DC, 1 AC) and id whose only code, "0", stands for a zero coefficient
+  // (DC) or the end of the block (AC).
+  Jpeg& Table(int tableClass, int id)
+  {
+    std::vector<unsigned char> table(18, 0);
+    table[0] = static_cast<unsigned char>(tableClass << 4 | id);
+    table[1] = 1;
+    return Segment(0xC4, table);
+  }
+  // A scan of the component with the DC and AC table selectors, over coefficients start to end,
+  // and its data: `blocks` zero bits, which code that many blocks.
+  Jpeg& Scan(int dcTable, int acTable, int start, int end, size_t blocks)
+  {
+    Segment(0xDA, {1, 1, static_cast<unsigned char>(dcTable << 4 | acTable), static_cast<unsigned char>(start),
+                   static_cast<unsigned char>(end), 0});
+    bytes.insert(bytes.end(), (blocks + 7) / 8, 0);
+    return *this;
+  }
+  std::vector<unsigned char> End() { return Marker(0xD9).bytes; }
+};
 }  // namespace
 
 TEST(VectorTransform, MultiplyInvertAndPoint)
@@ -242,5 +294,50 @@ TEST_F(VectorTest, PngChunkRunningPastTheEndIsRefusedBeforeDecoding)
   {
     EXPECT_EQ(vgCreateImageFromMemory(ctx, 0, bytes.data(), int(bytes.size())), 0);
     EXPECT_STREQ(stbi_failure_reason(), "bad chunk");
+  }
+}
+
+// A scan must select tables that a table segment before it defined: the DC table of each of its
+// components when it codes DC coefficients, the AC table when it codes AC ones. Other scans, and
+// tables defined only after the scan, are refused before the decoder would decode with tables it
+// never filled; so are table segments of a class or id the format does not have.
+TEST_F(VectorTest, JpegScansOnUndefinedHuffmanTablesAreRefused)
+{
+  struct Case
+  {
+    const char* what;
+    std::vector<unsigned char> bytes;
+    const char* refusal;  // null: decoded
+  };
+  const char* undefined = "undefined table";
+  const char* damaged = "bad JPEG segment";
+  const Case cases[] = {
+    {"DC scan", Jpeg().Frame(8, 8).Table(0, 0).Scan(0, 0, 0, 0, 1).End(), nullptr},
+    {"DC scan on DC table 3, naming an AC table of none", Jpeg().Frame(8, 8).Table(0, 3).Scan(3, 2, 0, 0, 1).End(),
+     nullptr},
+    {"DC scan on a DC table of none", Jpeg().Frame(8, 8).Table(0, 0).Scan(1, 0, 0, 0, 1).End(), undefined},
+    {"DC scan on an AC table", Jpeg().Frame(8, 8).Table(1, 0).Scan(0, 0, 0, 0, 1).End(), undefined},
+    {"DC table defined after the scan", Jpeg().Frame(8, 8).Scan(0, 0, 0, 0, 1).Table(0, 0).End(), undefined},
+    {"AC scan, naming a DC table of none",
+     Jpeg().Frame(8, 8).Table(0, 0).Scan(0, 0, 0, 0, 1).Table(1, 1).Scan(2, 1, 1, 63, 1).End(), nullptr},
+    {"AC scan on an AC table of none",
+     Jpeg().Frame(8, 8).Table(0, 0).Scan(0, 0, 0, 0, 1).Table(1, 1).Scan(0, 0, 1, 63, 1).End(), undefined},
+    {"table id 4", Jpeg().Frame(8, 8).Table(0, 4).Scan(0, 0, 0, 0, 1).End(), damaged},
+    {"table class 2", Jpeg().Frame(8, 8).Table(2, 0).Table(0, 0).Scan(0, 0, 0, 0, 1).End(), damaged},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    std::vector<unsigned char> bytes = c.bytes;
+    const int image = vgCreateImageFromMemory(ctx, 0, bytes.data(), int(bytes.size()));
+    if (c.refusal)
+    {
+      EXPECT_EQ(image, 0);
+      EXPECT_STREQ(stbi_failure_reason(), c.refusal);
+      continue;
+    }
+    ASSERT_GT(image, 0);
+    EXPECT_EQ(backend.textures.at(image).data[0], 128);  // grey: every coefficient is 0
+    vgDeleteImage(ctx, image);
   }
 }
