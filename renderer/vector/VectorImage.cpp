@@ -3,6 +3,7 @@
 
 #include "framework/RegularFile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -66,15 +67,51 @@ bool ScanTablesDefined(const unsigned char* scan, size_t length, const JpegTable
   return true;
 }
 
-// Why a JPEG stream must not reach the decoder, or null when it may: tables it could overrun, or
-// a scan on tables never defined. The walk follows the stream's markers: segments by their
-// lengths, entropy-coded data up to the next marker. A stream it cannot follow to its end is
-// refused as well, as the decoder would refuse it.
+// Adds the 8 x 8 blocks a frame header's components cover to `blocks`: each covers the image at
+// its sampling factors' share of the largest ones. False for a header too short to hold them.
+bool AddFrameBlocks(const unsigned char* frame, size_t length, size_t& blocks)
+{
+  const size_t components = length >= 6 ? frame[5] : 0;
+  if (length < 6 + 3 * components)
+    return false;
+  const size_t height = size_t(frame[1]) << 8 | frame[2], width = size_t(frame[3]) << 8 | frame[4];
+  size_t mostAcross = 0, mostDown = 0;
+  for (size_t i = 0; i < components; ++i)
+  {
+    mostAcross = std::max<size_t>(mostAcross, frame[7 + 3 * i] >> 4);
+    mostDown = std::max<size_t>(mostDown, frame[7 + 3 * i] & 15);
+  }
+  auto blocksAlong = [](size_t pixels, size_t factor, size_t most) {
+    return (pixels * factor + 8 * most - 1) / (8 * most);
+  };
+  for (size_t i = 0; i < components && mostAcross > 0 && mostDown > 0; ++i)
+    blocks += blocksAlong(width, frame[7 + 3 * i] >> 4, mostAcross) *
+              blocksAlong(height, frame[7 + 3 * i] & 15, mostDown);
+  return true;
+}
+
+// The most 8 x 8 blocks a stream may declare per byte of its scans' data. Each block takes at
+// least one bit of scan data, the code of its DC coefficient, however short the tables make it:
+// no whole stream reaches more than 8 blocks a byte, and a flat picture coded with one-bit codes
+// comes near. Twice that still lets a stream cut short by half decode, as the decoder fills in
+// what is missing; a few hundred bytes declaring 8192 x 8192 pixels, which the decoder would
+// allocate for in full, are refused.
+constexpr size_t kMostBlocksPerScanByte = 16;
+
+// Why a JPEG stream must not reach the decoder, or null when it may: tables it could overrun, a
+// scan on tables never defined, or a frame far larger than its scans' data could code. The walk
+// follows the stream's markers: segments by their lengths, entropy-coded data up to the next
+// marker. A stream it cannot follow to its end is refused as well, as the decoder would refuse it.
 const char* JpegRefusal(const unsigned char* data, size_t size)
 {
   constexpr const char* kDamaged = "bad JPEG segment";
   auto restart = [](unsigned char marker) { return marker >= 0xD0 && marker <= 0xD7; };
+  // A start of frame, of any coding: 0xC4 and 0xCC are table segments, 0xC8 is reserved.
+  auto frame = [](unsigned char marker) {
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+  };
   JpegTables defined = {};
+  size_t blocks = 0, scanBytes = 0;
   size_t at = 0;
   bool started = false;
   while (at < size)
@@ -94,7 +131,7 @@ const char* JpegRefusal(const unsigned char* data, size_t size)
       continue;
     }
     if (marker == 0xD9)  // end of image
-      return nullptr;
+      return blocks > kMostBlocksPerScanByte * scanBytes ? "too little data" : nullptr;
     if (restart(marker) || marker == 0x01)
       continue;
     if (size - at < 2)
@@ -104,12 +141,14 @@ const char* JpegRefusal(const unsigned char* data, size_t size)
       return kDamaged;
     if (marker == 0xC4 && !ReadHuffmanTables(data + at + 2, length - 2, defined))
       return kDamaged;
+    if (frame(marker) && !AddFrameBlocks(data + at + 2, length - 2, blocks))
+      return kDamaged;
     if (marker == 0xDA && !ScanTablesDefined(data + at + 2, length - 2, defined))
       return "undefined table";
     at += length;
     if (marker == 0xDA)  // start of scan: its data runs to the next marker
-      while (at < size && !(data[at] == 0xFF && at + 1 < size && data[at + 1] != 0 && !restart(data[at + 1])))
-        ++at;
+      for (; at < size && !(data[at] == 0xFF && at + 1 < size && data[at + 1] != 0 && !restart(data[at + 1])); ++at)
+        ++scanBytes;
   }
   return kDamaged;
 }

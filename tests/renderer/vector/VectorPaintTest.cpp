@@ -19,6 +19,22 @@ void expectTransform(const float* t, std::initializer_list<float> expected)
     EXPECT_NEAR(t[i++], e, 1e-5f) << "element " << i - 1;
 }
 
+// Bytes an image writer hands its callback, appended to the vector it is given.
+void AppendWritten(void* context, void* data, int size)
+{
+  auto* out = static_cast<std::vector<unsigned char>*>(context);
+  out->insert(out->end(), static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
+}
+
+// Whether the bytes decode to an image (deleted again at once).
+bool Decodes(NVGcontext* ctx, std::vector<unsigned char> bytes)
+{
+  const int image = vgCreateImageFromMemory(ctx, 0, bytes.data(), int(bytes.size()));
+  if (image)
+    vgDeleteImage(ctx, image);
+  return image != 0;
+}
+
 // A progressive grey JPEG made segment by segment: every coefficient is 0, so each block of a scan
 // takes one bit of its data, coded with a table of a single one-bit code.
 struct Jpeg
@@ -214,12 +230,7 @@ TEST_F(VectorTest, OnlyPngAndJpegOfABitmapsSizeAreDecoded)
   auto encoded = [](auto write, int w, int h) {
     std::vector<unsigned char> bytes;
     const std::vector<unsigned char> grey(size_t(w) * size_t(h), 128);
-    write(
-      [](void* context, void* data, int size) {
-        auto* out = static_cast<std::vector<unsigned char>*>(context);
-        out->insert(out->end(), static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
-      },
-      &bytes, w, h, grey.data());
+    write(AppendWritten, &bytes, w, h, grey.data());
     return bytes;
   };
   auto png = [&](int w, int h) {
@@ -261,14 +272,7 @@ TEST_F(VectorTest, OnlyPngAndJpegOfABitmapsSizeAreDecoded)
     {"GIF", gif, false},
   };
   for (const Case& c : cases)
-  {
-    SCOPED_TRACE(c.what);
-    std::vector<unsigned char> bytes = c.bytes;
-    const int image = vgCreateImageFromMemory(ctx, 0, bytes.data(), int(bytes.size()));
-    EXPECT_EQ(image != 0, c.decoded);
-    if (image)
-      vgDeleteImage(ctx, image);
-  }
+    EXPECT_EQ(Decodes(ctx, c.bytes), c.decoded) << c.what;
 }
 
 // A PNG chunk that claims more bytes than the file holds is refused before the decoder sizes a
@@ -339,5 +343,44 @@ TEST_F(VectorTest, JpegScansOnUndefinedHuffmanTablesAreRefused)
     ASSERT_GT(image, 0);
     EXPECT_EQ(backend.textures.at(image).data[0], 128);  // grey: every coefficient is 0
     vgDeleteImage(ctx, image);
+  }
+}
+
+// A JPEG declaring far more blocks than its scans' data could code (each takes at least a bit) is
+// refused before the decoder allocates for the whole picture: a flat picture coded with the
+// shortest codes is decoded, even cut short by half, but not the same data under a larger size.
+TEST_F(VectorTest, JpegFramesFarLargerThanTheirDataAreRefused)
+{
+  auto flat = [](int width, int height, size_t blocks) {
+    return Jpeg().Frame(width, height).Table(0, 0).Scan(0, 0, 0, 0, blocks).End();
+  };
+  auto written = [](int components) {  // a flat 1024 x 1024 picture as an encoder writes it
+    std::vector<unsigned char> bytes;
+    const std::vector<unsigned char> pixels(size_t(1024) * 1024 * size_t(components), 200);
+    stbi_write_jpg_to_func(AppendWritten, &bytes, 1024, 1024, components, pixels.data(), 50);
+    return bytes;
+  };
+  struct Case
+  {
+    const char* what;
+    std::vector<unsigned char> bytes;
+    bool decoded;
+  };
+  const Case cases[] = {
+    {"flat grey picture as written", written(1), true},
+    {"flat colour picture as written", written(3), true},
+    {"64 x 64, every block coded", flat(64, 64, 64), true},
+    {"64 x 64, half the blocks coded", flat(64, 64, 32), true},
+    {"64 x 64, a third of the blocks coded", flat(64, 64, 24), false},
+    {"2048 x 2048, 64 blocks coded", flat(2048, 2048, 64), false},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Decodes(ctx, c.bytes), c.decoded);
+    if (!c.decoded)
+    {
+      EXPECT_STREQ(stbi_failure_reason(), "too little data");
+    }
   }
 }
