@@ -10,6 +10,12 @@
 
 namespace {
 
+// The most stops all the paints of one document may hold: each paint has its own copy of its
+// gradient's stops, so a gradient of thousands of stops painted on thousands of shapes would take
+// gigabytes. No drawing comes near (8 MB of stops); the paints of a document past it are left
+// unpainted.
+constexpr size_t kMostResolvedStops = size_t(1) << 20;
+
 SVGLength svgPercent(float value)
 {
   return SVGLength{value, kSVGUnitPercent};
@@ -137,10 +143,19 @@ void svgReadGradientStop(SVGParser* p, const char** attributes)
   if (!g)
     return;  // a stop outside every gradient belongs to none
   const size_t count = static_cast<size_t>(g->nstops);
-  auto* stops = static_cast<SVGGradientStop*>(std::realloc(g->stops, (count + 1) * sizeof(SVGGradientStop)));
-  if (!stops)
-    return;
-  g->stops = stops;
+  if (count == static_cast<size_t>(g->cstops))
+  {
+    // Room doubles, so that a gradient of many stops is not copied once for each.
+    const size_t room = count > 0 ? 2 * count : 4;
+    auto* grown = room <= INT32_MAX
+                    ? static_cast<SVGGradientStop*>(std::realloc(g->stops, room * sizeof(SVGGradientStop)))
+                    : nullptr;
+    if (!grown)
+      return;
+    g->stops = grown;
+    g->cstops = static_cast<int32_t>(room);
+  }
+  SVGGradientStop* stops = g->stops;
   // After every stop of the same offset, so that equal offsets keep document order.
   const auto* at = std::upper_bound(stops, stops + count, stop.offset,
                                     [](float offset, const SVGGradientStop& s) { return offset < s.offset; });
@@ -207,6 +222,8 @@ SVGGradient* svgResolveGradient(SVGParser* p, const char* id, const float* local
   svgTransformMultiply(xform, svgTopAttributes(p)->xform);
 
   const auto nstops = static_cast<size_t>(withStops->nstops);
+  if (nstops > kMostResolvedStops - p->resolvedStops)
+    return nullptr;
   auto* gradient = static_cast<SVGGradient*>(std::malloc(sizeof(SVGGradient) + nstops * sizeof(SVGGradientStop)));
   if (!gradient)
     return nullptr;
@@ -217,6 +234,7 @@ SVGGradient* svgResolveGradient(SVGParser* p, const char* id, const float* local
   gradient->nstops = withStops->nstops;
   gradient->stops = reinterpret_cast<SVGGradientStop*>(gradient + 1);
   std::copy(withStops->stops, withStops->stops + nstops, gradient->stops);
+  p->resolvedStops += nstops;
   *paintType = static_cast<uint8_t>(def->type);
   return gradient;
 }

@@ -4,6 +4,7 @@
 
 #include "renderer/svg/SvgImage.h"
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr int kSVGMaxAttributeDepth = 128;  // entries of the attribute stack, the root included
@@ -77,6 +78,7 @@ struct SVGGradientData
   uint8_t units;  // 1 object bounding box, 0 user space
   float xform[6];
   int32_t nstops;
+  int32_t cstops;          // room for stops
   SVGGradientStop* stops;  // sorted by offset
   SVGGradientData* next;
 };
@@ -92,6 +94,7 @@ struct SVGParser
   SVGPath* plist;  // sub-paths of the shape being built, newest first
   SVGImage* image;
   SVGGradientData* gradients;  // newest first
+  size_t resolvedStops;        // stops copied into the shapes' paints so far
   SVGShape* shapesTail;
   float viewMinx, viewMiny, viewWidth, viewHeight;
   int32_t alignX, alignY;  // SVGAlign

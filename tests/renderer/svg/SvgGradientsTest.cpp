@@ -132,4 +132,38 @@ TEST(SvgGradients, GradientAttributesDoNotStyleTheShapes)
   EXPECT_FLOAT_EQ(shape.bounds[2], 10);
 }
 
+// Each paint holds a copy of its gradient's stops, up to 2^20 stops in all the paints of a document:
+// a gradient of 1024 stops fills and strokes 512 shapes whole, and the paints past them are left
+// unpainted rather than let a few hundred kilobytes of text take gigabytes.
+TEST(SvgGradients, StopsCopiedIntoPaintsAreBoundedPerDocument)
+{
+  std::string body = "<linearGradient id=\"g\">";
+  for (int i = 0; i < 1024; ++i)
+  {
+    body += "<stop offset=\"" + std::to_string(i) + "e-4\" stop-color=\"#0000" + (i % 2 ? "ff" : "00") + "\"/>";
+  }
+  body += "</linearGradient>";
+  for (int i = 0; i < 513; ++i)
+  {
+    body += "<rect width=\"10\" height=\"10\" fill=\"url(#g)\" stroke=\"url(#g)\"/>";
+  }
+  SvgImagePtr image = parseInView(body);
+  const std::vector<const SVGShape*> shapes = shapesOf(*image);
+  ASSERT_EQ(shapes.size(), 513u);
+  const SVGGradient& first = *shapes[0]->fill.gradient;
+  ASSERT_EQ(first.nstops, 1024);
+  EXPECT_EQ(first.stops[1023].color, 0xFFFF0000u);
+  EXPECT_FLOAT_EQ(first.stops[1023].offset, 0.1023f);
+  for (size_t i = 0; i < 512; ++i)
+  {
+    for (const SVGPaint* paint : {&shapes[i]->fill, &shapes[i]->stroke})
+    {
+      ASSERT_EQ(paint->type, kSVGPaintLinearGradient) << "shape " << i;
+      EXPECT_EQ(stopsOf(*paint->gradient), stopsOf(first)) << "shape " << i;
+    }
+  }
+  EXPECT_EQ(shapes[512]->fill.type, kSVGPaintNone);
+  EXPECT_EQ(shapes[512]->stroke.type, kSVGPaintNone);
+}
+
 }  // namespace
