@@ -97,7 +97,9 @@ bool File::FindChunk(const char* id, bool bigEndian, const char* stopAt)
 
 bool File::SkipToChunk(uint64_t next, uint64_t size)
 {
-  mOverran = next > mSearchLimit;
+  // Past the end of a file of known size the chunk is damaged, however long it claims to be: only
+  // what a file (or a pipe, of unknown size) really holds before its audio can overrun the limit.
+  mOverran = next <= size && next > mSearchLimit;
   return !mOverran && next <= size && Seek(next);
 }
 

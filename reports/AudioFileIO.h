@@ -86,7 +86,8 @@ public:
   // true with the file just after that id. Chunks that run past the end fail the search. A
   // stream that cannot seek also fails it at the chunk stopAt, if one is given, and Stopped()
   // then tells: that chunk could not be come back to once skipped. A search that would go on past
-  // the limit (LimitSearch) fails too, and Overran() then tells.
+  // the limit (LimitSearch) within the file (anywhere, in a stream of unknown size) fails too,
+  // and Overran() then tells.
   bool FindChunk(const char* id, bool bigEndian, const char* stopAt = nullptr);
   // Goes on to the next chunk, at `next`, as the search does: within the file and the limit.
   bool SkipToChunk(uint64_t next) { return SkipToChunk(next, Size()); }

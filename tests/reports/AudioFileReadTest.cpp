@@ -329,7 +329,7 @@ TEST_F(AudioFileRead, StreamKeepsFramesAndRefusesAudioBeforeItsFormat)
 // The same bytes give the same answer from the file and through a pipe: a file read partway is
 // read from where it stands, a sound chunk whose offset runs past the end is damaged either way,
 // the placeholder sizes of a writer streaming into a pipe are no cut (longer sizes are), and a stream refuses to read
-// more before its audio than any real file holds, however it announces it.
+// more before its audio than any real file holds.
 TEST_F(AudioFileRead, StreamGivesOneAnswerFromTheFileAndThroughAPipe)
 {
   const Bytes pcm = Bytes().BE(0x4000, 2).BE(0xC000, 2);
@@ -350,10 +350,7 @@ TEST_F(AudioFileRead, StreamGivesOneAnswerFromTheFileAndThroughAPipe)
     cutLongWav.data[40 + i] = uint8_t(0xF0000000u >> (8 * i));
   }
   const Bytes fmt = FmtChunk(1, 2, 48000, 4, 16);
-  const Bytes bigChunk = Bytes().Append(fmt).Id("LIST").LE(65 << 20, 4).LE(0, 8).Id("data").LE(4, 4).LE(0, 4);
   Bytes prefixed = Bytes().Raw({'j', 'u', 'n', 'k', 0, 0, 0, 0, 1}).Append(Stereo16(3));
-  Bytes longFormat = Stereo16(1);
-  longFormat.data[16 + 3] = 0x10;  // the format chunk announces 256 MB
   struct Case
   {
     const char* what;
@@ -368,8 +365,6 @@ TEST_F(AudioFileRead, StreamGivesOneAnswerFromTheFileAndThroughAPipe)
     {"a streaming writer's AIFF", placeholderAiff, 0, 0, 0, 1},
     {"a streaming writer's WAV", placeholderWav, 0, 0, 0, 3},
     {"a WAV of more than 2 GiB cut short", cutLongWav, 0, 0, 0xF0000000 / 4, 3},
-    {"65 MB of metadata before the audio", Wav(bigChunk), 0, -13, 0, 0},
-    {"a format chunk longer than that", longFormat, 0, -13, 0, 0},
   };
   for (const Case& c : cases)
   {
@@ -395,6 +390,44 @@ TEST_F(AudioFileRead, StreamGivesOneAnswerFromTheFileAndThroughAPipe)
   AudioFileStream stream{};
   EXPECT_EQ(audioFileStreamOpen(&stream, zeros), -13);
   pclose(zeros);
+}
+
+// A chunk that runs past the end of a file of known size is damage, however long it claims to be;
+// through a pipe, whose size is unknown, the same chunk claims more before the audio than a stream
+// may hold, as a file that really holds that much before its audio does either way.
+TEST_F(AudioFileRead, ChunksPastTheEndOfAFileAreDamageNotTooMuchBeforeTheAudio)
+{
+  const Bytes fmt = FmtChunk(1, 2, 48000, 4, 16);
+  const Bytes data = Bytes().Id("data").LE(4, 4).LE(0, 4);
+  const Bytes twoGigabytes = Bytes().Id("JUNK").LE(0x80000000u, 4);
+  Bytes longFormat = Stereo16(1);
+  longFormat.data[16 + 3] = 0x10;  // the format chunk announces 256 MB
+  const uint32_t metadataBytes = 65 << 20;
+  const Bytes announced = Bytes().Append(fmt).Id("LIST").LE(metadataBytes, 4).Append(data);
+  Bytes held = Bytes().Append(fmt).Id("LIST").LE(metadataBytes, 4);
+  held.data.resize(held.data.size() + metadataBytes);
+  held.Append(data);
+  struct Case
+  {
+    const char* what;
+    Bytes file;
+    int fromFile, piped;
+  };
+  const Case cases[] = {
+    {"2 GB claimed before the format", Wav(Bytes().Append(twoGigabytes).Append(fmt).Append(data)), -2, -13},
+    {"2 GB claimed between the format and the audio", Wav(Bytes().Append(fmt).Append(twoGigabytes).Append(data)), -2,
+     -13},
+    {"65 MB of metadata claimed", Wav(announced), -2, -13},
+    {"a format chunk claiming 256 MB", longFormat, -2, -13},
+    {"65 MB of metadata held", Wav(held), -13, -13},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    const std::string path = Write("a.wav", c.file);
+    EXPECT_EQ(ReadStream(mBuffer, path, false).result, c.fromFile);
+    EXPECT_EQ(ReadStream(mBuffer, path, true).result, c.piped);
+  }
 }
 
 // A read that a signal interrupts (Ctrl-C while a slow pipe is awaited) ends the input with the
