@@ -200,8 +200,12 @@ void ReadFontDataRecord(IFontDataRecord& record, const unsigned char* bytes, siz
 
 int FindFaceByStyle(const unsigned char* bytes, size_t length, const char* style)
 {
+  // Collections hold a few dozen faces at the most. Each face's table directory is read whole, and
+  // faces may share one directory of thousands of entries, so a search of every face a crafted
+  // collection names would take time of the faces times the entries.
+  constexpr int kMostFacesSearched = 256;
   IFontDataRecord face;
-  for (int idx = 0;; ++idx)
+  for (int idx = 0; idx < kMostFacesSearched; ++idx)
   {
     ReadFontDataRecord(face, bytes, length, idx);
     if (!face.IsValid())
@@ -213,6 +217,7 @@ int FindFaceByStyle(const unsigned char* bytes, size_t length, const char* style
       return idx;
     }
   }
+  return -1;
 }
 
 // ---- CoreTextFont ---------------------------------------------------------------------------

@@ -38,7 +38,7 @@ private:
 // read stays inside the data: a table, name or face that lies outside it counts as absent.
 // bytes must stay alive as long as the record refers to them.
 void ReadFontDataRecord(IFontDataRecord& record, const unsigned char* bytes, size_t length, int faceIdx);
-// The first face whose style name is style; -1 when none has it.
+// The first face whose style name is style; -1 when none of the first 256 faces has it.
 int FindFaceByStyle(const unsigned char* bytes, size_t length, const char* style);
 
 CoreTextFont* LoadCoreTextFontFromFile(const char* fontID, const char* fileName, const char* bundleID,

@@ -63,6 +63,20 @@ TEST(FontData, CollectionFacesAreFoundByStyle)
   EXPECT_FALSE(Read(single, 1).IsValid());
 }
 
+// The search by style reads the first 256 faces of a collection, far more than any holds: faces
+// may share one directory of thousands of tables, which each face's read walks whole.
+TEST(FontData, CollectionSearchReadsAtMostTheFirst256Faces)
+{
+  for (const size_t faces : {size_t(256), size_t(257)})
+  {
+    std::vector<FaceSpec> specs(faces - 1, WindowsFace("Many", "Regular"));
+    specs.push_back(WindowsFace("Many", "Bold"));
+    const Bytes collection = BuildCollection(specs);
+    EXPECT_EQ(FindFaceByStyle(collection.data(), collection.size(), "Bold"), faces == 256 ? 255 : -1) << faces;
+    EXPECT_TRUE(Read(collection, int(faces) - 1).IsValid()) << faces;
+  }
+}
+
 TEST(FontData, NamesFallBackToMacintoshRecords)
 {
   FaceSpec mac;
