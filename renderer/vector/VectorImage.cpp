@@ -48,20 +48,22 @@ bool ReadHuffmanTables(const unsigned char* table, size_t length, JpegTables& de
 }
 
 // True when each component of a scan header selects tables that a segment before the scan
-// defined: its DC table when the scan codes DC coefficients (its spectral selection starts at 0),
-// its AC table when it codes AC ones (the selection ends past 0). The decoder would decode with
-// tables it never filled.
+// defined: its DC table when the scan codes DC coefficients first (its spectral selection starts
+// at 0, and it refines no earlier bits: a refinement sends its DC bits plain), its AC table when
+// it codes AC ones (the selection ends past 0). The decoder would decode with tables it never
+// filled.
 bool ScanTablesDefined(const unsigned char* scan, size_t length, const JpegTables& defined)
 {
   const size_t components = length > 0 ? scan[0] : 0;
   if (length < 1 + 2 * components + 3)
     return false;
   const unsigned char spectralStart = scan[1 + 2 * components], spectralEnd = scan[2 + 2 * components];
+  const bool dcFirst = spectralStart == 0 && scan[3 + 2 * components] >> 4 == 0;
   auto isDefined = [&](unsigned tableClass, unsigned id) { return id <= 3 && defined[tableClass][id]; };
   for (size_t i = 0; i < components; ++i)
   {
     const unsigned char selectors = scan[2 + 2 * i];
-    if ((spectralStart == 0 && !isDefined(0, selectors >> 4)) || (spectralEnd > 0 && !isDefined(1, selectors & 15)))
+    if ((dcFirst && !isDefined(0, selectors >> 4)) || (spectralEnd > 0 && !isDefined(1, selectors & 15)))
       return false;
   }
   return true;

@@ -76,11 +76,12 @@ struct Jpeg
     return Segment(0xC4, table);
   }
   // A scan of the component with the DC and AC table selectors, over coefficients start to end,
-  // and its data: `blocks` zero bits, which code that many blocks.
-  Jpeg& Scan(int dcTable, int acTable, int start, int end, size_t blocks)
+  // at the successive approximation `bits` (the bit refined, the bit sent), and its data: `blocks`
+  // zero bits, which code that many blocks.
+  Jpeg& Scan(int dcTable, int acTable, int start, int end, size_t blocks, unsigned char bits = 0)
   {
     Segment(0xDA, {1, 1, static_cast<unsigned char>(dcTable << 4 | acTable), static_cast<unsigned char>(start),
-                   static_cast<unsigned char>(end), 0});
+                   static_cast<unsigned char>(end), bits});
     bytes.insert(bytes.end(), (blocks + 7) / 8, 0);
     return *this;
   }
@@ -321,6 +322,8 @@ TEST_F(VectorTest, JpegScansOnUndefinedHuffmanTablesAreRefused)
      nullptr},
     {"DC scan on a DC table of none", Jpeg().Frame(8, 8).Table(0, 0).Scan(1, 0, 0, 0, 1).End(), undefined},
     {"DC scan on an AC table", Jpeg().Frame(8, 8).Table(1, 0).Scan(0, 0, 0, 0, 1).End(), undefined},
+    {"DC refinement, whose bits go plain, naming a DC table of none",
+     Jpeg().Frame(8, 8).Table(0, 0).Scan(0, 0, 0, 0, 1, 0x01).Scan(3, 0, 0, 0, 1, 0x10).End(), nullptr},
     {"DC table defined after the scan", Jpeg().Frame(8, 8).Scan(0, 0, 0, 0, 1).Table(0, 0).End(), undefined},
     {"AC scan, naming a DC table of none",
      Jpeg().Frame(8, 8).Table(0, 0).Scan(0, 0, 0, 0, 1).Table(1, 1).Scan(2, 1, 1, 63, 1).End(), nullptr},
