@@ -109,14 +109,20 @@ FILE* CreateFileBeside(const std::string& file, const std::string& ending, std::
   return nullptr;
 }
 
+void TakeOwnerAndPermissions(int descriptor, const struct stat& existing)
+{
+  // The set-ID bits only with the owner: on a file of the writer's they would act for the writer.
+  const bool owned = fchown(descriptor, existing.st_uid, existing.st_gid) == 0;
+  fchmod(descriptor, existing.st_mode & (owned ? 07777 : 0777));
+}
+
 bool WriteWholeFile(const char* path, LinkAtPath link, const std::function<bool(FILE*)>& write)
 {
   if (!path || !*path)
     return false;
   const std::string target = link == LinkAtPath::kFollow ? NamedFile(path) : path;
   // A chosen path that names no regular file (a FIFO, a device, a folder) is refused: a file
-  // renamed over it would take away what the user pointed at. A file written again keeps the
-  // permissions its owner gave it.
+  // renamed over it would take away what the user pointed at.
   struct stat existing;
   const bool rewritten = link == LinkAtPath::kFollow && lstat(target.c_str(), &existing) == 0;
   if (rewritten && !S_ISREG(existing.st_mode))
@@ -126,7 +132,7 @@ bool WriteWholeFile(const char* path, LinkAtPath link, const std::function<bool(
   if (!file)
     return false;
   if (rewritten)
-    fchmod(fileno(file), existing.st_mode & 07777);
+    TakeOwnerAndPermissions(fileno(file), existing);
   bool written = write(file);
   written = std::fflush(file) == 0 && !std::ferror(file) && written;
   written = std::fclose(file) == 0 && written;

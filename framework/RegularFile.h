@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <sys/stat.h>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,11 @@ enum class LinkAtPath {
 // created exclusively and never followed, with the permissions a file made by name gets. Null,
 // and temporary empty, when it cannot be made; else temporary is its path.
 FILE* CreateFileBeside(const std::string& file, const std::string& ending, std::string& temporary);
+
+// Gives a file made to replace an existing one (described by existing) that file's owner and
+// permissions, as far as the writer may: where the owner cannot be kept, the permissions are kept
+// without the set-user-ID and set-group-ID bits.
+void TakeOwnerAndPermissions(int descriptor, const struct stat& existing);
 
 // Writes a file whole or not at all: the one path names, or the one its links lead to
 // (NamedFile), as link says. write fills a file made beside it by CreateFileBeside, which is

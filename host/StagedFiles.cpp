@@ -3,12 +3,31 @@
 #include "framework/RegularFile.h"
 
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace host {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A file written again keeps its owner and permissions: the staged file, which the writers made
+// anew, takes them before it goes in its place. It is opened as it was made, never through a link.
+void KeepOwnerAndPermissions(const std::string& file, const std::string& temporary)
+{
+  struct stat existing;
+  if (stat(file.c_str(), &existing) != 0 || !S_ISREG(existing.st_mode))
+    return;
+  const int descriptor = open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (descriptor < 0)
+    return;
+  struct stat staged;
+  if (fstat(descriptor, &staged) == 0 && S_ISREG(staged.st_mode))
+    iplug::TakeOwnerAndPermissions(descriptor, existing);
+  close(descriptor);
+}
 
 }  // namespace
 
@@ -65,6 +84,7 @@ std::string StagedFiles::Place()
   while (!mFiles.empty())
   {
     const File& file = mFiles.front();
+    KeepOwnerAndPermissions(file.file, file.temporary);
     if (std::rename(file.temporary.c_str(), file.file.c_str()) != 0)
       return "cannot write " + file.target + ": cannot put it in place";
     mFiles.erase(mFiles.begin());

@@ -248,7 +248,7 @@ TEST(RegularFile, AWholeFileIsWrittenWhereTheLinksOfAChosenPathLead)
 }
 
 // A path the user chose that names something else than a regular file is refused and left as it
-// is, and a file written again keeps the permissions its owner gave it.
+// is, and a file written again keeps its owner and the permissions its owner gave it.
 TEST(RegularFile, AChosenPathIsWrittenOnlyAsARegularFileAndKeepsItsPermissions)
 {
   const fs::path folder = MadeFolder("vantorelix-chosen");
@@ -271,6 +271,20 @@ TEST(RegularFile, AChosenPathIsWrittenOnlyAsARegularFileAndKeepsItsPermissions)
                                       [](FILE* file) { return std::fputs("new", file) >= 0; }));
     EXPECT_EQ(fs::status(path).permissions(), mode);
     fs::remove(path);
+  }
+  if (geteuid() == 0)  // only the superuser writes another user's file
+  {
+    constexpr uid_t kNobody = 65534;
+    std::ofstream(path) << "old";
+    ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(chmod(path.c_str(), 04750), 0);
+    EXPECT_TRUE(iplug::WriteWholeFile(path.c_str(), iplug::LinkAtPath::kFollow,
+                                      [](FILE* file) { return std::fputs("new", file) >= 0; }));
+    struct stat written;
+    ASSERT_EQ(stat(path.c_str(), &written), 0);
+    EXPECT_EQ(written.st_uid, kNobody);
+    EXPECT_EQ(written.st_gid, kNobody);
+    EXPECT_EQ(written.st_mode & 07777, 04750u);
   }
   fs::remove_all(folder);
 }

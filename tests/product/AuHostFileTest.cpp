@@ -1004,10 +1004,10 @@ TEST_F(AuHostFile, ExportOverAFileThatCannotBeWrittenFails)
 }
 
 // Every file a run writes takes the place of a regular file or of nothing. A FIFO at its path is
-// refused before the run, and stays; a symbolic link to a file has its target replaced, and stays
-// a link to it. Its name may be the longest the folder takes: what is staged beside it has a short
+// refused before the run, and stays; a symbolic link to a file has its target replaced, which
+// keeps its permissions, and stays a link to it. Its name may be the longest the folder takes: what is staged beside it has a short
 // name of its own.
-TEST_F(AuHostFile, OutputsReplaceOnlyRegularFilesWriteThroughLinksAndTakeTheLongestNames)
+TEST_F(AuHostFile, OutputsReplaceOnlyRegularFilesWriteThroughLinksKeepPermissionsAndTakeTheLongestNames)
 {
   namespace fs = std::filesystem;
   const std::string in = ToneFile("in.wav", 0.0, 0.5);
@@ -1038,6 +1038,8 @@ TEST_F(AuHostFile, OutputsReplaceOnlyRegularFilesWriteThroughLinksAndTakeTheLong
 
     const std::string target = std::string("target") + c.extension, link = Path(std::string("link") + c.extension);
     plugin_test::WriteFile(Path(target), "an earlier run's file\n");
+    const fs::perms privateFile = fs::perms::owner_read | fs::perms::owner_write;
+    fs::permissions(Path(target), privateFile);
     fs::create_symlink(target, link);
     const Measurement written = run(c.command, c.option, link);
     EXPECT_EQ(written.status, 0) << c.option << ": " << written.err;
@@ -1046,6 +1048,7 @@ TEST_F(AuHostFile, OutputsReplaceOnlyRegularFilesWriteThroughLinksAndTakeTheLong
     const std::string bytes = plugin_test::ReadFile(Path(target));
     EXPECT_GT(bytes.size(), 100u) << c.option;
     EXPECT_NE(bytes, "an earlier run's file\n") << c.option;
+    EXPECT_EQ(fs::status(Path(target)).permissions(), privateFile) << c.option;
 
     const size_t longest = size_t(pathconf(folder.c_str(), _PC_NAME_MAX));
     const std::string named = Path(std::string(longest - std::strlen(c.extension), 'n') + c.extension);
