@@ -24,7 +24,8 @@ std::string NamedFile(const std::string& path);
 // What a whole-file write does with a symbolic link at its path.
 enum class LinkAtPath {
   kFollow,   // a path the user chose: the file the links lead to takes the bytes, and keeps its
-             // permissions; the links stay. Only a regular file, or a name free yet, is written
+             // owner and permissions; the links stay. Only a regular file, or a name free yet, is
+             // written
   kReplace,  // a name the program makes up in a folder others may write to: whatever lies there (a
              // link, a FIFO, a file another user left) is replaced, never written through or waited on
 };

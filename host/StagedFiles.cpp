@@ -14,13 +14,14 @@ namespace {
 namespace fs = std::filesystem;
 
 // A file written again keeps its owner and permissions: the staged file, which the writers made
-// anew, takes them before it goes in its place. It is opened as it was made, never through a link.
+// anew, takes them before it goes in its place. It is opened as it was made, never through a link
+// nor waited on, should something else stand at its name by now.
 void KeepOwnerAndPermissions(const std::string& file, const std::string& temporary)
 {
   struct stat existing;
   if (stat(file.c_str(), &existing) != 0 || !S_ISREG(existing.st_mode))
     return;
-  const int descriptor = open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  const int descriptor = open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (descriptor < 0)
     return;
   struct stat staged;
