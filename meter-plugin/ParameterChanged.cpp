@@ -192,7 +192,10 @@ void Vantorelix::ApplyHostParameter(int idx)
     case kChannelConfig: storeInt(s.channelConfig); return ResetMeasurementLocked();
     case kChannelRouting: storeInt(s.channelRouting); break;
     case kUnitMode: storeInt(s.unitMode); break;
-    case kRefOffset: storeReal(s.refOffset); break;
+    // The mirror keeps the offset on its 0.1 dB step, as the levels shown against it are kept: a
+    // host sends it as a 32-bit float (-12.2 arrives as -12.19999981), and a level equal to it
+    // must read 0, not the float's error, whose sign would show as "-0.0".
+    case kRefOffset: store(s.refOffset, levels::RoundToTenth(value)); break;
     // A new weighting sets the engine up again too, so that no measurement mixes two weightings.
     case kWFilterMode: storeInt(s.weightingMode); return SetupEngine();
     case kWFilterLCFreq: storeReal(s.lowCutFreq); return SetupEngine();
