@@ -242,7 +242,9 @@ void Vantorelix::ApplyAlertGroup(int triple)
       const int mode = kIL_Min_Mode + 3 * t;
       AlertState& alert = mSettings.alerts[kAlertRecordOfTriple[t]];
       alert.mode = static_cast<AlertMode>(IntValue(mode));
-      alert.level = GetParam(mode + kAlertLevelOffset)->Value();
+      // On its 0.1 step, as the readings it is compared with: the float a host sends would put a
+      // reading equal to the threshold on one side of it or the other.
+      alert.level = levels::RoundToTenth(GetParam(mode + kAlertLevelOffset)->Value());
       alert.period = GetParam(mode + kAlertPeriodOffset)->Value();
       alert.ClearRunState();
     }

@@ -82,4 +82,24 @@ TEST(FloatSettings, LevelEqualToTheReferenceOffsetReadsZero)
   }
 }
 
+// A level equal to an alert's threshold is within it, for a minimum and a maximum alike.
+TEST(FloatSettings, LevelEqualToAnAlertThresholdRaisesNoAlert)
+{
+  const int mlMin = kIL_Min_Mode + 3 * 3, mlMax = kIL_Min_Mode + 3 * 7;  // the momentary alerts' triples
+  for (const double level : kLevels)
+  {
+    SCOPED_TRACE(level);
+    MeasuredEditor plug;
+    for (const int mode : {mlMin, mlMax})
+    {
+      plug.SetAsHost(mode, 2.0);  // Auto: the alert follows the level, evaluation by evaluation
+      plug.SetAsHost(mode + 1, level);
+      plug.SetAsHost(mode + 2, 0.0);  // Instant
+    }
+    plug.MeasureToneAt(level);
+    EXPECT_EQ(plug.Settings().alerts[kAlertMlMin].active, 0);
+    EXPECT_EQ(plug.Settings().alerts[kAlertMlMax].active, 0);
+  }
+}
+
 }  // namespace
