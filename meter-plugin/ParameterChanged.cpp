@@ -356,7 +356,7 @@ void Vantorelix::MatchGain(int matchIdx)
       case kMatchIL:
         if (engine->gateMode == GateMode::Dial)
         {
-          if (engine->dialogueGate.WriteIndex() == 0)
+          if (!engine->dialogueGate.HasSpeech())
             return;
           level = levels::Loudness(engine->dialogueGate.MeanSpeechPower());
         }

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <thread>
+#include <vector>
 
 using namespace plugin_test;
 using iplug::kEditor;
@@ -161,6 +162,30 @@ TEST(ParameterChanged, GainMatchingFromTheShortTermMaximum)
   plug.Change(kMatchSL, 0);
   plug.Change(kMatchSL, 1);
   EXPECT_EQ(plug.GetParam(kPreGain)->Value(), 60.0);
+}
+
+// Matching to the dialogue's loudness works just after the ring of speech blocks has wrapped, when
+// its write position is back at the start but every block in it is speech.
+TEST(ParameterChanged, DialogueGainMatchingAfterTheSpeechRingWraps)
+{
+  static const SpeechDetectorCalls kAlwaysSpeech = {
+    [](uint32_t, uint32_t) -> uint64_t { return 1; },
+    [](void*, uint64_t, uint32_t, uint32_t) -> int32_t { return 0; },
+    [](void*, const float*, uint32_t) -> int32_t { return 1; },
+  };
+  Plug plug;
+  plug.Change(kGate_mode, kDialGate);
+  DialogueGate& gate = plug.Engine()->dialogueGate;
+  gate.UseDetector(kAlwaysSpeech);
+  constexpr int32_t kBlock = 4800;
+  gate.Prepare(1, kBlock, 48000.0);  // a ring of one block, full at the first speech block
+  const std::vector<float> samples(kBlock, 0.1f);
+  const double power = 1e-3;  // -30 dB
+  while (gate.SpeechBlockCount() == 0)
+    gate.ProcessBlock(samples.data(), power);
+  ASSERT_EQ(gate.WriteIndex(), 0u);
+  plug.Change(kMatchIL, 1);
+  EXPECT_NEAR(plug.GetParam(kPreGain)->Value(), plug.Settings().loudnessTarget + 30.0, 1e-6);
 }
 
 // A recalled project with a Match switch on must not drive the gain from an empty window.
