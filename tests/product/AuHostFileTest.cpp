@@ -2,6 +2,7 @@
 // block size, and the audio may come down a pipe from any decoder.
 
 #include "ShellRun.h"
+#include "StateChunk.h"
 #include "ToneFile.h"
 
 #include "reports/AudioFile.h"
@@ -26,6 +27,7 @@ namespace {
 
 using product_test::Quoted;
 using product_test::Shell;
+using product_test::StateChunkText;
 
 struct Measurement
 {
@@ -33,20 +35,6 @@ struct Measurement
   std::string out;
   std::string err;
 };
-
-// The settings text inside a state file's encoded chunk; empty when the file holds none.
-std::string StateChunkText(const std::string& path)
-{
-  CFTypeRef state = platform::CreatePropertyListFromXML(plugin_test::ReadFile(path).c_str());
-  if (!state)
-    return "";
-  std::string text;
-  if (const auto data = static_cast<CFDataRef>(
-        CFDictionaryGetValue(static_cast<CFDictionaryRef>(state), CFSTR("data"))))
-    text.assign(reinterpret_cast<const char*>(CFDataGetBytePtr(data)), size_t(CFDataGetLength(data)));
-  CFRelease(state);
-  return text;
-}
 
 // The numbers of a report of "NAME: VALUE" lines, or of one JSON object of such pairs, by name.
 std::map<std::string, double> ReportValues(const std::string& report)
