@@ -73,44 +73,40 @@ private:
 class EditorSession
 {
 public:
-  explicit EditorSession(AudioUnit unit) : mHosted(unit), mEditor(unit) {}
+  explicit EditorSession(AudioUnit unit) : mHosted(unit), mEditor(unit), mScaleParameter(mHosted.Find("GUI Scale")) {}
 
   std::string Open(const EditorOptions& options)
   {
     if (std::string problem = mEditor.Open(); !problem.empty())
       return problem;
-    // The editor opens at the scale it keeps in a parameter; 1 for an editor without one.
-    if (const std::optional<ParameterDescription> scale = mHosted.Find("GUI Scale"))
-      mScale = mHosted.Value(scale->id);
     RunFrames(1);
     if (options.size)
       Resize(*options.size, NSEventModifierFlags(0));
     if (options.scale)
     {
-      // The resizer rescales by the ratio of where a drag ends to where it began; the view then
-      // grows by the ratio the editor allowed.
+      // The resizer rescales by the ratio of where a drag ends to where it began.
       const NSSize before = mEditor.View()->frame().size;
-      const double ratio = *options.scale / mScale * kScaleOvershoot;
+      const double scale = Scale();
+      const double ratio = *options.scale / scale * kScaleOvershoot;
       const double inset = EditorHost::kCornerInset;
-      Resize({(before.width - inset) * ratio / mScale, (before.height - inset) * ratio / mScale},
+      Resize({(before.width - inset) * ratio / scale, (before.height - inset) * ratio / scale},
              NSEventModifierFlagControl);
-      mScale *= mEditor.View()->frame().size.width / before.width;
     }
-    // A click is a person's click only where it lands on the editor's view.
-    const NSSize view = mEditor.View()->frame().size;
-    for (const EditorPoint& click : options.clicks)
-      if (const NSPoint at = ViewPoint(click); at.x >= view.width || at.y >= view.height)
-        return "--click " + Number(click.x) + "," + Number(click.y) + " lies outside the editor of " +
-               Number(view.width / mScale) + "x" + Number(view.height / mScale);
-    return "";
+    // A click may change the editor's scale or layout, so each is checked as it comes; the first
+    // meets the editor as it is now, and one outside it fails before anything is rendered.
+    return options.clicks.empty() ? "" : Outside(options.clicks.front());
   }
 
   EditorHost& Host() { return mEditor; }
 
-  void Click(EditorPoint at)
+  // Returns an empty string, or why the click was not made.
+  std::string Click(EditorPoint at)
   {
+    if (std::string problem = Outside(at); !problem.empty())
+      return problem;
     mEditor.Click(ViewPoint(at));
     RunFrames(kSettleFrames);
+    return "";
   }
 
   // Writes the last frame the editor presented into the file.
@@ -145,7 +141,31 @@ private:
     return text;
   }
 
-  NSPoint ViewPoint(EditorPoint at) const { return NSMakePoint(at.x * mScale, at.y * mScale); }
+  // View points per layout point: the scale the editor keeps in a parameter, which its menu and
+  // the corner resizer change while it is open; 1 for an editor without one.
+  double Scale() const { return mScaleParameter ? mHosted.Value(mScaleParameter->id) : 1.0; }
+
+  NSPoint ViewPoint(EditorPoint at) const
+  {
+    const double scale = Scale();
+    return NSMakePoint(at.x * scale, at.y * scale);
+  }
+
+  // A length of the view in the editor's layout points, which are whole: the view's size is
+  // truncated to whole pixels, which may cut off part of the last point, and the parameter holds
+  // the scale in single precision, a hair off the editor's own.
+  static double LayoutPoints(double pixels, double scale) { return std::ceil(pixels / scale - 1e-3); }
+
+  // Why a click is no person's click: it does not land on the editor's view as the view is now.
+  std::string Outside(EditorPoint click) const
+  {
+    const NSSize view = mEditor.View()->frame().size;
+    if (const NSPoint at = ViewPoint(click); at.x < view.width && at.y < view.height)
+      return "";
+    const double scale = Scale();
+    return "--click " + Number(click.x) + "," + Number(click.y) + " lies outside the editor of " +
+           Number(LayoutPoints(view.width, scale)) + "x" + Number(LayoutPoints(view.height, scale));
+  }
 
   // A drag of the corner resizer to the layout point given; the control key makes it rescale.
   void Resize(EditorPoint to, NSEventModifierFlags flags)
@@ -156,7 +176,7 @@ private:
 
   HostedUnit mHosted;
   EditorHost mEditor;
-  double mScale = 1.0;  // view points per layout point
+  std::optional<ParameterDescription> mScaleParameter;
 };
 
 }  // namespace
@@ -198,7 +218,8 @@ std::string EditorPicture(AudioUnit unit, const MeasureOptions& measure, const E
   stages.afterLastBlock = [&] {
     RunFrames(kSettleFrames);
     for (const EditorPoint& click : editor.clicks)
-      session.Click(click);
+      if (std::string problem = session.Click(click); !problem.empty())
+        return problem;
     return session.Picture(file);
   };
   return Measure(unit, measure, stages);

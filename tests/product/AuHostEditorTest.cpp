@@ -3,6 +3,7 @@
 
 #include "Picture.h"
 #include "ShellRun.h"
+#include "StateChunk.h"
 #include "ToneFile.h"
 
 #include "reports/AudioFile.h"
@@ -24,6 +25,7 @@ using product_test::Quoted;
 using product_test::Read;
 using product_test::Shell;
 using product_test::ShellRun;
+using product_test::StateChunkText;
 
 ::testing::AssertionResult Bright(const Colour& c)
 {
@@ -148,6 +150,53 @@ TEST_F(AuHostEditor, SizeAndScaleResizeTheEditorAndClicksFollowTheScale)
     EXPECT_EQ(meters.height, c.height) << c.arguments;
     EXPECT_EQ(graph.width, c.width) << c.arguments;
     EXPECT_NE(graph.At(c.probeX, c.probeY), meters.At(c.probeX, c.probeY)) << c.arguments;
+  }
+}
+
+// A click that changes the editor's scale (the plug-in menu's scale items) or its layout (the
+// compact switch) moves the later clicks with it: each lands on the control at its layout point as
+// the editor is then, or fails the run when it lies outside the editor as it is then.
+TEST_F(AuHostEditor, ClicksFollowTheScaleAndLayoutThatEarlierClicksChanged)
+{
+  const std::string sample = Quoted(product_test::WriteTone(Path("tone.wav"), 0.5, 2));
+  // The plug-in menu opened, and its items that set the scale back to 1 and down to its least.
+  const std::string resetScale = " --click 70,24 --click 60,216", leastScale = " --click 70,24 --click 60,232";
+  const std::string compact = " --click 170,23";  // the switch to the compact layout, 304 points wide
+  const std::string graph = std::string(" --click ") + kGraphButton, setup = std::string(" --click ") + kSetupButton;
+  struct Case
+  {
+    std::string arguments;
+    std::string parameter;  // what the last click set, as the state saved holds it
+    int width, height;      // the picture's
+    std::string error;      // instead, when the run fails
+  };
+  const Case cases[] = {
+    {"--scale 1.5" + resetScale + graph, "DisplayMode", 832, 446, ""},
+    {"--scale 2" + resetScale + setup, "Setup", 832, 446, ""},
+    {leastScale + setup, "Setup", 416, 223, ""},
+    {compact + setup, "", 0, 0, "--click 458,18 lies outside the editor of 304x446"},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.arguments);
+    const std::string png = Path("out.png"), state = Path("state.plist");
+    std::filesystem::remove(png);
+    std::filesystem::remove(state);
+    const ShellRun run = Run("editor " + sample + " --png " + Quoted(png) + " --state-out " + Quoted(state) + " " +
+                             c.arguments);
+    if (!c.error.empty())
+    {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(err, "au-host: " + c.error + "\n");
+      EXPECT_FALSE(std::filesystem::exists(png));
+      EXPECT_FALSE(std::filesystem::exists(state));
+      continue;
+    }
+    ASSERT_EQ(run.status, 0) << err;
+    EXPECT_NE(StateChunkText(state).find("<Param name=\"" + c.parameter + "\" val=\"1.000000\""), std::string::npos);
+    const Picture picture = Read(png);
+    EXPECT_EQ(picture.width, c.width);
+    EXPECT_EQ(picture.height, c.height);
   }
 }
 
