@@ -22,6 +22,12 @@ std::unique_ptr<double[]> ClearedArray(int n)
   return a;
 }
 
+// Whether channel k goes through the lines rather than straight out.
+bool ThroughLines(const uint8_t enabled[PeakLimiter::kChannels], int k, int delayedChannels)
+{
+  return enabled[k] || k < delayedChannels;
+}
+
 }  // namespace
 
 bool CrossfadeDelay::Prepare(int capacity, double sampleRate)
@@ -244,6 +250,9 @@ bool PeakLimiter::Prepare(uint32_t bufferLength, int32_t unitA, uint32_t unitB, 
   for (auto& d : delayB_)
     if (!d.Prepare(kExtraDelayCapacity, sampleRate))
       return false;
+  if (!peakDelay_.Prepare(kExtraDelayCapacity) ||
+      !entries_.Prepare(static_cast<int>(bufferLength * units) + kExtraDelayCapacity))
+    return false;
   Reset();
   ready_ = true;
   return true;
@@ -272,17 +281,14 @@ void PeakLimiter::UpdateDelays()
   extraDelay_ = detectionMode_ < 2 ? kExtraDelay : 0;
   for (auto& d : delayB_)
     d.SetDelay(std::min(extraDelay_, kExtraDelayCapacity));
+  gainStageDelay_ = channels_[0].delayA.Delay() + delayB_[0].Delay();
 }
 
 double PeakLimiter::DelayedSamplePeak(double framePeak)
 {
   if (extraDelay_ == 0)
     return framePeak;
-  const double delayed = peakDelay_[peakDelayPos_];
-  peakDelay_[peakDelayPos_] = framePeak;
-  if (++peakDelayPos_ >= extraDelay_)
-    peakDelayPos_ = 0;
-  return delayed;
+  return peakDelay_.Step(framePeak, extraDelay_);
 }
 
 void PeakLimiter::Process(const uint8_t enabled[kChannels], const double x[kChannels], int delayedChannels, bool limit)
@@ -294,10 +300,12 @@ void PeakLimiter::Process(const uint8_t enabled[kChannels], const double x[kChan
   }
   double framePeak = 0.0;
   double truePeak = 0.0;
+  uint16_t entering = limit ? kGainOn : 0;
   for (int k = 0; k < kChannels; ++k)
   {
     if (!enabled[k])
       continue;
+    entering |= static_cast<uint16_t>(1u << k);
     framePeak = std::max(framePeak, std::abs(x[k]));
     if (detectionMode_ == 1)
       truePeak = std::max(truePeak, oversamplers_[k].Process(x[k]));
@@ -310,7 +318,11 @@ void PeakLimiter::Process(const uint8_t enabled[kChannels], const double x[kChan
 
   const double g = channels_[0].ComputeGain(level);
   const double reduction = channels_[0].GainReduction();
-  const double applied = limit ? g : 1.0;
+  // The gain goes to the samples the detector saw enter, if it applied then or applies now: one
+  // that entered gained and limited leaves limited though "Play" has gone off or its channel out
+  // of the measurement since, and one the detector never saw leaves unchanged.
+  const uint16_t arriving = entries_.Step(entering, gainStageDelay_);
+  const uint16_t gained = limit || (arriving & kGainOn) ? arriving : 0;
   // Unrolled, as the compiler does by itself for a plainer loop: each channel's lines are then
   // reached at fixed offsets.
 #pragma GCC unroll 10
@@ -318,20 +330,21 @@ void PeakLimiter::Process(const uint8_t enabled[kChannels], const double x[kChan
   {
     gain[k] = g;
     gainReduction[k] = reduction;
-    if (!enabled[k] && k >= delayedChannels)
+    if (!ThroughLines(enabled, k, delayedChannels))
     {
       output[k] = x[k];
       continue;
     }
-    output[k] = Delay(k, x[k], enabled[k] ? applied : 1.0);
+    output[k] = Delay(k, x[k], (gained >> k & 1u) != 0 ? g : 1.0);
   }
-  // The sample in the last line took its gain a frame ago. On the frame the gain comes on, that
-  // one went in at 1, and it leaves with the gain of its frame instead, as every later one does.
-  if (limit && !limited_)
+  // The sample in the last line took its gain a frame ago. On the frame the gain comes on, one
+  // that went in at 1 though the detector saw it leaves with the gain of its frame instead, as
+  // every later one does.
+  if (limit && ungained_ != 0)
     for (int k = 0; k < kChannels; ++k)
-      if (enabled[k])
+      if ((ungained_ >> k & 1u) != 0 && ThroughLines(enabled, k, delayedChannels))
         output[k] *= lastGain_;
-  limited_ = limit;
+  ungained_ = static_cast<uint16_t>(arriving & ~gained & ~kGainOn);
   lastGain_ = g;
 }
 
@@ -354,6 +367,8 @@ void PeakLimiter::Restart()
     channels_[k].delayC.Clear();
     delayB_[k].Clear();
   }
+  entries_.Clear();
+  ungained_ = 0;
 }
 
 void PeakLimiter::ClearOversamplers()
@@ -365,6 +380,5 @@ void PeakLimiter::ClearOversamplers()
 void PeakLimiter::ResetDetectors()
 {
   ClearOversamplers();
-  std::fill(std::begin(peakDelay_), std::end(peakDelay_), 0.0);
-  peakDelayPos_ = 0;
+  peakDelay_.Clear();
 }

@@ -2,8 +2,10 @@
 // Linked look-ahead peak limiter: one detector level per frame drives one gain computer whose
 // gain is applied to every processed channel after the audio has been delayed, so that the
 // reduction is in place when the peak arrives.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <new>
 
 #include "meter-engine/PeakDetection.h"
 
@@ -20,6 +22,8 @@ public:
   double Step(double in);
   // Forgets the audio it holds: silence comes out until new audio has passed the delay.
   void Clear();
+  // The delay a sample takes through the line once it has settled.
+  int Delay() const { return std::max(requested_, 1); }
 
 private:
   double Read(int d);
@@ -37,6 +41,40 @@ private:
   double smoothing_ = 0.0, oneMinusSmoothing_ = 1.0;
   double smoothedDelay_ = 0.0;
   bool running_ = false;
+};
+
+// Whole frames of what travels beside the audio (the detector's sample peaks, what each frame
+// took in), delayed by a length up to the capacity.
+template <typename T>
+class FrameDelay
+{
+public:
+  bool Prepare(int capacity)
+  {
+    ring_.reset(new (std::nothrow) T[capacity]());
+    capacity_ = ring_ ? capacity : 0;
+    pos_ = 0;
+    return ring_ != nullptr;
+  }
+  // Returns what went in `length` frames ago and keeps `in` in its place.
+  T Step(T in, int length)
+  {
+    const T out = ring_[pos_];
+    ring_[pos_] = in;
+    if (++pos_ >= length)
+      pos_ = 0;
+    return out;
+  }
+  void Clear()
+  {
+    std::fill(ring_.get(), ring_.get() + capacity_, T{});
+    pos_ = 0;
+  }
+
+private:
+  std::unique_ptr<T[]> ring_;
+  int capacity_ = 0;
+  int pos_ = 0;
 };
 
 // One channel's gain computer (only channel 0's drives the gain) and its look-ahead lines.
@@ -91,10 +129,11 @@ public:
   void Setup(uint32_t releaseMode, uint32_t smoothing, uint32_t blockMode, uint32_t halfLength, uint32_t detectionMode,
              uint32_t unit, double inputGainDb, double thresholdDb, double ceilingDb, double reserved, double releaseMs,
              double reserved2);
-  // One frame. The enabled channels drive the detector and are delayed and, with `limit`, take
-  // its gain; the others below `delayedChannels` are delayed as much with gain 1, so that the
-  // channels of a stream keep time, and those from there on pass unchanged. Results are in
-  // output[].
+  // One frame. The enabled channels drive the detector and are delayed; the others below
+  // `delayedChannels` are delayed as much, so that the channels of a stream keep time, and those
+  // from there on pass unchanged. A sample that entered on an enabled channel takes the gain if
+  // `limit` was set then or is set when it reaches the gain: one that entered limited leaves
+  // limited, and one the detector did not see leaves unchanged. Results are in output[].
   void Process(const uint8_t enabled[kChannels], const double x[kChannels], int delayedChannels = kChannels,
                bool limit = true);
   void Reset();
@@ -133,10 +172,16 @@ private:
   CrossfadeDelay delayB_[kChannels];
   uint32_t detectionMode_ = 0;
   bool ready_ = false;
-  double peakDelay_[kExtraDelayCapacity] = {};
-  int peakDelayPos_ = 0;
-  // Whether the last frame applied the gain, and the gain it computed.
-  bool limited_ = true;
+  FrameDelay<double> peakDelay_;
+  // What each frame took in, delayed to the gain stage: bit k for a channel the detector saw, and
+  // kGainOn where the gain applied then.
+  static constexpr uint16_t kGainOn = 1u << kChannels;
+  FrameDelay<uint16_t> entries_;
+  // Frames from the entry of the lines to the gain stage.
+  int gainStageDelay_ = 2;
+  // The channels whose sample past the gain stage went in at 1 though the detector saw it, and the
+  // gain the last frame computed.
+  uint16_t ungained_ = 0;
   double lastGain_ = 1.0;
   LimiterChannel channels_[kChannels];
 };

@@ -279,7 +279,9 @@ void Vantorelix::MeasureBlock(double** inputs, double** outputs, int nFrames, in
   // The limiter works on whole frames and changes what goes out; without it each output channel
   // is its input, with the gain where it is measured, and is written straight from the input.
   // While it is on, it runs whether "Play" is or not, and delays every output channel by the
-  // latency the host is told; its gain applies, with "Play" on, to the measured channels.
+  // latency the host is told; its gain applies to the measured channels' samples that entered it
+  // with "Play" on or reach its gain with "Play" on, so that what went in gained leaves limited
+  // after "Play" goes off or its channel leaves the measurement.
   const bool limiting = s.enableLimiter != 0;
   // While it was off its lines kept the audio of then, which must not come out now.
   if (limiting && !mLimiting)

@@ -1,12 +1,14 @@
 #include "PluginFixture.h"
 #include "tests/product/ProductFixture.h"
 #include "tests/framework/TestPlugin.h"
+#include "tests/meter-engine/TestSignals.h"
 
 #include "meter-engine/LevelScales.h"
 #include "meter-ui/IBPresetMenuZv.h"
 #include "meter-ui/IGraphControl.h"
 #include "meter-ui/IVFileSelectorControlHiddenZv.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -288,6 +290,67 @@ TEST(ParameterChanged, LimiterChangesKeepTheCeilingOfTheAudioUnderWay)
     const double after = loudest(10);
     EXPECT_LE(after, ceiling * (1 + 1e-12));
     EXPECT_GT(after, 0.5 * levels::DbToAmplitude(plug.Settings().maxPeakTarget));
+  }
+}
+
+// "Play" switched off, or channels taken out of the measurement or into it, while the limiter works
+// on loud audio with the pre-gain up: each sample leaves as it entered the limiter's lines, gained
+// and limited under the ceiling, or unchanged. The channels that 5.1 adds to Stereo carry a loud
+// sine and the stereo pair a quiet one, so that the limiter has work only where they are measured.
+TEST(ParameterChanged, LimiterLetsEverySampleLeaveAsItEntered)
+{
+  struct Case
+  {
+    const char* name;
+    int32_t config;  // the channel configuration before the change
+    int param;
+    double value;
+  };
+  const Case cases[] = {
+    {"Play off", 7, kPlay, 0},
+    {"5.1 to Stereo", 7, kChannelConfig, 0},
+    {"Stereo to 5.1", 0, kChannelConfig, 7},
+  };
+  const double ceiling = levels::DbToAmplitude(-6.0);
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    Plug plug;
+    product_test::Prepare(plug, 48000.0, 512, 6);
+    plug.Change(kEnableLimiter, 1);
+    plug.Change(kPeak_Limit, -6.0);
+    plug.Change(kPreGain, 12.0);
+    plug.Change(kChannelConfig, c.config);
+    product_test::Block block(6, 512);
+    std::vector<double> in[6], out[6];
+    for (int b = 0; b < 30; ++b)
+    {
+      if (b == 21)
+        plug.Change(c.param, c.value, kHost);
+      for (size_t k = 0; k < 6; ++k)
+      {
+        for (int i = 0; i < 512; ++i)
+          block.in[k][size_t(i)] = SineSample(k < 2 ? 0.01 : 0.9, 1000.0, 48000.0, b * 512 + i);
+        in[k].insert(in[k].end(), block.in[k].begin(), block.in[k].end());
+      }
+      product_test::Process(plug, block);
+      for (size_t k = 0; k < 6; ++k)
+        out[k].insert(out[k].end(), block.out[k].begin(), block.out[k].end());
+    }
+    const size_t latency = size_t(plug.ChainLatency());
+    int outside = 0;  // samples above the ceiling that are not their input delayed
+    double loudest = 0.0;
+    for (size_t k = 0; k < 6; ++k)
+      for (size_t i = latency; i < out[k].size(); ++i)
+      {
+        const double y = out[k][i];
+        if (std::abs(y) > ceiling * (1 + 1e-9) && std::abs(y - in[k][i - latency]) > 1e-12)
+        {
+          ++outside;
+          loudest = std::max(loudest, std::abs(y));
+        }
+      }
+    EXPECT_EQ(outside, 0) << "up to " << loudest;
   }
 }
 
