@@ -353,7 +353,8 @@ void PeakLimiter::Reset()
   for (auto& c : channels_)
     c.Clear();
   lastGain_ = 1.0;
-  ResetDetectors();
+  ClearOversamplers();
+  peakDelay_.Clear();
 }
 
 void PeakLimiter::Restart()
@@ -375,10 +376,4 @@ void PeakLimiter::ClearOversamplers()
 {
   for (auto& o : oversamplers_)
     o.Clear();
-}
-
-void PeakLimiter::ResetDetectors()
-{
-  ClearOversamplers();
-  peakDelay_.Clear();
 }

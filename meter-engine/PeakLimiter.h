@@ -136,8 +136,8 @@ public:
   // limited, and one the detector did not see leaves unchanged. Results are in output[].
   void Process(const uint8_t enabled[kChannels], const double x[kChannels], int delayedChannels = kChannels,
                bool limit = true);
+  // Clears the gain computer and the detector; the lines keep their audio.
   void Reset();
-  void ResetDetectors();
   // Reset, and every delay line emptied: after a time without processing, what the lines held
   // then must not come out.
   void Restart();

@@ -95,7 +95,8 @@ void Vantorelix::ClearMeasurement()
   if (mEngine)
     mEngine->Reset();
   mElapsedFrames = 0;
-  mLimiter.ResetDetectors();
+  // The limiter is left alone: its detector has seen the audio in its lines, which must still
+  // leave under the ceiling.
   for (WeightingFilter& filter : mFilters)
     filter.ClearState();
   for (AlertState& alert : mSettings.alerts)

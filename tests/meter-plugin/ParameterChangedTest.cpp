@@ -354,6 +354,68 @@ TEST(ParameterChanged, LimiterLetsEverySampleLeaveAsItEntered)
   }
 }
 
+// A measurement reset, by "Reset" or by the transport starting with "Sync" on, resets the
+// measurement only: a peak that entered the limiter a few frames before it still leaves limited,
+// as it does without the reset.
+TEST(ParameterChanged, MeasurementResetLeavesThePeaksUnderWayLimited)
+{
+  struct Event
+  {
+    const char* name;
+    void (*prepare)(Plug&);
+    void (*happen)(Plug&);
+  };
+  const Event events[] = {
+    {"Reset", [](Plug&) {}, [](Plug& plug) { plug.Change(kReset, 1, kHost); }},
+    {"transport start with Sync",
+     [](Plug& plug) {
+       plug.Change(kSync, 1);
+       plug.Transport().mTempo = 120.0;
+     },
+     [](Plug& plug) { plug.Transport().mTransportIsRunning = true; }},
+  };
+  const double ceiling = levels::DbToAmplitude(-6.0);
+  for (const Event& event : events)
+    for (const int32_t mode : {0, 1})
+      for (const int spikeBefore : {1, 3, 5})
+      {
+        SCOPED_TRACE(testing::Message() << event.name << ", peak mode " << mode << ", spike " << spikeBefore
+                                        << " frames before");
+        // The output peak of silence with one full-scale sample, the event at the fifth block.
+        auto outputPeak = [&](bool withEvent) {
+          Plug plug;
+          product_test::Prepare(plug, 48000.0, 512, 2);
+          plug.Change(kEnableLimiter, 1);
+          plug.Change(kPeak_Limit, -6.0);
+          plug.Change(kTruePeak_mode, mode);
+          event.prepare(plug);
+          product_test::Block block(2, 512);
+          double peak = 0.0;
+          for (int b = 0; b < 8; ++b)
+          {
+            if (b == 4 && withEvent)
+              event.happen(plug);
+            const int spike = 4 * 512 - spikeBefore - b * 512;
+            for (auto& channel : block.in)
+            {
+              std::fill(channel.begin(), channel.end(), 0.0);
+              if (spike >= 0 && spike < 512)
+                channel[size_t(spike)] = 1.0;
+            }
+            product_test::Process(plug, block);
+            for (const auto& channel : block.out)
+              for (double y : channel)
+                peak = std::max(peak, std::abs(y));
+          }
+          return peak;
+        };
+        // In "True Peak" the detector's interpolation, not the samples, sets how near the ceiling
+        // the samples come: the bound there is the peak without the reset.
+        const double bound = mode == 0 ? ceiling : outputPeak(false);
+        EXPECT_LE(outputPeak(true), bound * (1 + 1e-9));
+      }
+}
+
 TEST(ParameterChanged, PairedAlertGroupsAreRewrittenTogether)
 {
   Plug plug;
