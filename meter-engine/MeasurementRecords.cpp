@@ -241,3 +241,9 @@ size_t LoudnessHistory::BeginRead()
   inUse.store(1, std::memory_order_seq_cst);
   return clearPending.load(std::memory_order_seq_cst) ? 0 : Size();
 }
+
+void LoudnessHistory::EndUse(uint8_t wasInUse)
+{
+  inUse.store(wasInUse, std::memory_order_seq_cst);
+  FinishPendingClear();
+}

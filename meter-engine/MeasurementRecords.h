@@ -233,6 +233,11 @@ public:
   // points may be read until EndRead. A clear under way counts as an empty list.
   size_t BeginRead();
   void EndRead() { inUse.store(0, std::memory_order_seq_cst); }
+  // The same use for a reader that takes the owner's lock to begin and to end, and reads the
+  // points below the size it read as it began: MarkInUse answers whether the list was in use
+  // already, which EndUse is handed back; EndUse carries out a clear deferred meanwhile.
+  uint8_t MarkInUse() { return inUse.exchange(1, std::memory_order_seq_cst); }
+  void EndUse(uint8_t wasInUse);
   // Counts the changes other than appends (clears, edited points), so that a reader that keeps
   // what it read knows when to read again.
   uint32_t Revision() const { return revision_.load(std::memory_order_acquire); }

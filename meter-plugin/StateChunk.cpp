@@ -1,5 +1,6 @@
 #include "meter-plugin/StateChunk.h"
 
+#include "meter-plugin/HistoryInUse.h"
 #include "meter-plugin/Vantorelix.h"
 
 #include <algorithm>
@@ -123,7 +124,7 @@ void ReadPoints(const ByteChunk& chunk, const statechunk::StoredList& stored, Lo
   EachPoint(chunk, stored, [&list](const LoudnessHistoryPoint& point) { return list.AppendCopy(point); });
 }
 
-bool PutPoints(ByteChunk& chunk, const LoudnessHistory& list)
+bool PutPoints(ByteChunk& chunk, const HistoryInUse& list)
 {
   const int64_t count = list.Size() >= statechunk::kMinSavedPoints ? static_cast<int64_t>(list.Size()) : 0;
   const int64_t bytes = count * kRecordSize;
@@ -195,18 +196,15 @@ bool Vantorelix::WriteStateChunk(ByteChunk& chunk) const
 
 bool Vantorelix::AppendHistories(ByteChunk& chunk) const
 {
-  // Grow the chunk before taking the lock, so the audio thread waits only for the copy.
-  int64_t expected = 0;
-  {
-    WDL_MutexLock lock(mMutex);
-    expected = 8 + int64_t{kRecordSize} * static_cast<int64_t>(mHistory.Size() + mMemory.Size());
-  }
+  // A day of points takes up to half a second to copy: it is done without the plug-in mutex,
+  // each list saved as it stood when its use began.
+  const HistoryInUse history(mMutex, &mHistory), memory(mMutex, &mMemory);
+  // Grown once for both, so that the second copy does not move the first.
+  const int64_t expected = 8 + int64_t{kRecordSize} * static_cast<int64_t>(history.Size() + memory.Size());
   const int size = chunk.Size();
   if (size + expected <= INT_MAX && chunk.Resize(static_cast<int>(size + expected)) == size + expected)
     chunk.Resize(size);
-
-  WDL_MutexLock lock(mMutex);
-  return PutPoints(chunk, mHistory) && PutPoints(chunk, mMemory);
+  return PutPoints(chunk, history) && PutPoints(chunk, memory);
 }
 
 int Vantorelix::ReadStateChunk(const ByteChunk& chunk, int startPos)

@@ -459,15 +459,17 @@ private:
   void DeclareFixedGuiScale();
 
   void WritePresetSource(FILE* file, const PresetParamKey* keys) const;
-  // Writes and reads the history part of the state; both take the plug-in mutex.
+  // Writes the history part of the state, the points copied without the plug-in mutex.
   bool AppendHistories(ByteChunk& chunk) const;
-  // Replaces both lists by the stored ones.
+  // Replaces both lists by the stored ones, under the plug-in mutex.
   void ReadHistories(const ByteChunk& chunk, const statechunk::StoredLists& lists);
 
   MeterSettings mSettings;
   mutable WDL_Mutex mMutex;
-  LoudnessHistory mHistory VX_GUARDED_BY(mMutex);
-  LoudnessHistory mMemory VX_GUARDED_BY(mMutex);
+  // Mutable: a save, which changes nothing, marks them in use while it copies them without the
+  // mutex, and carries out a clear deferred meanwhile.
+  mutable LoudnessHistory mHistory VX_GUARDED_BY(mMutex);
+  mutable LoudnessHistory mMemory VX_GUARDED_BY(mMutex);
   MeterSettings mHeldTakeSettings VX_GUARDED_BY(mMutex);
   WDL_PtrList<iplug::IParam> mExtraParams;
   int mExtraParamBaseId = 0;

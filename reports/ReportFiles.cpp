@@ -17,15 +17,13 @@ HistoryReader::HistoryReader(Vantorelix& plug) : mPlug(plug), mHistory(plug.Hist
   mSettings = mHeld ? plug.HeldTakeSettings() : plug.Settings();
   mHistory.FinishPendingClear();  // a clear the graph left pending empties the list first
   mInitialSize = mHeld ? mHistory.HeldSize() : mHistory.Size();
-  mWasInUse = mHistory.inUse;
-  mHistory.inUse = 1;
+  mWasInUse = mHistory.MarkInUse();
 }
 
 HistoryReader::~HistoryReader()
 {
   WDL_MutexLock lock(mPlug.PluginMutex());
-  mHistory.inUse = mWasInUse;
-  mHistory.FinishPendingClear();
+  mHistory.EndUse(mWasInUse);
 }
 
 size_t HistoryReader::CurrentSize() const

@@ -5,11 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 #include <unistd.h>
 
@@ -121,6 +126,36 @@ inline void FillHistory(LoudnessHistory& history, int count, int seed)
 {
   for (int i = 0; i < count; ++i)
     history.AppendCopy(MakePoint(seed + i));
+}
+
+// The longest a thread standing in for the audio thread, which takes the plug-in mutex every half
+// millisecond, had to wait for it while run ran. A busy machine may also stop the waiting thread
+// itself for a while: run is tried up to three times, and the shortest of the longest waits
+// answered, the first within bound ending the tries.
+inline std::chrono::steady_clock::duration LongestMutexWait(WDL_Mutex& mutex, std::chrono::steady_clock::duration bound,
+                                                            const std::function<void()>& run)
+{
+  using Clock = std::chrono::steady_clock;
+  Clock::duration best = Clock::duration::max();
+  for (int attempt = 0; attempt < 3 && best > bound; ++attempt)
+  {
+    std::atomic<bool> stop{false};
+    Clock::duration longest{};
+    std::thread audio([&] {
+      while (!stop)
+      {
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        const auto asked = Clock::now();
+        WDL_MutexLock lock(mutex);
+        longest = std::max(longest, Clock::now() - asked);
+      }
+    });
+    run();
+    stop = true;
+    audio.join();
+    best = std::min(best, longest);
+  }
+  return best;
 }
 
 }  // namespace plugin_test

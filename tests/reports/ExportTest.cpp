@@ -250,32 +250,13 @@ TEST_F(ExportTest, ExportsNeverKeepTheAudioThreadWaiting)
        plug.IdleTick();
      }},
   };
-  using Clock = std::chrono::steady_clock;
   for (const auto& [name, run] : exports)
   {
     SCOPED_TRACE(name);
-    // A busy machine may also stop the waiting thread itself for a while; one clean run of three
-    // shows that the export does not hold the mutex, which held it for each whole run.
-    Clock::duration best = Clock::duration::max();
-    for (int attempt = 0; attempt < 3 && best > std::chrono::milliseconds(2); ++attempt)
-    {
-      std::atomic<bool> stop{false};
-      Clock::duration longest{};
-      std::thread audio([&] {
-        while (!stop)
-        {
-          std::this_thread::sleep_for(std::chrono::microseconds(500));
-          const auto asked = Clock::now();
-          WDL_MutexLock lock(plug.PluginMutex());
-          longest = std::max(longest, Clock::now() - asked);
-        }
-      });
-      run();
-      stop = true;
-      audio.join();
-      best = std::min(best, longest);
-    }
-    EXPECT_LE(best, std::chrono::milliseconds(2));
+    // One clean run of three shows that the export does not hold the mutex, which held it for
+    // each whole run.
+    EXPECT_LE(plugin_test::LongestMutexWait(plug.PluginMutex(), std::chrono::milliseconds(2), run),
+              std::chrono::milliseconds(2));
   }
   EXPECT_EQ(plug.History().Size(), 36000u);
   const std::string csv = ReadFile(Path("out.csv"));

@@ -1,0 +1,40 @@
+#pragma once
+// A history list worked on by the main thread without the plug-in mutex, which the audio thread
+// takes for every block: it waits only while the list is marked in use and its size read, and
+// while the use ends. In use, the list keeps its points through a reset (the clear is carried
+// out when the use ends), and its storage never moves, so the points below that size stay where
+// they are while the audio thread appends behind them.
+
+#include "framework/WDLMutex.h"
+#include "meter-engine/MeasurementRecords.h"
+
+#include <cstddef>
+
+class HistoryInUse
+{
+public:
+  // The list is handed over by address, not under the mutex: the use takes the mutex itself.
+  HistoryInUse(WDL_Mutex& mutex, LoudnessHistory* list) : mMutex(mutex), mList(*list)
+  {
+    WDL_MutexLock lock(mMutex);
+    mWasInUse = mList.MarkInUse();
+    mSize = mList.Size();
+  }
+  ~HistoryInUse()
+  {
+    WDL_MutexLock lock(mMutex);
+    mList.EndUse(mWasInUse);
+  }
+  HistoryInUse(const HistoryInUse&) = delete;
+  HistoryInUse& operator=(const HistoryInUse&) = delete;
+
+  // The number of points when the use began: the points that may be read.
+  size_t Size() const { return mSize; }
+  const LoudnessHistoryPoint* Data() const { return mList.Data(); }
+
+private:
+  WDL_Mutex& mMutex;
+  LoudnessHistory& mList;
+  size_t mSize = 0;
+  uint8_t mWasInUse = 0;
+};
