@@ -185,18 +185,49 @@ bool PointInRange(const LoudnessHistoryPoint& p)
 // The clear is announced before the reader's flag is looked at, and a reader sets its flag before
 // it looks at the announcement: of a clear and a reader beginning at once, one always sees the
 // other, so no reader reads slots that a clear has handed back to the writer.
-void LoudnessHistory::Clear()
+bool LoudnessHistory::AnnounceClear()
 {
   clearPending.store(1, std::memory_order_seq_cst);
   if (inUse.load(std::memory_order_seq_cst) || held_)
   {
     pendingClearCount_ = Size();
-    return;
+    return false;
   }
-  size_.store(0, std::memory_order_release);
+  return true;
+}
+
+void LoudnessHistory::EndClear(size_t size)
+{
+  size_.store(size, std::memory_order_release);
   pendingClearCount_ = 0;
   NoteEdited();
   clearPending.store(0, std::memory_order_seq_cst);
+}
+
+void LoudnessHistory::Clear()
+{
+  if (AnnounceClear())
+    EndClear(0);
+}
+
+void LoudnessHistory::Replace(LoudnessHistory& other)
+{
+  const bool now = AnnounceClear();
+  if (now && other.capacity == capacity)
+  {
+    // No reader sees the storage change: one that began before has the list in use, and one that
+    // begins now finds the clear announced and reads nothing.
+    points_.swap(other.points_);
+    const size_t size = other.Size();
+    other.size_.store(Size(), std::memory_order_relaxed);
+    EndClear(size);
+    return;
+  }
+  if (now)
+    EndClear(0);
+  for (size_t i = 0; i < other.Size(); ++i)
+    if (!AppendCopy(other.At(i)))
+      return;
 }
 
 void LoudnessHistory::FinishPendingClear()
@@ -206,10 +237,7 @@ void LoudnessHistory::FinishPendingClear()
   const size_t n = Size();
   const size_t gone = std::min(pendingClearCount_, n);
   std::memmove(points_.get(), points_.get() + gone, (n - gone) * sizeof(LoudnessHistoryPoint));
-  size_.store(n - gone, std::memory_order_release);
-  pendingClearCount_ = 0;
-  NoteEdited();
-  clearPending.store(0, std::memory_order_seq_cst);
+  EndClear(n - gone);
 }
 
 void LoudnessHistory::Hold()

@@ -194,11 +194,13 @@ inline constexpr double LoudnessHistoryPoint::*kPointLevels[] = {
 bool PointInRange(const LoudnessHistoryPoint& point);
 
 // A list of history points, oldest first. Only holders of the owner's lock change it (the audio
-// thread appends, resets clear); the editor reads it without that lock. So that it can, the slots
-// for the full capacity are allocated once and never move, the size is published with release
-// and read with acquire (the points below a size read are complete), and a clear asked for while
-// a reader has the list in use is only marked pending: the reader's points stay until the owner
-// carries the clear out under its lock once the reader is done.
+// thread appends, resets clear, a restored state replaces it); the editor reads it without that
+// lock. So that it can, the slots for the full capacity are allocated once and never move
+// under a reader (a replacement exchanges them only where a clear is carried out at once), the
+// size is published with release and read with acquire (the points below a size read are
+// complete), and a clear asked for while a reader has the list in use is only marked pending: the
+// reader's points stay until the owner carries the clear out under its lock once the reader is
+// done.
 class LoudnessHistory
 {
 public:
@@ -208,6 +210,10 @@ public:
 
   // Empties the list, or marks the clear as pending while the list is in use.
   void Clear();
+  // Empties the list and appends other's points, as Clear and AppendCopy would. While nothing
+  // reads or holds the list, and other's storage is as large, the two exchange their storage
+  // instead, at once: other is left with the old points, to be freed outside the owner's lock.
+  void Replace(LoudnessHistory& other);
   // Carries out a clear deferred while the list was in use or held: only the points the list
   // held when the clear was asked for go, so points appended since (or restored) stay.
   void FinishPendingClear();
@@ -248,6 +254,12 @@ public:
   std::atomic<uint8_t> clearPending{0};
 
 private:
+  // Announces a clear; answers whether it may be carried out now, with nothing reading or holding
+  // the list. Otherwise the clear is pending, for the points there are now.
+  bool AnnounceClear();
+  // Ends a clear carried out, the list left with its first `size` points.
+  void EndClear(size_t size);
+
   std::unique_ptr<LoudnessHistoryPoint[]> points_;
   std::atomic<size_t> size_{0};
   std::atomic<uint32_t> revision_{0};

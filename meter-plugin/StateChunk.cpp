@@ -231,9 +231,16 @@ bool Vantorelix::CanReadState(const ByteChunk& chunk, int startPos) const
 
 void Vantorelix::ReadHistories(const ByteChunk& chunk, const statechunk::StoredLists& lists)
 {
-  WDL_MutexLock lock(mMutex);
-  mHistory.Clear();
-  mMemory.Clear();
-  ReadPoints(chunk, lists.history, mHistory);
-  ReadPoints(chunk, lists.memory, mMemory);
+  // A day of points takes up to a tenth of a second to copy: they are read into lists of their
+  // own without the plug-in mutex, and under it only take the place of the plug-in's, as if read
+  // there at that moment (points the audio thread appended meanwhile go with the old ones).
+  LoudnessHistory history, memory;
+  ReadPoints(chunk, lists.history, history);
+  ReadPoints(chunk, lists.memory, memory);
+  {
+    WDL_MutexLock lock(mMutex);
+    mHistory.Replace(history);
+    mMemory.Replace(memory);
+  }
+  // The old points, left in history and memory, are freed here, after the mutex.
 }

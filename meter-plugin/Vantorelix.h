@@ -461,7 +461,7 @@ private:
   void WritePresetSource(FILE* file, const PresetParamKey* keys) const;
   // Writes the history part of the state, the points copied without the plug-in mutex.
   bool AppendHistories(ByteChunk& chunk) const;
-  // Replaces both lists by the stored ones, under the plug-in mutex.
+  // Replaces both lists by the stored ones, which take their place under the plug-in mutex.
   void ReadHistories(const ByteChunk& chunk, const statechunk::StoredLists& lists);
 
   MeterSettings mSettings;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -113,6 +114,53 @@ TEST(LoudnessHistory, HoldKeepsATakeThroughAClear)
   history.inUse = 0;
   history.Release();
   EXPECT_EQ(history.Size(), 0u);
+}
+
+// A replacement is a clear followed by the other list's points: carried out at once, by exchanging
+// the storage, when nothing reads or holds the list; otherwise the points a reader or a hold has
+// stay in front of the new ones until the clear can be carried out, as after any clear.
+TEST(LoudnessHistory, ReplaceIsAClearAndTheOtherListsPoints)
+{
+  enum class Use { None, Read, Hold, SmallerStorage };
+  const auto fill = [](LoudnessHistory& list, std::initializer_list<double> levels) {
+    LoudnessHistoryPoint point{};
+    for (double level : levels)
+    {
+      point.ilShown = level;
+      list.AppendCopy(point);
+    }
+  };
+  for (Use use : {Use::None, Use::Read, Use::Hold, Use::SmallerStorage})
+  {
+    SCOPED_TRACE(static_cast<int>(use));
+    LoudnessHistory history, other;
+    fill(history, {-20.0, -21.0});
+    fill(other, {-30.0, -31.0, -32.0});
+    history.inUse = use == Use::Read;
+    if (use == Use::Hold)
+      history.Hold();
+    if (use == Use::SmallerStorage)
+      history.capacity = 10;
+    const LoudnessHistoryPoint* otherStorage = other.Data();
+    const uint32_t revision = history.Revision();
+
+    history.Replace(other);
+    EXPECT_EQ(history.Data() == otherStorage, use == Use::None);
+    if (use == Use::Read || use == Use::Hold)
+    {
+      ASSERT_EQ(history.Size(), 5u);
+      EXPECT_EQ(history.At(1).ilShown, -21.0);
+      EXPECT_EQ(history.At(2).ilShown, -30.0);
+      EXPECT_EQ(history.LiveSize(), 3u);
+      history.inUse = 0;
+      history.Release();
+    }
+    ASSERT_EQ(history.Size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+      EXPECT_EQ(history.At(i).ilShown, -30.0 - double(i)) << i;
+    EXPECT_EQ(history.clearPending, 0);
+    EXPECT_NE(history.Revision(), revision);
+  }
 }
 
 }  // namespace

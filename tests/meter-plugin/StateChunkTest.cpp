@@ -5,6 +5,7 @@
 #include <functional>
 #include <random>
 #include <thread>
+#include <tuple>
 
 using namespace plugin_test;
 
@@ -464,26 +465,30 @@ TEST(StateChunk, SavingWhileTheAudioThreadAppends)
 }
 
 // The audio thread takes the plug-in mutex for every block (10.7 ms at 512 frames and 48 kHz); a
-// save of long histories may not keep it waiting for more than a fraction of that, and still
-// holds every point.
+// save or a restore of long histories may not keep it waiting for more than a fraction of that,
+// and still carries every point.
 TEST(StateChunk, LongHistoriesNeverKeepTheAudioThreadWaiting)
 {
   // 22 MB a list: copied whole under the mutex, they kept it for some 25 ms.
   constexpr int kPoints = 100000;
-  Vantorelix source;
+  Vantorelix source, target;
   FillHistory(source.History(), kPoints, 1);
   FillHistory(source.Memory(), kPoints, 2);
+  FillHistory(target.History(), 10, 3);
   ByteChunk saved;
-  const std::pair<const char*, std::function<void()>> steps[] = {
-    {"save", [&] { saved = StateOf(source); }},
+  const std::tuple<const char*, Vantorelix&, std::function<void()>> steps[] = {
+    {"save", source, [&] { saved = StateOf(source); }},
+    {"restore", target, [&] { EXPECT_EQ(target.ReadState(saved, 0), saved.Size()); }},
   };
-  for (const auto& [name, run] : steps)
+  for (const auto& [name, plug, run] : steps)
   {
     SCOPED_TRACE(name);
-    EXPECT_LE(LongestMutexWait(source.PluginMutex(), std::chrono::milliseconds(2), run), std::chrono::milliseconds(2));
+    EXPECT_LE(LongestMutexWait(plug.PluginMutex(), std::chrono::milliseconds(2), run), std::chrono::milliseconds(2));
   }
   const Layout at(saved);
   ASSERT_EQ(saved.Size(), at.q + 20 + int64_t{2 * kPoints} * 224);
   EXPECT_EQ(Bytes(saved).substr(size_t(at.q + 16), size_t(kPoints) * 224), HistoryBytes(source.History()));
   EXPECT_EQ(Bytes(saved).substr(size_t(at.q + 20 + int64_t{kPoints} * 224)), HistoryBytes(source.Memory()));
+  EXPECT_TRUE(HistoryBytes(target.History()) == HistoryBytes(source.History()));
+  EXPECT_TRUE(HistoryBytes(target.Memory()) == HistoryBytes(source.Memory()));
 }
