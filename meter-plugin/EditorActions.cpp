@@ -2,6 +2,7 @@
 // above the host parameters, and these are what the ids do.
 
 #include "graphics/IGraphics.h"
+#include "meter-plugin/HistoryInUse.h"
 #include "meter-plugin/Vantorelix.h"
 #include "meter-ui/IBPresetMenuZv.h"
 #include "meter-ui/IGraphControl.h"
@@ -189,8 +190,8 @@ void Vantorelix::RunEditorAction(int id)
       SetDefaultMeterColorsB();
       PushMeterColours(kColor_MeterPeakLED_pkc, mSettings.meterColorsB);
       break;
-    case kActionSetMarker: MarkNewestPoint(true); break;
-    case kActionClearMarkers: MarkNewestPoint(false); break;
+    case kActionSetMarker: MarkNewestPoint(); break;
+    case kActionClearMarkers: UnmarkPoints(); break;
     case kActionStoreMemory: StoreMemory(); break;
     case kActionClearMemory:
     {
@@ -266,21 +267,22 @@ void Vantorelix::PushReadoutColors()
   ConfigureMeterScales();
 }
 
-// Set marks the newest point; clear unmarks every point.
-void Vantorelix::MarkNewestPoint(bool set)
+void Vantorelix::MarkNewestPoint()
 {
   WDL_MutexLock lock(mMutex);
   const size_t n = mHistory.Size();
-  if (set)
-  {
-    if (n > 0)
-      mHistory.At(n - 1).marked = 1;
-    mHistory.NoteEdited();
-    return;
-  }
-  for (size_t i = 0; i < n; ++i)
-    mHistory.At(i).marked = 0;
+  if (n > 0)
+    mHistory.At(n - 1).marked = 1;
   mHistory.NoteEdited();
+}
+
+// A day of points takes tens of milliseconds to walk: it is done without the plug-in mutex.
+void Vantorelix::UnmarkPoints()
+{
+  HistoryInUse history(mMutex, &mHistory);
+  for (size_t i = 0; i < history.Size(); ++i)
+    history.At(i).marked = 0;
+  history.NoteEdited();
 }
 
 // Copies the points the history holds now into the memory; a reset that empties the history

@@ -9,6 +9,7 @@
 #include "meter-engine/MeasurementRecords.h"
 
 #include <cstddef>
+#include <cstdint>
 
 class HistoryInUse
 {
@@ -31,6 +32,11 @@ public:
   // The number of points when the use began: the points that may be read.
   size_t Size() const { return mSize; }
   const LoudnessHistoryPoint* Data() const { return mList.Data(); }
+  // Point i, below Size(), whose mark the main thread may change: the audio thread does not look
+  // at a point again once it has appended it.
+  LoudnessHistoryPoint& At(size_t i) { return mList.At(i); }
+  // Tells the readers that keep what they read (the graph) that points have changed.
+  void NoteEdited() { mList.NoteEdited(); }
 
 private:
   WDL_Mutex& mMutex;

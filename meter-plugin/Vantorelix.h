@@ -420,7 +420,9 @@ private:
   void PushColours(int firstParam, const uint32_t* packed, int count);
   void PushMeterColours(int firstParam, const MeterColorSet& colours);
   void PushReadoutColors();
-  void MarkNewestPoint(bool set);
+  void MarkNewestPoint();
+  // Unmarks the points the history holds, without the plug-in mutex.
+  void UnmarkPoints();
   void StoreMemory();
   void RebuildUserPresets();
   void RunGraphCommand(IGraphControl& graph);

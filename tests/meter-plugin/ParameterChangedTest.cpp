@@ -529,6 +529,22 @@ TEST(EditorActions, MarkersAndMemory)
   EXPECT_EQ(plug.Memory().Size(), 0u);
 }
 
+// Clearing the markers of a day's history may not keep the audio thread, which takes the plug-in
+// mutex for every block (10.7 ms at 512 frames and 48 kHz), waiting for more than a fraction of
+// that; every point ends unmarked.
+TEST(EditorActions, ClearingTheMarkersOfADayNeverKeepsTheAudioThreadWaiting)
+{
+  Plug plug;
+  LoudnessHistoryPoint point = MakePoint(1);
+  point.marked = 1;
+  for (uint32_t i = 0; i < LoudnessHistory::kCapacity; ++i)
+    plug.History().AppendCopy(point);
+  const auto clear = [&] { plug.ParameterChanged(kActionClearMarkers, kEditor, -1); };
+  EXPECT_LE(LongestMutexWait(plug.PluginMutex(), std::chrono::milliseconds(2), clear), std::chrono::milliseconds(2));
+  const LoudnessHistory& history = plug.History();
+  EXPECT_EQ(std::count_if(history.Data(), history.Data() + history.Size(), [](auto& p) { return p.marked != 0; }), 0);
+}
+
 TEST(EditorActions, AlertResetsKeepTheSettings)
 {
   Plug plug;
