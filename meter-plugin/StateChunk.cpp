@@ -235,12 +235,27 @@ void Vantorelix::ReadHistories(const ByteChunk& chunk, const statechunk::StoredL
   // own without the plug-in mutex, and under it only take the place of the plug-in's, as if read
   // there at that moment (points the audio thread appended meanwhile go with the old ones).
   LoudnessHistory history, memory;
-  ReadPoints(chunk, lists.history, history);
-  ReadPoints(chunk, lists.memory, memory);
+  // Short of memory for lists aside, the points are read in place, the audio thread waiting.
+  const bool aside = history.capacity == LoudnessHistory::kCapacity && memory.capacity == LoudnessHistory::kCapacity;
+  if (aside)
+  {
+    ReadPoints(chunk, lists.history, history);
+    ReadPoints(chunk, lists.memory, memory);
+  }
   {
     WDL_MutexLock lock(mMutex);
-    mHistory.Replace(history);
-    mMemory.Replace(memory);
+    if (aside)
+    {
+      mHistory.Replace(history);
+      mMemory.Replace(memory);
+    }
+    else
+    {
+      mHistory.Clear();
+      mMemory.Clear();
+      ReadPoints(chunk, lists.history, mHistory);
+      ReadPoints(chunk, lists.memory, mMemory);
+    }
   }
   // The old points, left in history and memory, are freed here, after the mutex.
 }
