@@ -281,14 +281,17 @@ void Vantorelix::UpdateEditorGeometry()
 // replay automation or initialise, rebuilds nothing and keeps the measurement.
 void Vantorelix::SetupEngine()
 {
-  if (mRecalling)
-  {
-    mEngineSetupDue = true;
-    return;
-  }
+  // The audio thread leaves the set-up to the idle hook, recall or not: the recall flags belong to
+  // the control thread, and a set-up noted in them from here could land after the recall's end
+  // took them, and be lost.
   if (OnAudioThreadNow())
   {
     mRequests.engineSetup = 1;
+    return;
+  }
+  if (mRecalling)
+  {
+    mEngineSetupDue = true;
     return;
   }
   // The audio thread may be storing a scheduled setting meanwhile: the design is read under the lock.
@@ -309,16 +312,17 @@ void Vantorelix::SetupEngine()
 void Vantorelix::ResetMeasurementLocked()
 {
   WDL_MutexLock lock(mMutex);
-  // A recall brings "Graph Scroll" with the rest of its settings: the reset that a recalled
-  // "Channel Config" or "Timer Mode" makes must not switch it back on.
-  if (mRecalling)
-    ClearMeasurement();
-  else if (OnAudioThreadNow())
+  if (OnAudioThreadNow())
   {
-    // The host and the editor hear of it from the idle hook, not from this thread.
+    // The host and the editor hear of it from the idle hook, not from this thread, which leaves
+    // the recall flags to the control thread even while it recalls.
     ClearMeasurement();
     mRequests.graphScrollRestore = 1;
   }
+  // A recall brings "Graph Scroll" with the rest of its settings: the reset that a recalled
+  // "Channel Config" or "Timer Mode" makes must not switch it back on.
+  else if (mRecalling)
+    ClearMeasurement();
   else
     ResetMeasurement();
 }

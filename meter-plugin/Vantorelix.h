@@ -504,7 +504,8 @@ private:
   PeakLimiter mLimiter VX_GUARDED_BY(mMutex);
   bool mLimiting VX_GUARDED_BY(mMutex) = false;  // whether the last block ran the limiter
   std::unique_ptr<LoudnessEngine> mEngine;
-  // While a recall runs (control thread only), engine set-ups are gathered into one at its end.
+  // While a recall runs (control thread only, never the audio thread, which leaves its set-ups
+  // to the idle hook), engine set-ups are gathered into one at its end.
   bool mRecalling = false;
   bool mEngineSetupDue = false;
 };

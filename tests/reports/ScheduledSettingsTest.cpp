@@ -1,7 +1,8 @@
 // Settings the host schedules on its audio thread (automation, a parameter with each block) while
-// the main thread runs the idle tick and the editor: what the main thread reads of the settings
-// the audio thread stores, it reads under the plug-in mutex, and the editor's geometry, which it
-// reads without, the audio thread leaves to the idle tick. ThreadSanitizer runs this suite.
+// the main thread runs the idle tick, restores states and opens the editor: what the main thread
+// reads of the settings the audio thread stores, it reads under the plug-in mutex; the editor's
+// geometry, and engine set-ups even while a state is restored, the audio thread leaves to the idle
+// tick. ThreadSanitizer runs this suite.
 
 #include "tests/layout/EditorFixture.h"
 #include "tests/product/ProductFixture.h"
@@ -83,6 +84,8 @@ struct Scenario
 
 TEST(ScheduledSettings, MainThreadWorkWhileTheAudioThreadStoresSettings)
 {
+  ByteChunk state;
+  ASSERT_TRUE(Vantorelix().WriteState(state));
   const Scenario scenarios[] = {
     {"the idle tick, with engine settings and the output switch automated",
      {{kGate_mode, {0, 1, 2}}, {kSL_IntWindow, {2000, 3000}}, {kWriteAutomationData, {0, 1}}},
@@ -104,6 +107,13 @@ TEST(ScheduledSettings, MainThreadWorkWhileTheAudioThreadStoresSettings)
          plug.OpenAsStored();
        plug.IdleTick();
      }},
+    {"a state restored now and then, with engine settings automated",
+     {{kGate_mode, {0, 1, 2}}, {kWFilterMode, {0, 1}}, {kML_IntWindow, {400, 800}}},
+     [&state](AutomatedEditor& plug, int round) {
+       if (round % 10 == 0)  // each restore lasts many blocks
+         plug.ReadState(state, 0);
+       plug.IdleTick();
+     }},
   };
   for (const Scenario& scenario : scenarios)
   {
@@ -115,7 +125,9 @@ TEST(ScheduledSettings, MainThreadWorkWhileTheAudioThreadStoresSettings)
         scenario.main(plug, round);
     }
     plug.IdleTick();
-    EXPECT_NE(plug.Engine(), nullptr);
+    // No setting stored on the audio thread is lost: the engine is built for the last ones.
+    ASSERT_NE(plug.Engine(), nullptr);
+    EXPECT_EQ(plug.Engine()->gateMode, static_cast<GateMode>(plug.Settings().gateMode));
   }
 }
 
