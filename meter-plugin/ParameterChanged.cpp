@@ -117,9 +117,14 @@ void Vantorelix::ApplyHostParameter(int idx)
     return ApplyAlertGroup((idx - kIL_Min_Mode) / 3);
   if (idx >= kGraphTimescale && idx <= kGraphPSR)
   {
-    // The editor's thread may be reading them (UpdateGraphSettings): each is stored whole.
-    for (int i = 0; i < kGraphSettingCount; ++i)
-      std::atomic_ref(s.graph[i]).store(IntValue(kGraphTimescale + i), std::memory_order_relaxed);
+    {
+      // Under the lock, as the other mirrors, for the copies of the settings the main thread
+      // takes under it; and each whole, for the editor's thread reads them without it
+      // (UpdateGraphSettings).
+      WDL_MutexLock lock(mMutex);
+      for (int i = 0; i < kGraphSettingCount; ++i)
+        std::atomic_ref(s.graph[i]).store(IntValue(kGraphTimescale + i), std::memory_order_relaxed);
+    }
     return UpdateGraphSettings();
   }
   if (idx >= kMaxVal_lm && idx <= kMinVal_lm)
