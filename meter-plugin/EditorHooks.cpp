@@ -50,12 +50,17 @@ double Vantorelix::GraphTimeFactor(int step)
 void Vantorelix::UpdateGraphSettings()
 {
   const std::thread::id editorThread = mEditorThread.load();
-  if (editorThread != std::thread::id() && std::this_thread::get_id() != editorThread)
+  // Neither the audio thread nor a thread other than the editor's reaches the graph, which may be
+  // drawing or, before the first layout, being built: the editor's thread does the work at its
+  // next idle tick. The audio thread asks even while no editor was laid out, since the main
+  // thread may be starting the first build meanwhile.
+  if (OnAudioThreadNow() || (editorThread != std::thread::id() && std::this_thread::get_id() != editorThread))
   {
-    // The editor may be drawing the graph: its thread does the work at its next idle tick.
     mRequests.graphSettings = 1;
     return;
   }
+  if (editorThread == std::thread::id())
+    return;  // no editor was ever laid out: its build hands the settings over
   IGraphControl* graph = ControlAt<IGraphControl>(mControlPositions.graph);
   if (!graph)
     return;

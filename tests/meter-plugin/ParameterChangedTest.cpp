@@ -703,6 +703,9 @@ struct EditorWithControls
   EditorWithControls()
   {
     plug.OpenEditor(832, 446);
+    // As the layout does: the controls are built on the editor's thread, which the graph's
+    // settings are handed over on.
+    plug.BeginEditorBuild();
     auto& ui = *plug.GetUI();
     const iplug::igraphics::IRECT bounds(0, 0, 10, 10);
     graph = static_cast<IGraphControl*>(ui.AddControl(new IGraphControl(bounds, kActionGraph)));

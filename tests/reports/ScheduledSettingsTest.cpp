@@ -1,8 +1,8 @@
 // Settings the host schedules on its audio thread (automation, a parameter with each block) while
-// the main thread runs the idle tick, restores states and opens the editor: what the main thread
+// the main thread runs the idle tick, restores states and builds the editor: what the main thread
 // reads of the settings the audio thread stores, it reads under the plug-in mutex; the editor's
-// geometry, and engine set-ups even while a state is restored, the audio thread leaves to the idle
-// tick. ThreadSanitizer runs this suite.
+// geometry and controls, and engine set-ups even while a state is restored, the audio thread
+// leaves to the idle tick. ThreadSanitizer runs this suite.
 
 #include "tests/layout/EditorFixture.h"
 #include "tests/product/ProductFixture.h"
@@ -112,6 +112,13 @@ TEST(ScheduledSettings, MainThreadWorkWhileTheAudioThreadStoresSettings)
      [&state](AutomatedEditor& plug, int round) {
        if (round % 10 == 0)  // each restore lasts many blocks
          plug.ReadState(state, 0);
+       plug.IdleTick();
+     }},
+    {"the first editor built, with the graph settings automated",
+     {{kGraphTimescale, {0, 4, 8}}, {kGraphIL, {0, 1}}, {kGraphScroll, {0, 1}}},
+     [](AutomatedEditor& plug, int round) {
+       if (round == 10)  // the audio thread is well under way
+         plug.OpenAsStored();
        plug.IdleTick();
      }},
   };
