@@ -415,27 +415,30 @@ int32_t Vantorelix::HistorySize() const
 
 void Vantorelix::RunGraphCommand(IGraphControl& graph)
 {
-  int32_t* graphMirrors = mSettings.graph.data();
-  int32_t& scroll = graphMirrors[kGraphScroll - kGraphTimescale];
-  int32_t& timescale = graphMirrors[kGraphTimescale - kGraphTimescale];
   switch (graph.mCommand)
   {
     case IGraphControl::kNone: return;
     case IGraphControl::kViewMoved:
+    {
       if (IntValue(kGraphScroll) != 0)
         PushParameterValue(kGraphScroll, false, 0.0);
-      scroll = IntValue(kGraphScroll);
+      const int32_t scroll = IntValue(kGraphScroll);
+      StoreGraphSetting(kGraphScroll, scroll);
       graph.mRunning = scroll;
       if (scroll == 0)
         graph.mFrozenCount = graph.mViewEnd = HistorySize();
       break;
+    }
     case IGraphControl::kLongerTimescale:
     case IGraphControl::kShorterTimescale:
-      timescale = IntValue(kGraphTimescale) + (graph.mCommand == IGraphControl::kLongerTimescale ? 1 : -1);
-      PushIntParameter(kGraphTimescale, timescale);
-      timescale = IntValue(kGraphTimescale);
+    {
+      PushIntParameter(kGraphTimescale,
+                       IntValue(kGraphTimescale) + (graph.mCommand == IGraphControl::kLongerTimescale ? 1 : -1));
+      const int32_t timescale = IntValue(kGraphTimescale);
+      StoreGraphSetting(kGraphTimescale, timescale);
       graph.mTimeScaleFactor = GraphTimeFactor(timescale);
       break;
+    }
     case IGraphControl::kRangeUp:
     case IGraphControl::kRangeDown:
     case IGraphControl::kRangeWider:
@@ -447,10 +450,16 @@ void Vantorelix::RunGraphCommand(IGraphControl& graph)
 
 void Vantorelix::ShiftGraphRange(int command)
 {
-  double& top = mSettings.lmLevels.front();
-  double& bottom = mSettings.lmLevels.back();
-  top = WholeDb(GetParam(kMaxVal_lm)->Value());
-  bottom = WholeDb(GetParam(kMinVal_lm)->Value());
+  // The mirrors are stored under the lock, as the audio thread stores them for the host and copies
+  // them with the rest of the settings.
+  const auto storeRange = [this](double top, double bottom) {
+    WDL_MutexLock lock(mMutex);
+    mSettings.lmLevels.front() = top;
+    mSettings.lmLevels.back() = bottom;
+  };
+  const double top = WholeDb(GetParam(kMaxVal_lm)->Value());
+  const double bottom = WholeDb(GetParam(kMinVal_lm)->Value());
+  storeRange(top, bottom);
   double step = 0.0, spread = 0.0;  // shift of both ends, and widening
   switch (command)
   {
@@ -462,10 +471,9 @@ void Vantorelix::ShiftGraphRange(int command)
   if (step == 0.0 && spread == 0.0)
     return;
   const double newTop = top + step + spread;
-  bottom = bottom + step - spread;
+  const double newBottom = bottom + step - spread;
   PushParameterValue(kMaxVal_lm, false, newTop);
-  top = WholeDb(GetParam(kMaxVal_lm)->Value());
-  PushParameterValue(kMinVal_lm, false, bottom);
-  bottom = WholeDb(GetParam(kMinVal_lm)->Value());
+  PushParameterValue(kMinVal_lm, false, newBottom);
+  storeRange(WholeDb(GetParam(kMaxVal_lm)->Value()), WholeDb(GetParam(kMinVal_lm)->Value()));
   ConfigureMeterScales();
 }

@@ -7,7 +7,6 @@
 #include "meter-engine/LevelScales.h"
 #include "meter-plugin/Vantorelix.h"
 
-#include <atomic>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -117,14 +116,8 @@ void Vantorelix::ApplyHostParameter(int idx)
     return ApplyAlertGroup((idx - kIL_Min_Mode) / 3);
   if (idx >= kGraphTimescale && idx <= kGraphPSR)
   {
-    {
-      // Under the lock, as the other mirrors, for the copies of the settings the main thread
-      // takes under it; and each whole, for the editor's thread reads them without it
-      // (UpdateGraphSettings).
-      WDL_MutexLock lock(mMutex);
-      for (int i = 0; i < kGraphSettingCount; ++i)
-        std::atomic_ref(s.graph[i]).store(IntValue(kGraphTimescale + i), std::memory_order_relaxed);
-    }
+    for (int i = kGraphTimescale; i < kGraphTimescale + kGraphSettingCount; ++i)
+      StoreGraphSetting(i, IntValue(i));
     return UpdateGraphSettings();
   }
   if (idx >= kMaxVal_lm && idx <= kMinVal_lm)

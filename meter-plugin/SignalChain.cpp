@@ -106,10 +106,17 @@ void Vantorelix::ClearMeasurement()
 
 void Vantorelix::RestoreGraphScroll()
 {
-  std::atomic_ref(mSettings.graph[kGraphScroll - kGraphTimescale]).store(1, std::memory_order_relaxed);
+  StoreGraphSetting(kGraphScroll, 1);
   iplug::IParam* scroll = GetParam(kGraphScroll);
   if (static_cast<int>(scroll->Value()) == 1)
     return;
   SetParameterValue(kGraphScroll, scroll->ToNormalised(1.0), true);
   DeliverValueToEditor(kGraphScroll, 1.0, false);
+}
+
+void Vantorelix::StoreGraphSetting(int paramIdx, int32_t value)
+{
+  WDL_MutexLock lock(mMutex);
+  std::atomic_ref(mSettings.graph[static_cast<size_t>(paramIdx - kGraphTimescale)])
+    .store(value, std::memory_order_relaxed);
 }

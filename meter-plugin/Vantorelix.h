@@ -439,6 +439,10 @@ private:
   void RefreshUtcOffset();
   // Switches "Graph Scroll" back on, telling host and editor; main thread only.
   void RestoreGraphScroll();
+  // Stores a graph setting's mirror from any thread: under the lock, as every mirror the audio
+  // thread stores or copies with the rest, and whole, for the editor's thread reads the graph's
+  // mirrors without it.
+  void StoreGraphSetting(int paramIdx, int32_t value);
   // Frames to the next 100 ms boundary, where the period work is due; the first point of a
   // measurement is due with its first frame.
   int FramesToPeriodWork(bool play, bool active) const VX_REQUIRES(mMutex);

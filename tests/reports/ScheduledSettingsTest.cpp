@@ -1,11 +1,14 @@
 // Settings the host schedules on its audio thread (automation, a parameter with each block) while
-// the main thread runs the idle tick, restores states and builds the editor: what the main thread
-// reads of the settings the audio thread stores, it reads under the plug-in mutex; the editor's
-// geometry and controls, and engine set-ups even while a state is restored, the audio thread
-// leaves to the idle tick. ThreadSanitizer runs this suite.
+// the main thread runs the idle tick, restores states, builds the editor and takes the graph's own
+// buttons: what the main thread reads of the settings the audio thread stores, or stores of them
+// itself, it reads and stores under the plug-in mutex; the editor's geometry and controls, and
+// engine set-ups even while a state is restored, the audio thread leaves to the idle tick.
+// ThreadSanitizer runs this suite.
 
 #include "tests/layout/EditorFixture.h"
 #include "tests/product/ProductFixture.h"
+
+#include "meter-ui/IGraphControl.h"
 
 #include <atomic>
 #include <functional>
@@ -35,6 +38,18 @@ public:
     event.eventType = kParameterEvent_Immediate;
     event.eventValues.immediate = {0, value};
     ScheduleParameters(&event, 1);
+  }
+
+  // A press on one of the graph's own buttons, as the graph hands it to the plug-in.
+  void PressGraph(int command)
+  {
+    for (int i = 0; i < ui->NControls(); ++i)
+      if (auto* graph = dynamic_cast<IGraphControl*>(ui->GetControl(i)))
+      {
+        graph->mCommand = command;
+        ParameterChanged(kActionGraph, iplug::kEditor, -1);
+        return;
+      }
   }
 };
 
@@ -119,6 +134,22 @@ TEST(ScheduledSettings, MainThreadWorkWhileTheAudioThreadStoresSettings)
      [](AutomatedEditor& plug, int round) {
        if (round == 10)  // the audio thread is well under way
          plug.OpenAsStored();
+       plug.IdleTick();
+     }},
+    {"the graph's own buttons pressed, with the graph settings automated",
+     {{kGraphTimescale, {0, 4, 8}}, {kGraphScroll, {0, 1}}},
+     [](AutomatedEditor& plug, int round) {
+       if (round == 0)
+         plug.OpenAsStored();
+       plug.PressGraph(round % 2 ? IGraphControl::kLongerTimescale : IGraphControl::kViewMoved);
+       plug.IdleTick();
+     }},
+    {"the graph's range buttons pressed, with the meter scale's ends automated",
+     {{kMaxVal_lm, {0, -3}}, {kMinVal_lm, {-36, -42}}},
+     [](AutomatedEditor& plug, int round) {
+       if (round == 0)
+         plug.OpenAsStored();
+       plug.PressGraph(round % 2 ? IGraphControl::kRangeUp : IGraphControl::kRangeDown);
        plug.IdleTick();
      }},
   };
