@@ -266,12 +266,12 @@ bool LoudnessHistory::AppendCopy(const LoudnessHistoryPoint& point)
 
 size_t LoudnessHistory::BeginRead()
 {
-  inUse.store(1, std::memory_order_seq_cst);
+  inUse.fetch_add(1, std::memory_order_seq_cst);
   return clearPending.load(std::memory_order_seq_cst) ? 0 : Size();
 }
 
-void LoudnessHistory::EndUse(uint8_t wasInUse)
+void LoudnessHistory::EndUse()
 {
-  inUse.store(wasInUse, std::memory_order_seq_cst);
+  inUse.fetch_sub(1, std::memory_order_seq_cst);
   FinishPendingClear();
 }

@@ -193,9 +193,10 @@ inline constexpr double LoudnessHistoryPoint::*kPointLevels[] = {
 // outside, in a state, is taken only then: the graph and the exports show its fields as they are.
 bool PointInRange(const LoudnessHistoryPoint& point);
 
-// A list of history points, oldest first. Only holders of the owner's lock change it (the audio
-// thread appends, resets clear, a restored state replaces it); the editor reads it without that
-// lock. So that it can, the slots for the full capacity are allocated once and never move
+// A list of history points, oldest first. Only holders of the owner's lock change its length and
+// storage (the audio thread appends, resets clear, a restored state replaces it); the editor and
+// the state's saves read it without that lock, and the owner edits the marks of points it holds
+// with the list in use, without the lock but never while another such user copies them. So that it can, the slots for the full capacity are allocated once and never move
 // under a reader (a replacement exchanges them only where a clear is carried out at once), the
 // size is published with release and read with acquire (the points below a size read are
 // complete), and a clear asked for while a reader has the list in use is only marked pending: the
@@ -236,21 +237,21 @@ public:
   const LoudnessHistoryPoint* Data() const { return points_.get(); }
 
   // The reader's side, without the owner's lock: marks the list in use and answers how many
-  // points may be read until EndRead. A clear under way counts as an empty list.
+  // points may be read until EndRead. A clear under way counts as an empty list. Uses are
+  // counted, so that uses on several threads may begin and end in any order.
   size_t BeginRead();
-  void EndRead() { inUse.store(0, std::memory_order_seq_cst); }
-  // The same use for a reader that takes the owner's lock to begin and to end, and reads the
-  // points below the size it read as it began: MarkInUse answers whether the list was in use
-  // already, which EndUse is handed back; EndUse carries out a clear deferred meanwhile.
-  uint8_t MarkInUse() { return inUse.exchange(1, std::memory_order_seq_cst); }
-  void EndUse(uint8_t wasInUse);
+  void EndRead() { inUse.fetch_sub(1, std::memory_order_seq_cst); }
+  // The same use for a user that takes the owner's lock to begin and to end, and reads the points
+  // below the size it read as it began; EndUse carries out a clear deferred meanwhile.
+  void MarkInUse() { inUse.fetch_add(1, std::memory_order_seq_cst); }
+  void EndUse();
   // Counts the changes other than appends (clears, edited points), so that a reader that keeps
   // what it read knows when to read again.
   uint32_t Revision() const { return revision_.load(std::memory_order_acquire); }
   void NoteEdited() { revision_.fetch_add(1, std::memory_order_acq_rel); }
 
   uint32_t capacity = kCapacity;
-  std::atomic<uint8_t> inUse{0};
+  std::atomic<uint32_t> inUse{0};  // the uses under way
   std::atomic<uint8_t> clearPending{0};
 
 private:

@@ -269,6 +269,7 @@ void Vantorelix::PushReadoutColors()
 
 void Vantorelix::MarkNewestPoint()
 {
+  WDL_MutexLock edits(mHistoryEdits);
   WDL_MutexLock lock(mMutex);
   const size_t n = mHistory.Size();
   if (n > 0)
@@ -279,6 +280,7 @@ void Vantorelix::MarkNewestPoint()
 // A day of points takes tens of milliseconds to walk: it is done without the plug-in mutex.
 void Vantorelix::UnmarkPoints()
 {
+  WDL_MutexLock edits(mHistoryEdits);
   HistoryInUse history(mMutex, &mHistory);
   for (size_t i = 0; i < history.Size(); ++i)
     history.At(i).marked = 0;

@@ -1,6 +1,6 @@
 #pragma once
-// A history list worked on by the main thread without the plug-in mutex, which the audio thread
-// takes for every block: it waits only while the list is marked in use and its size read, and
+// A history list worked on by a thread other than the audio thread without the plug-in mutex,
+// which the audio thread takes for every block: it waits only while the list is marked in use and its size read, and
 // while the use ends. In use, the list keeps its points through a reset (the clear is carried
 // out when the use ends), and its storage never moves, so the points below that size stay where
 // they are while the audio thread appends behind them.
@@ -9,7 +9,6 @@
 #include "meter-engine/MeasurementRecords.h"
 
 #include <cstddef>
-#include <cstdint>
 
 class HistoryInUse
 {
@@ -18,13 +17,13 @@ public:
   HistoryInUse(WDL_Mutex& mutex, LoudnessHistory* list) : mMutex(mutex), mList(*list)
   {
     WDL_MutexLock lock(mMutex);
-    mWasInUse = mList.MarkInUse();
+    mList.MarkInUse();
     mSize = mList.Size();
   }
   ~HistoryInUse()
   {
     WDL_MutexLock lock(mMutex);
-    mList.EndUse(mWasInUse);
+    mList.EndUse();
   }
   HistoryInUse(const HistoryInUse&) = delete;
   HistoryInUse& operator=(const HistoryInUse&) = delete;
@@ -32,8 +31,8 @@ public:
   // The number of points when the use began: the points that may be read.
   size_t Size() const { return mSize; }
   const LoudnessHistoryPoint* Data() const { return mList.Data(); }
-  // Point i, below Size(), whose mark the main thread may change: the audio thread does not look
-  // at a point again once it has appended it.
+  // Point i, below Size(), whose mark its owner may change while it holds the history edits' lock:
+  // the audio thread does not look at a point again once it has appended it.
   LoudnessHistoryPoint& At(size_t i) { return mList.At(i); }
   // Tells the readers that keep what they read (the graph) that points have changed.
   void NoteEdited() { mList.NoteEdited(); }
@@ -42,5 +41,4 @@ private:
   WDL_Mutex& mMutex;
   LoudnessHistory& mList;
   size_t mSize = 0;
-  uint8_t mWasInUse = 0;
 };

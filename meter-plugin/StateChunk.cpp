@@ -198,6 +198,7 @@ bool Vantorelix::AppendHistories(ByteChunk& chunk) const
 {
   // A day of points takes up to half a second to copy: it is done without the plug-in mutex,
   // each list saved as it stood when its use began.
+  WDL_MutexLock edits(mHistoryEdits);
   const HistoryInUse history(mMutex, &mHistory), memory(mMutex, &mMemory);
   // Grown once for both, so that the second copy does not move the first.
   const int64_t expected = 8 + int64_t{kRecordSize} * static_cast<int64_t>(history.Size() + memory.Size());

@@ -472,6 +472,10 @@ private:
 
   MeterSettings mSettings;
   mutable WDL_Mutex mMutex;
+  // Taken, before the plug-in mutex, by whoever edits the marks of history points or copies them
+  // without the plug-in mutex: a state save may come on another of the host's threads while the
+  // editor clears the markers. The audio thread never takes it.
+  mutable WDL_Mutex mHistoryEdits;
   // Mutable: a save, which changes nothing, marks them in use while it copies them without the
   // mutex, and carries out a clear deferred meanwhile.
   mutable LoudnessHistory mHistory VX_GUARDED_BY(mMutex);

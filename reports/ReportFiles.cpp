@@ -17,13 +17,13 @@ HistoryReader::HistoryReader(Vantorelix& plug) : mPlug(plug), mHistory(plug.Hist
   mSettings = mHeld ? plug.HeldTakeSettings() : plug.Settings();
   mHistory.FinishPendingClear();  // a clear the graph left pending empties the list first
   mInitialSize = mHeld ? mHistory.HeldSize() : mHistory.Size();
-  mWasInUse = mHistory.MarkInUse();
+  mHistory.MarkInUse();
 }
 
 HistoryReader::~HistoryReader()
 {
   WDL_MutexLock lock(mPlug.PluginMutex());
-  mHistory.EndUse(mWasInUse);
+  mHistory.EndUse();
 }
 
 size_t HistoryReader::CurrentSize() const

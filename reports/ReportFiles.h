@@ -40,7 +40,6 @@ private:
   LoudnessHistory& mHistory;
   MeterSettings mSettings;
   size_t mInitialSize = 0;
-  uint8_t mWasInUse = 0;
   bool mHeld = false;
 };
 

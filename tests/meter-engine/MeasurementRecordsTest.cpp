@@ -83,6 +83,27 @@ TEST(LoudnessHistory, AppendCopiesAndClearWaitsWhileInUse)
   EXPECT_EQ(history.capacity, 864000u);
 }
 
+// Uses on several threads overlap in any order (a state saved on a host's thread while the editor
+// reads): the list stays in use until the last ends, and a clear asked for meanwhile waits for it.
+TEST(LoudnessHistory, OverlappingUsesKeepTheListInUseUntilTheLastEnds)
+{
+  LoudnessHistory history;
+  const LoudnessHistoryPoint point{};
+  history.AppendCopy(point);
+  history.MarkInUse();                 // A begins
+  ASSERT_EQ(history.BeginRead(), 1u);  // B begins
+  history.EndUse();                    // A ends first
+  history.Clear();
+  EXPECT_EQ(history.Size(), 1u);  // B still reads it
+  history.EndRead();              // B ends
+  history.FinishPendingClear();
+  EXPECT_EQ(history.Size(), 0u);
+  EXPECT_EQ(history.inUse, 0u);
+  history.AppendCopy(point);
+  history.Clear();
+  EXPECT_EQ(history.Size(), 0u);
+}
+
 // A held list keeps its points through a clear, takes new ones behind them and drops only the
 // held ones on release; a list whose clear is still pending is not held, and nothing moves then.
 TEST(LoudnessHistory, HoldKeepsATakeThroughAClear)

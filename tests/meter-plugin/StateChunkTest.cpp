@@ -464,6 +464,44 @@ TEST(StateChunk, SavingWhileTheAudioThreadAppends)
   audio.join();
 }
 
+// Saves on two of the host's threads while the editor sets and clears the markers and the audio
+// thread resets and appends: every save holds whole points, and the history is left in no use, so
+// that a reset afterwards empties it.
+TEST(StateChunk, SavesOnHostThreadsWhileTheEditorMarksAndTheAudioThreadResets)
+{
+  Vantorelix plug;
+  FillHistory(plug.History(), 2000, 1);
+  std::atomic<bool> done{false};
+  const auto save = [&] {
+    while (!done)
+    {
+      const ByteChunk chunk = StateOf(plug);
+      const Layout at(chunk);
+      EXPECT_EQ(chunk.Size(), at.q + 20 + int64_t{U32(chunk, at.q + 12)} * 224);
+    }
+  };
+  std::thread host1(save), host2(save);
+  std::thread audio([&] {
+    for (int round = 0; round < 20; ++round)
+    {
+      WDL_MutexLock lock(plug.PluginMutex());
+      plug.History().Clear();
+      for (int i = 0; i < 2000; ++i)
+        plug.History().AppendCopy(MakePoint(i));
+    }
+  });
+  for (int i = 0; i < 50; ++i)
+    plug.ParameterChanged(i % 2 ? kActionClearMarkers : kActionSetMarker, iplug::kEditor, -1);
+  audio.join();
+  done = true;
+  host1.join();
+  host2.join();
+  EXPECT_EQ(plug.History().inUse, 0u);
+  WDL_MutexLock lock(plug.PluginMutex());
+  plug.History().Clear();
+  EXPECT_EQ(plug.History().Size(), 0u);
+}
+
 // The audio thread takes the plug-in mutex for every block (10.7 ms at 512 frames and 48 kHz); a
 // save or a restore of long histories may not keep it waiting for more than a fraction of that,
 // and still carries every point.
