@@ -182,7 +182,7 @@ bool PointInRange(const LoudnessHistoryPoint& p)
          });
 }
 
-// The clear is announced before the reader's flag is looked at, and a reader sets its flag before
+// The clear is announced before the count of uses is looked at, and a reader counts itself before
 // it looks at the announcement: of a clear and a reader beginning at once, one always sees the
 // other, so no reader reads slots that a clear has handed back to the writer.
 bool LoudnessHistory::AnnounceClear()

@@ -229,8 +229,12 @@ public:
   bool AppendCopy(const LoudnessHistoryPoint& point);
 
   size_t Size() const { return size_.load(std::memory_order_acquire); }
+  // The first point of the measurement under way, for the owner: the points before it go with a
+  // pending clear. They stay in front while the list is in use, so a use that begins meanwhile
+  // reads from here.
+  size_t FirstLive() const { return clearPending ? pendingClearCount_ : 0; }
   // The points of the measurement under way, for the owner: not those a pending clear takes.
-  size_t LiveSize() const { return Size() - (clearPending ? pendingClearCount_ : 0); }
+  size_t LiveSize() const { return Size() - FirstLive(); }
   const LoudnessHistoryPoint& At(size_t i) const { return points_[i]; }
   LoudnessHistoryPoint& At(size_t i) { return points_[i]; }
   // The points are contiguous, oldest first.

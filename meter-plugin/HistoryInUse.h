@@ -18,7 +18,8 @@ public:
   {
     WDL_MutexLock lock(mMutex);
     mList.MarkInUse();
-    mSize = mList.Size();
+    mFirst = mList.FirstLive();
+    mSize = mList.Size() - mFirst;
   }
   ~HistoryInUse()
   {
@@ -28,17 +29,18 @@ public:
   HistoryInUse(const HistoryInUse&) = delete;
   HistoryInUse& operator=(const HistoryInUse&) = delete;
 
-  // The number of points when the use began: the points that may be read.
+  // The points of the measurement under way when the use began: those that may be read.
   size_t Size() const { return mSize; }
-  const LoudnessHistoryPoint* Data() const { return mList.Data(); }
+  const LoudnessHistoryPoint* Data() const { return mList.Data() + mFirst; }
   // Point i, below Size(), whose mark its owner may change while it holds the history edits' lock:
   // the audio thread does not look at a point again once it has appended it.
-  LoudnessHistoryPoint& At(size_t i) { return mList.At(i); }
+  LoudnessHistoryPoint& At(size_t i) { return mList.At(mFirst + i); }
   // Tells the readers that keep what they read (the graph) that points have changed.
   void NoteEdited() { mList.NoteEdited(); }
 
 private:
   WDL_Mutex& mMutex;
   LoudnessHistory& mList;
+  size_t mFirst = 0;  // the points before it go with a clear another use holds back
   size_t mSize = 0;
 };

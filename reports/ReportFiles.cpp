@@ -15,8 +15,11 @@ HistoryReader::HistoryReader(Vantorelix& plug) : mPlug(plug), mHistory(plug.Hist
   // A take held for its export is read as it ended, whatever has started since.
   mHeld = mHistory.Held();
   mSettings = mHeld ? plug.HeldTakeSettings() : plug.Settings();
-  mHistory.FinishPendingClear();  // a clear the graph left pending empties the list first
-  mInitialSize = mHeld ? mHistory.HeldSize() : mHistory.Size();
+  // A clear left pending by a use that has ended empties the list first; one that another use still
+  // holds back leaves the points it takes in front, which are passed over.
+  mHistory.FinishPendingClear();
+  mFirst = mHeld ? 0 : mHistory.FirstLive();
+  mInitialSize = mHeld ? mHistory.HeldSize() : mHistory.Size() - mFirst;
   mHistory.MarkInUse();
 }
 
@@ -30,7 +33,7 @@ size_t HistoryReader::CurrentSize() const
 {
   WDL_MutexLock lock(mPlug.PluginMutex());
   // After a reset the points appended belong to the next measurement.
-  return mHeld || mHistory.clearPending ? mInitialSize : mHistory.Size();
+  return mHeld || mHistory.clearPending ? mInitialSize : mHistory.Size() - mFirst;
 }
 
 DecimalText::DecimalText(double value, int precision, bool decimalComma)

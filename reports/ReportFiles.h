@@ -16,7 +16,7 @@ class Vantorelix;
 // The plug-in's history, read on the main thread without holding the plug-in mutex: the audio
 // thread, which takes it for every block, waits only while the settings and the size are read.
 // Marked in use, the list keeps its points through a reset (the clear is carried out when the
-// reader is done), and its storage never moves, so the points below a size read under the mutex
+// last use is done), and its storage never moves, so the points below a size read under the mutex
 // stay as they are while the audio thread appends behind them.
 class HistoryReader
 {
@@ -33,12 +33,13 @@ public:
   size_t InitialSize() const { return mInitialSize; }
   size_t CurrentSize() const;
   // Point i, below one of those sizes.
-  const LoudnessHistoryPoint& At(size_t i) const { return mHistory.At(i); }
+  const LoudnessHistoryPoint& At(size_t i) const { return mHistory.At(mFirst + i); }
 
 private:
   Vantorelix& mPlug;
   LoudnessHistory& mHistory;
   MeterSettings mSettings;
+  size_t mFirst = 0;  // the first point of the measurement read
   size_t mInitialSize = 0;
   bool mHeld = false;
 };

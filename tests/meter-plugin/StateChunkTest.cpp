@@ -1,4 +1,5 @@
 #include "PluginFixture.h"
+#include "meter-plugin/HistoryInUse.h"
 
 #include <atomic>
 #include <cmath>
@@ -462,6 +463,24 @@ TEST(StateChunk, SavingWhileTheAudioThreadAppends)
   }
   done = true;
   audio.join();
+}
+
+// A save that begins while another use (an export, a save on another thread) holds a reset back
+// saves the measurement under way, not the one the reset ended in front of it.
+TEST(StateChunk, ASaveWhileAResetWaitsHoldsTheMeasurementUnderWay)
+{
+  Vantorelix plug;
+  FillHistory(plug.History(), 1000, 1);
+  const HistoryInUse reading(plug.PluginMutex(), &plug.History());
+  {
+    WDL_MutexLock lock(plug.PluginMutex());
+    plug.History().Clear();
+    FillHistory(plug.History(), 10, 7);
+  }
+  const ByteChunk chunk = StateOf(plug);
+  const Layout at(chunk);
+  ASSERT_EQ(U32(chunk, at.q + 12), 10u);
+  EXPECT_EQ(Bytes(chunk).substr(size_t(at.q + 16), 10 * 224), HistoryBytes(plug.History()).substr(1000 * 224));
 }
 
 // Saves on two of the host's threads while the editor sets and clears the markers and the audio

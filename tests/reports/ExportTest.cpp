@@ -1,6 +1,7 @@
 #include "ReportsFixture.h"
 
 #include "framework/WDLMutex.h"
+#include "meter-plugin/HistoryInUse.h"
 #include "reports/ReportFiles.h"
 
 #include <atomic>
@@ -232,6 +233,25 @@ TEST_F(ExportTest, ExportsWhileTheAudioSideAppendsAndResets)
   }
   stop = true;
   audio.join();
+}
+
+// An export that begins while another use (a save on a host's thread) holds a reset back exports
+// the measurement under way, not the one the reset ended in front of it.
+TEST_F(ExportTest, AnExportWhileAResetWaitsHoldsTheMeasurementUnderWay)
+{
+  for (int i = 0; i < 30; ++i)
+    plug.History().AppendCopy(MakePoint(i));
+  const std::string ended = Csv();
+  for (int i = 0; i < 30; ++i)
+    plug.History().AppendCopy(MakePoint(i));
+  const HistoryInUse saving(plug.PluginMutex(), &plug.History());
+  {
+    WDL_MutexLock lock(plug.PluginMutex());
+    plug.History().Clear();
+    for (int i = 0; i < 30; ++i)
+      plug.History().AppendCopy(MakePoint(i));
+  }
+  EXPECT_EQ(Csv(), ended);
 }
 
 // The audio thread takes the plug-in mutex for every block (10.7 ms at 512 frames and 48 kHz);
