@@ -113,20 +113,33 @@ int PeakWindowTracker::BinOfAmplitude(double amplitude)
 
 void PeakWindowTracker::Update(const double* amplitudes, int n)
 {
-  int newest = newest_;
-  int64_t frames = frames_;
+  if (n <= 0)
+    return;
   const int64_t window = windowLength_;
-  for (int i = 0; i < n; ++i)
+  // The previous frame, number frames_ - 1, stays in the window while fewer than frames_ + window
+  // frames have been registered.
+  if (newest_ >= 0)
+    leavesAt_[newest_] = frames_ + window;
+  // A frame no higher than a later one of the run never decides the maximum: the later one stays
+  // in the window longer, in a bin at least as high. So only the frames above every later one are
+  // registered, newest first, each unless a later one took its bin; a magnitude that is not a
+  // number lies in the lowest bin, as 0 does.
+  const auto magnitude = [](double a) { return std::fabs(a) > 0.0 ? std::fabs(a) : 0.0; };
+  double later = magnitude(amplitudes[n - 1]);
+  int laterBin = newest_ = BinOfAmplitude(later);
+  for (int i = n - 2; i >= 0; --i)
   {
-    // The previous frame, number frames - 1, stays in the window while fewer than frames + window
-    // frames have been registered.
-    if (newest >= 0)
-      leavesAt_[newest] = frames + window;
-    newest = BinOfAmplitude(amplitudes[i]);
-    ++frames;
+    const double a = magnitude(amplitudes[i]);
+    if (__builtin_expect(a > later, 0))
+    {
+      later = a;
+      const int bin = BinOfAmplitude(a);
+      if (bin != laterBin)
+        leavesAt_[bin] = frames_ + i + 1 + window;
+      laterBin = bin;
+    }
   }
-  newest_ = newest;
-  frames_ = frames;
+  frames_ += n;
 }
 
 double PeakWindowTracker::Maximum() const

@@ -248,6 +248,37 @@ TEST(PeakWindowTracker, MaximumLeavesExactlyOneWindowLater)
   EXPECT_EQ(t.Maximum(), 0.0);  // nothing registered: the stored level
 }
 
+// Runs of frames give the maximum that frames one at a time give, whatever the run lengths: peaks
+// that repeat, fall within a bin, turn negative or are not numbers, with a window shorter than
+// some runs.
+TEST(PeakWindowTracker, RunsMatchSingleFrames)
+{
+  // Mostly quiet frames and two peaks of one bin, now and then a negative, a NaN, a zero or a peak
+  // beyond the top bin.
+  const double kinds[] = {0.0, 0.5, 0.50001, -0.7, std::nan(""), 0.0, 1e9};
+  std::discrete_distribution<int> pick({40, 20, 20, 2, 2, 2, 1});
+  std::uniform_real_distribution<double> quiet(-100.0, -10.0);
+  std::uniform_int_distribution<int> runLength(1, 40);
+  std::mt19937 rng(3);
+  PeakWindowTracker runs, single;
+  ASSERT_TRUE(runs.Init(1.0, 16000.0));  // 16 frames
+  ASSERT_TRUE(single.Init(1.0, 16000.0));
+  std::vector<double> run;
+  for (int n = 0; n < 20000;)
+  {
+    run.resize(runLength(rng));
+    for (double& a : run)
+    {
+      const int k = pick(rng);
+      a = k == 0 ? levels::DbToAmplitude(quiet(rng)) : kinds[k];
+      single.Update(a);
+    }
+    runs.Update(run.data(), static_cast<int>(run.size()));
+    n += static_cast<int>(run.size());
+    ASSERT_EQ(runs.Maximum(), single.Maximum()) << "frame " << n;
+  }
+}
+
 // Amplitudes are binned without a logarithm. Every double within 256 steps of every bin edge,
 // and the values at the ends of the scale, land in the bin of their level.
 TEST(PeakWindowTracker, AmplitudesLandInTheBinOfTheirLevel)
