@@ -48,24 +48,39 @@ constexpr int kSettleFrames = 30;
 
 // The picture's file: staged before the render, so that a path that cannot be written fails at
 // once, filled beside the target and moved into its place with the run's other files only when
-// the whole run succeeded.
+// the whole run succeeded. The encoder is handed a writer of its bytes, not the file's name: it
+// would write the file itself and report success whatever the disk did with it.
 class PictureFile
 {
 public:
-  explicit PictureFile(std::string path) : mPath(std::move(path)) {}
+  PictureFile(std::string path, StagedFiles& staged) : mPath(std::move(path)), mStaged(staged) {}
 
-  std::string Create(StagedFiles& staged) { return staged.Stage(mPath, mPartial); }
+  std::string Create()
+  {
+    std::string temporary;
+    return mStaged.Stage(mPath, temporary);
+  }
 
   std::string Fill(int width, int height, const std::vector<uint8_t>& rgba) const
   {
-    if (!stbi_write_png(mPartial.c_str(), width, height, 4, rgba.data(), width * 4))
-      return "cannot write " + mPath + ": the disk refused it";
-    return "";
+    bool encoded = false;
+    const auto encode = [&](FILE* file) {
+      encoded = stbi_write_png_to_func(WriteBytes, file, width, height, 4, rgba.data(), width * 4) != 0;
+    };
+    if (std::string problem = mStaged.Fill(mPath, encode); !problem.empty())
+      return problem;
+    return encoded ? "" : "cannot write " + mPath + ": the picture could not be encoded";
   }
 
 private:
+  // The stream keeps a refused write's error for the staged file's flush and close to report.
+  static void WriteBytes(void* file, void* bytes, int size)
+  {
+    std::fwrite(bytes, 1, size_t(size), static_cast<FILE*>(file));
+  }
+
   std::string mPath;
-  std::string mPartial;  // the file being filled, until it takes the target's place
+  StagedFiles& mStaged;
 };
 
 // The open editor, used as a person at the host's window uses it: the mouse in its window at
@@ -203,8 +218,8 @@ bool ParseScale(const std::string& text, double& scale)
 std::string EditorPicture(AudioUnit unit, const MeasureOptions& measure, const EditorOptions& editor)
 {
   StagedFiles files;
-  PictureFile file(editor.png);
-  if (std::string problem = file.Create(files); !problem.empty())
+  PictureFile file(editor.png, files);
+  if (std::string problem = file.Create(); !problem.empty())
     return problem;
   EditorSession session(unit);
   // Nobody is at this editor: its file dialogs, a click on an export button among them, are

@@ -2,7 +2,9 @@
 
 #include "framework/RegularFile.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -78,6 +80,37 @@ std::string StagedFiles::Stage(const std::string& target, std::string& temporary
   mFiles.push_back({target, path, made});
   temporary = made;
   return "";
+}
+
+std::string StagedFiles::Fill(const std::string& target, const std::function<void(FILE*)>& write)
+{
+  std::string temporary;
+  if (std::string problem = Stage(target, temporary); !problem.empty())
+    return problem;
+  // Opened as it was made, never through a link, should something else stand at its name by now.
+  const int descriptor = open(temporary.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+  FILE* file = descriptor >= 0 ? fdopen(descriptor, "wb") : nullptr;
+  if (!file)
+  {
+    if (descriptor >= 0)
+      close(descriptor);
+    return "cannot write " + target + ": cannot create it";
+  }
+  // The C library buffers what is written and says nothing of a write the system refused until
+  // the flush or the close: each is asked, and the first reason kept.
+  errno = 0;
+  write(file);
+  bool failed = std::fflush(file) != 0 || std::ferror(file);
+  int error = failed ? errno : 0;
+  if (std::fclose(file) != 0 && !failed)
+  {
+    failed = true;
+    error = errno;
+  }
+  if (!failed)
+    return "";
+  return "cannot write " + target + ": writing it failed" +
+         (error != 0 ? std::string(" (") + std::strerror(error) + ")" : std::string());
 }
 
 std::string StagedFiles::Place()

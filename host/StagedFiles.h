@@ -8,6 +8,8 @@
 // otherwise (a folder, a FIFO, a device) is refused, never replaced or written through. A symbolic
 // link is followed, and its target, not the link, takes the new file.
 
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,11 @@ public:
   // then ending, for a writer that wants its file to end so); for a file staged before, to the
   // same one. Returns an empty string, or what went wrong.
   std::string Stage(const std::string& target, std::string& temporary, const std::string& ending = "");
+  // Fills the file staged for target (staged now if it was not) through write, which finds it open
+  // and empty; returns an empty string, or "cannot write TARGET: " and why the system refused the
+  // bytes (a full disk, a limit on the size of files). What write fails at on its own it tells its
+  // caller itself.
+  std::string Fill(const std::string& target, const std::function<void(FILE*)>& write);
   // Moves each file over its target, in the order they were staged; returns an empty string, or
   // what went wrong (the files moved before it stay in place).
   std::string Place();

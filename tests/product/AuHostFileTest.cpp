@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -874,6 +875,38 @@ TEST_F(AuHostFile, AFailedRunLeavesEveryPathAsItWas)
     EXPECT_EQ(run.out, "") << c.arguments;
     EXPECT_EQ(plugin_test::ReadFile(Path("stderr.txt")), c.err) << c.arguments;
     EXPECT_TRUE(FolderContents(folder) == before) << c.arguments;
+  }
+}
+
+// A file the disk does not take whole (a full disk; a limit on the size of the files written
+// stands in for it) fails the run with the system's reason, and leaves the earlier file at its path
+// with its bytes and nothing staged beside it. The picture, whose encoder would report success
+// whatever became of the bytes it wrote, is no exception.
+TEST_F(AuHostFile, AnOutputTheDiskDoesNotTakeWholeFailsWithTheReasonAndLeavesTheEarlierFile)
+{
+  ToneFile("in.wav", 0.0, 0.5);
+  std::filesystem::create_directory(Path("home"));
+  const struct
+  {
+    const char* command;
+    const char* option;
+    const char* file;
+  } cases[] = {
+    {"editor", "--png", "p.png"},  // some 50 KB
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.option);
+    plugin_test::WriteFile(Path(c.file), "an earlier run's file\n");
+    const std::map<std::string, std::string> before = FolderContents(folder);
+    const auto run = Shell("cd " + Quoted(folder) + " && trap '' XFSZ && ulimit -f 4 && HOME=" + Quoted(Path("home")) +
+                           " VANTORELIX_UPDATE_SERVER=http://127.0.0.1:9 " + Quoted(AU_HOST) + " " + c.command +
+                           " in.wav " + c.option + " " + c.file + " 2>stderr.txt");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(plugin_test::ReadFile(Path("stderr.txt")),
+              "au-host: cannot write " + std::string(c.file) + ": writing it failed (" + std::strerror(EFBIG) + ")\n");
+    EXPECT_TRUE(FolderContents(folder) == before);
   }
 }
 
