@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 
 namespace host {
 
@@ -298,10 +297,6 @@ std::string HostedUnit::LoadStateFile(const std::string& path)
 
 std::string HostedUnit::SaveStateFile(const std::string& path, StagedFiles& staged) const
 {
-  const std::string unwritable = "cannot write the state file " + path;
-  std::string temporary;
-  if (std::string problem = staged.Stage(path, temporary); !problem.empty())
-    return problem;
   CFPropertyListRef state = nullptr;
   UInt32 size = sizeof state;
   const OSStatus status = AudioUnitGetProperty(mUnit, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &state,
@@ -309,16 +304,16 @@ std::string HostedUnit::SaveStateFile(const std::string& path, StagedFiles& stag
   if (status != noErr)
     return "the plug-in gave no state" + Status(status);
   // The text goes out as it is made: a long measurement's state is large.
-  std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-  const bool encoded = platform::WritePropertyListAsXML(state, [&file](std::string_view piece) {
-    file.write(piece.data(), std::streamsize(piece.size()));
-    return bool(file);
+  bool encoded = false;
+  const std::string problem = staged.Fill(path, [&](FILE* file) {
+    encoded = platform::WritePropertyListAsXML(state, [file](std::string_view piece) {
+      return std::fwrite(piece.data(), 1, piece.size(), file) == piece.size();
+    });
   });
   CFRelease(state);
-  file.close();
-  if (!encoded || !file)
-    return file && !encoded ? "the plug-in's state cannot be written as a property list" : unwritable;
-  return "";
+  if (!problem.empty())
+    return problem;
+  return encoded ? "" : "the plug-in's state cannot be written as a property list";
 }
 
 }  // namespace host

@@ -881,7 +881,8 @@ TEST_F(AuHostFile, AFailedRunLeavesEveryPathAsItWas)
 // A file the disk does not take whole (a full disk; a limit on the size of the files written
 // stands in for it) fails the run with the system's reason, and leaves the earlier file at its path
 // with its bytes and nothing staged beside it. The picture, whose encoder would report success
-// whatever became of the bytes it wrote, is no exception.
+// whatever became of the bytes it wrote, and the state, which the run encodes as it writes, are no
+// exception.
 TEST_F(AuHostFile, AnOutputTheDiskDoesNotTakeWholeFailsWithTheReasonAndLeavesTheEarlierFile)
 {
   ToneFile("in.wav", 0.0, 0.5);
@@ -892,7 +893,8 @@ TEST_F(AuHostFile, AnOutputTheDiskDoesNotTakeWholeFailsWithTheReasonAndLeavesThe
     const char* option;
     const char* file;
   } cases[] = {
-    {"editor", "--png", "p.png"},  // some 50 KB
+    {"editor", "--png", "p.png"},           // some 50 KB
+    {"measure", "--state-out", "s.plist"},  // some 15 KB
   };
   for (const auto& c : cases)
   {
