@@ -78,6 +78,12 @@ void EditorHost::Click(NSPoint inView)
   Mouse(NSEventTypeLeftMouseUp, inView);
 }
 
+bool EditorHost::Shows(NSPoint inView) const
+{
+  const NSSize size = mView->frame().size;
+  return inView.x >= 0 && inView.y >= 0 && inView.x < size.width && inView.y < size.height;
+}
+
 std::optional<NSPoint> EditorHost::FindByTooltip(const std::string& start)
 {
   for (const NSToolTipRect& tip : std::vector(mView->toolTipRects()))

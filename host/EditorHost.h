@@ -25,6 +25,7 @@ public:
   // Empty on success, else what went wrong. The window takes the size of the view, now and later.
   std::string Open();
   void Close();
+  AudioUnit Unit() const { return mUnit; }
   // Null while closed.
   NSView* View() const { return mView.get(); }
   NSWindow* Window() const { return mWindow.get(); }
@@ -34,6 +35,8 @@ public:
   void Mouse(NSEventType type, NSPoint inView, NSEventModifierFlags flags = NSEventModifierFlags(0));
   // A press and a release at a point of the view.
   void Click(NSPoint inView);
+  // Whether a point of the view's coordinates lies within it, where a click can reach.
+  bool Shows(NSPoint inView) const;
   // The middle of the control whose tooltip begins with the text, in the view's coordinates; none
   // when there is no such control (or the editor's tooltips are switched off). The pointer is
   // rested on each tooltip area, as a person finding the control by its tooltip would.

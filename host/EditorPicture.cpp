@@ -230,6 +230,7 @@ std::string EditorPicture(AudioUnit unit, const MeasureOptions& measure, const E
   stages.editor = &session.Host();
   stages.files = &files;
   stages.keepsHistory = true;
+  stages.editorMayChange = !editor.clicks.empty();
   stages.afterLastBlock = [&] {
     RunFrames(kSettleFrames);
     for (const EditorPoint& click : editor.clicks)

@@ -450,6 +450,7 @@ std::string EditorWindow(AudioUnit unit, const MeasureOptions& measure, const st
   stages.beforeFirstBlock = [&] { return editor.Open(); };
   stages.editor = &editor.Host();
   stages.keepsHistory = true;
+  stages.editorMayChange = true;
   bool open = true;
   stages.afterBlock = [&](double seconds) { return open = editor.Play(seconds); };
   stages.afterLastBlock = [&] {

@@ -64,6 +64,17 @@ std::string StageExport(const ExportButton& button, const std::string& file, Sta
   return staged.Stage(file, temporary, Ending(button));
 }
 
+// The editor's compact layout is narrower than the top bar: the export buttons lie beyond its right
+// edge, where no click reaches them.
+std::string CompactLayoutProblem(const HostedUnit& hosted, const ExportButton& button)
+{
+  const std::optional<ParameterDescription> layout = hosted.Find("GUI Layout");
+  if (!layout || hosted.DisplayText(layout->id, hosted.Value(layout->id)) != "Compact")
+    return "";
+  return std::string("the editor shows no .") + button.type +
+         " export button in its compact layout (--set \"GUI Layout=Full\" shows it)";
+}
+
 }  // namespace
 
 ExportAnswers::ExportAnswers(ExportFiles files, StagedFiles& staged)
@@ -108,6 +119,14 @@ std::string StageExports(const ExportFiles& files, StagedFiles& staged)
   return "";
 }
 
+std::string ExportButtonsOutOfReach(const HostedUnit& hosted, const ExportFiles& files)
+{
+  for (const ExportButton& button : kButtons)
+    if (!(files.*button.file).empty())
+      return CompactLayoutProblem(hosted, button);
+  return "";
+}
+
 std::string Export(EditorHost& editor, const ExportFiles& files, StagedFiles& staged)
 {
   const ExportAnswers answers(files, staged);
@@ -125,6 +144,12 @@ std::string Export(EditorHost& editor, const ExportFiles& files, StagedFiles& st
     const std::optional<NSPoint> at = editor.FindByTooltip(button.tooltip);
     if (!at)
       return std::string("the editor shows no .") + button.type + " export button (are its tooltips switched off?)";
+    if (!editor.Shows(*at))
+    {
+      // Switched to the compact layout after the settings were made, by a click or in the window.
+      const std::string compact = CompactLayoutProblem(HostedUnit(editor.Unit()), button);
+      return compact.empty() ? std::string("the editor's .") + button.type + " export button lies outside it" : compact;
+    }
     editor.Click(*at);
     platform::RunMainLoop();  // what the click left for the next pass
     std::error_code error;

@@ -3,6 +3,7 @@
 // CSV or LOG button, and its save dialog answered with the file given.
 
 #include "host/EditorHost.h"
+#include "host/HostedUnit.h"
 #include "host/StagedFiles.h"
 #include "platform/AppKit/Person.h"
 
@@ -40,6 +41,11 @@ private:
 // Stages the file of each export given, so that one that cannot be written fails a run before
 // its render; returns an empty string, or what went wrong.
 std::string StageExports(const ExportFiles& files, StagedFiles& staged);
+
+// Why the export buttons for the files given cannot be clicked in the editor as the plug-in's
+// settings lay it out: its compact layout shows none of them. An empty string when they can, or
+// when no export is asked for.
+std::string ExportButtonsOutOfReach(const HostedUnit& hosted, const ExportFiles& files);
 
 // Clicks the export buttons of the open editor for the files given, each written to the file
 // staged for it; returns an empty string, or what went wrong.

@@ -556,6 +556,11 @@ std::string Measure(AudioUnit unit, const MeasureOptions& options, const Measure
     if (std::string problem = hosted.SetParameterText(assignment); !problem.empty())
       return problem;
   WarnOfUnmeasuredChannels(hosted, name, input.Channels());
+  // Exports are made by the editor's buttons after the last block: where its layout cannot change
+  // before then, buttons it does not show fail the run before the render rather than after it.
+  if (!stages.editorMayChange)
+    if (std::string problem = ExportButtonsOutOfReach(hosted, options.exports); !problem.empty())
+      return problem;
 
   // The processed audio goes to its file as it is rendered.
   AudioFileWriter output;

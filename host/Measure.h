@@ -61,6 +61,9 @@ struct MeasureStages
   // Whether the measurement history a state brings stays, before the file's: an editor shows
   // it. A measure is a take of its own, whose exports and saved state cover the file alone.
   bool keepsHistory = false;
+  // Whether the editor may be changed between the settings and the exports (by the command's
+  // clicks, or by a person at its window), so that what its buttons show is known only then.
+  bool editorMayChange = false;
 };
 
 // Prints the report on stdout, then moves the files into place; returns an empty string, or what

@@ -44,13 +44,13 @@ using product_test::StateChunkText;
 class AuHostEditor : public ::testing::Test
 {
 protected:
-  // au-host with the arguments and the update check pointed at a closed port; stderr is kept
-  // apart from the report.
-  ShellRun Run(const std::string& arguments)
+  // au-host with the arguments and the update check pointed at a closed port, after the shell text
+  // that feeds its input (if any); stderr is kept apart from the report.
+  ShellRun Run(const std::string& arguments, const std::string& input = "")
   {
     const std::string errors = Path("stderr.txt");
-    ShellRun run = Shell("HOME=" + Quoted(home) + " VANTORELIX_UPDATE_SERVER=http://127.0.0.1:9 " + Quoted(AU_HOST) +
-                         " " + arguments + " 2>" + Quoted(errors));
+    ShellRun run = Shell(input + "HOME=" + Quoted(home) + " VANTORELIX_UPDATE_SERVER=http://127.0.0.1:9 " +
+                         Quoted(AU_HOST) + " " + arguments + " 2>" + Quoted(errors));
     err = plugin_test::ReadFile(errors);
     std::filesystem::remove(errors);
     return run;
@@ -330,6 +330,61 @@ TEST_F(AuHostEditor, ExportButtonsTakeTheFilesGivenOrSayNoneWasChosen)
     run = Run("editor " + tone + picture + option);
     EXPECT_EQ(run.status, 2) << option;
     EXPECT_EQ(err.substr(0, err.find('\n')), std::string("au-host: ") + error);
+  }
+}
+
+// The compact layout is narrower than the editor's top bar, whose export buttons it leaves out:
+// --csv and --log say so and name the setting that shows them. Where the layout is known from the
+// settings (set, or from a state) that is said before the render, with the audio piped in left
+// unread (its writer finds the pipe closed, where it would finish with status 0 had au-host read
+// it all); where a click switched to it, once the exports are made. A click that switches back to
+// the full layout makes them.
+TEST_F(AuHostEditor, ExportsInTheCompactLayoutSayWhatShowsTheirButtons)
+{
+  const std::string tone = Quoted(product_test::WriteTone(Path("tone.wav"), 4.0, 2));
+  const std::string state = Quoted(Path("compact.plist"));
+  ASSERT_EQ(Run("measure " + tone + " --set \"GUI Layout=Compact\" --state-out " + state).status, 0) << err;
+  const std::string csv = " --csv " + Quoted(Path("a.csv")), log = " --log " + Quoted(Path("a.log"));
+  const std::string png = " --png " + Quoted(Path("out.png")), layoutSwitch = " --click 170,23";
+  const std::string writer = Path("writer-status.txt"),
+                    piped = "(cat " + tone + "; echo $? >" + Quoted(writer) + ") | ";
+  const auto noButton = [](const char* type) {
+    return std::string("au-host: the editor shows no .") + type +
+           " export button in its compact layout (--set \"GUI Layout=Full\" shows it)\n";
+  };
+  const struct
+  {
+    std::string arguments, input, error;
+  } cases[] = {
+    {"measure - --set \"GUI Layout=Compact\"" + csv + log, piped, noButton("csv")},
+    {"measure - --state-in " + state + log, piped, noButton("log")},
+    {"editor - --state-in " + state + png + csv, piped, noButton("csv")},
+    {"editor " + tone + png + layoutSwitch + log, "", noButton("log")},
+    {"editor " + tone + " --state-in " + state + png + layoutSwitch + csv + log, "", ""},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.arguments);
+    for (const char* file : {"a.csv", "a.log", "out.png", "writer-status.txt"})
+      std::filesystem::remove(Path(file));
+    const ShellRun run = Run(c.arguments, c.input);
+    if (c.error.empty())
+    {
+      EXPECT_EQ(run.status, 0) << err;
+      EXPECT_EQ(err, "");
+      EXPECT_NE(plugin_test::ReadFile(Path("a.csv")).find("Time,IL"), std::string::npos);
+      EXPECT_NE(plugin_test::ReadFile(Path("a.log")).find("Integrated Loudness (IL)"), std::string::npos);
+      continue;
+    }
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(err, c.error);
+    if (!c.input.empty())
+    {
+      EXPECT_NE(plugin_test::ReadFile(writer), "0\n");
+    }
+    for (const char* file : {"a.csv", "a.log", "out.png"})
+      EXPECT_FALSE(std::filesystem::exists(Path(file))) << file;
   }
 }
 
