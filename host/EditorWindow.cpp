@@ -410,7 +410,8 @@ private:
   EditorHost mEditor;
   X11Window mWindow;
   WindowPerson mPerson;
-  EndSignals mEndSignals;  // Ctrl-C or a request to end closes the window; the run reports what was played
+  // Ctrl-C, a request to end or a hang-up closes the window; the run reports what was played.
+  EndSignals mEndSignals;
   std::string mTitle;
   Clock::time_point mStart;
   bool mClosed = false;

@@ -11,6 +11,8 @@ void AskToEnd(int)
   gEndAsked = 1;
 }
 
+void Drop(int) {}
+
 }  // namespace
 
 EndSignals::EndSignals() : mOuter(gTaken)
@@ -23,22 +25,31 @@ EndSignals::EndSignals() : mOuter(gTaken)
   asked.sa_handler = AskToEnd;
   sigemptyset(&asked.sa_mask);
   asked.sa_flags = SA_RESETHAND;
-  sigaction(SIGINT, &asked, &mInterrupt);
-  sigaction(SIGTERM, &asked, &mTerminate);
+  for (size_t i = 0; i < std::size(kSignals); ++i)
+    sigaction(kSignals[i], &asked, &mBefore[i]);
 }
 
 EndSignals::~EndSignals()
 {
   if (mOuter)
     return;
-  sigaction(SIGINT, &mInterrupt, nullptr);
-  sigaction(SIGTERM, &mTerminate, nullptr);
+  for (size_t i = 0; i < std::size(kSignals); ++i)
+    sigaction(kSignals[i], &mBefore[i], nullptr);
   gTaken = false;
 }
 
 bool EndSignals::Asked()
 {
   return gEndAsked != 0;
+}
+
+void FailWritesToClosedPipes()
+{
+  struct sigaction dropped = {};
+  dropped.sa_handler = Drop;
+  sigemptyset(&dropped.sa_mask);
+  dropped.sa_flags = SA_RESTART;
+  sigaction(SIGPIPE, &dropped, nullptr);
 }
 
 }  // namespace host

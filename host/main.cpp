@@ -12,6 +12,7 @@
 
 #include "host/EditorPicture.h"
 #include "host/EditorWindow.h"
+#include "host/EndSignals.h"
 #include "host/HostedUnit.h"
 #include "host/Measure.h"
 #include "host/PluginBundle.h"
@@ -330,6 +331,7 @@ std::string ReadEditorOptions(Options& options)
 
 int main(int argc, char** argv)
 {
+  host::FailWritesToClosedPipes();
   Options options;
   if (const std::string problem = Parse(argc, argv, options); !problem.empty())
     return Usage(problem);

@@ -698,14 +698,15 @@ TEST_F(AuHostFile, ARefusedValueNamesWhatTheParameterTakes)
   }
 }
 
-// Standard input a slow writer keeps open: Ctrl-C or a request to end while the run waits for the
-// rest ends the input there, and the run reports what arrived instead of dying with it.
+// Standard input a slow writer keeps open: Ctrl-C, a request to end or a hang-up (the terminal
+// closed) while the run waits for the rest ends the input there, and the run reports what arrived
+// instead of dying with it.
 TEST_F(AuHostFile, CtrlCOrARequestToEndWhileStandardInputIsAwaitedReportsWhatArrived)
 {
   // The header announces ten seconds; two arrive, and the writer keeps the pipe open.
   const std::string whole = plugin_test::ReadFile(ToneFile("tone.wav", 0.0, 10.0));
   plugin_test::WriteFile(Path("part.wav"), whole.substr(0, whole.size() / 5));
-  for (const char* signal : {"INT", "TERM"})
+  for (const char* signal : {"INT", "TERM", "HUP"})
   {
     std::remove(Path("in.fifo").c_str());
     // Signalled once it waits in a read of its input (system call 0 on descriptor 0), or after ten
@@ -766,7 +767,7 @@ TEST_F(AuHostFile, AllThatArrivedBeforeASignalIsMeasuredAtEveryBlockSize)
 TEST_F(AuHostFile, ASignalBeforeTheHeaderHasArrivedSaysSo)
 {
   plugin_test::WriteFile(Path("part.wav"), plugin_test::ReadFile(SAMPLE_WAV).substr(0, 20));
-  for (const char* signal : {"INT", "TERM"})
+  for (const char* signal : {"INT", "TERM", "HUP"})
   {
     SCOPED_TRACE(signal);
     std::remove(Path("in.fifo").c_str());
@@ -782,17 +783,17 @@ TEST_F(AuHostFile, ASignalBeforeTheHeaderHasArrivedSaysSo)
   }
 }
 
-// Ctrl-C or a request to end while a file given by name renders ends the run as a failure, which
-// leaves no file behind: neither the output nor its partial file, and an earlier table keeps its
-// bytes. The run is stopped once its partial output exists and signalled while stopped, so that
-// the signal lands in the render however fast the machine.
+// Ctrl-C, a request to end or a hang-up while a file given by name renders ends the run as a
+// failure, which leaves no file behind: neither the output nor its partial file, and an earlier
+// table keeps its bytes. The run is stopped once its partial output exists and signalled while
+// stopped, so that the signal lands in the render however fast the machine.
 TEST_F(AuHostFile, CtrlCOrARequestToEndDuringANamedFileFailsAndLeavesNoFile)
 {
   ToneFile("long.wav", 0.0, 120.0, 0.0, 16);
   plugin_test::WriteFile(Path("a.csv"), "an earlier run's table\n");
   std::filesystem::create_directory(Path("home"));
   const std::map<std::string, std::string> before = FolderContents(folder);
-  for (const char* signal : {"INT", "TERM"})
+  for (const char* signal : {"INT", "TERM", "HUP"})
   {
     const auto run = Shell(
       "cd " + Quoted(folder) + " && { HOME=" + Quoted(Path("home")) + " " + Quoted(AU_HOST) +
@@ -805,6 +806,24 @@ TEST_F(AuHostFile, CtrlCOrARequestToEndDuringANamedFileFailsAndLeavesNoFile)
     EXPECT_EQ(plugin_test::ReadFile(Path("stderr.txt")), "au-host: interrupted\n") << signal;
     EXPECT_TRUE(FolderContents(folder) == before) << signal;
   }
+}
+
+// A report whose reader has gone (au-host measure ... | head, the reader done first) is a write
+// that failed, not the end of au-host where it stands: the run says so in one line and leaves no
+// file behind, neither its outputs nor what it staged for them. au-host starts once the reader has
+// closed its end of the pipe.
+TEST_F(AuHostFile, AReportWhoseReaderHasGoneFailsAndLeavesNoFile)
+{
+  ToneFile("tone.wav", 0.0, 1.0);
+  std::filesystem::create_directory(Path("home"));  // the plug-in's data folder and the run's notes
+  const std::map<std::string, std::string> before = FolderContents(folder);
+  const std::string readerGone = "n=0; until [ -e home/closed ] || [ $n -ge 500 ]; do n=$((n + 1)); sleep 0.02; done";
+  const std::string measure = "HOME=" + Quoted(Path("home")) + " " + Quoted(AU_HOST) +
+                              " measure tone.wav --out out.wav --state-out s.plist 2>stderr.txt; echo $? >home/status";
+  Shell("cd " + Quoted(folder) + " && { " + readerGone + "; " + measure + "; } | { exec 0<&-; : >home/closed; }");
+  EXPECT_EQ(plugin_test::ReadFile(Path("home/status")), "1\n");
+  EXPECT_EQ(plugin_test::ReadFile(Path("stderr.txt")), "au-host: cannot write to standard output\n");
+  EXPECT_TRUE(FolderContents(folder) == before);
 }
 
 // A run that fails takes away the exports it made, and only those: a file named for an export it

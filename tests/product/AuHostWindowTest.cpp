@@ -748,6 +748,7 @@ TEST_F(AuHostWindow, ClosingCtrlCOrARequestToEndDuringTheFileEndsTheRunWithWhatP
     {"closing the window", [&](Child&, Window window) { AskToClose(window); }},
     {"Ctrl-C", [](Child& editor, Window) { editor.Signal(SIGINT); }},
     {"a request to end", [](Child& editor, Window) { editor.Signal(SIGTERM); }},
+    {"a hang-up", [](Child& editor, Window) { editor.Signal(SIGHUP); }},
   };
   for (const Ending& ending : endings)
   {
