@@ -5,6 +5,7 @@
 
 #include "platform/CoreFoundation/CoreFoundation.h"
 
+#include <locale.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -31,7 +32,8 @@ std::string Status(OSStatus status)
 }
 
 // A number written in the "C" locale that fills the whole text, with at most one sign; "nan",
-// which the conversion takes, is none.
+// which the conversion takes, is none. One beyond a double's range is the value it rounds to, as
+// every other number is: an infinity, out of every parameter's range, or a zero.
 bool ParseNumber(const std::string& text, double& value)
 {
   const bool plus = !text.empty() && text[0] == '+';
@@ -39,7 +41,17 @@ bool ParseNumber(const std::string& text, double& value)
     return false;
   const char* begin = text.data() + plus;
   const auto [end, error] = std::from_chars(begin, text.data() + text.size(), value);
-  return error == std::errc() && end == text.data() + text.size() && begin != end && !std::isnan(value);
+  if (end != text.data() + text.size() || begin == end)
+    return false;
+  if (error == std::errc::result_out_of_range)
+  {
+    // The conversion leaves the value unset there; this one rounds it.
+    static const locale_t kC = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    value = strtod_l(begin, nullptr, kC);
+  }
+  else if (error != std::errc())
+    return false;
+  return !std::isnan(value);
 }
 
 // A parameter bound as a user would type it: "C" locale, no trailing zeros, and the fewest digits

@@ -240,6 +240,8 @@ TEST_F(AuHostMeasure, RefusesBadRequestsAndWritesNothing)
   };
   const Case cases[] = {
     {"--set Gain=40", "au-host: value 40 of \"Gain\" is out of range (-60 to 12)"},
+    {"--set Gain=1e400", "au-host: value 1e400 of \"Gain\" is out of range (-60 to 12)"},
+    {"--set Gain=-1e400", "au-host: value -1e400 of \"Gain\" is out of range (-60 to 12)"},
     {"--set Gain=loud", "au-host: \"loud\" is not a number, which \"Gain\" needs"},
     {"--set Gain=+-5", "au-host: \"+-5\" is not a number, which \"Gain\" needs"},
     {"--set Gain=nan", "au-host: \"nan\" is not a number, which \"Gain\" needs"},
@@ -270,6 +272,8 @@ TEST_F(AuHostMeasure, RefusesBadRequestsAndWritesNothing)
   EXPECT_EQ(run.out, "au-host: cannot read " + Path("missing.wav") + ": cannot open it\n");
   EXPECT_EQ(AuHost(Measure("--block 0")).status, 2);
   EXPECT_EQ(AuHost(Measure("--preset Quiet --json")).out, "{\"OUT:Ticks\": 2.00}\n");
+  // A number too small for a double is the zero it rounds to, as a number too large is infinite.
+  EXPECT_EQ(AuHost(Measure("--set Gain=1e-400 --set Polarity=-1e-400 --json")).out, "{\"OUT:Ticks\": 2.00}\n");
 }
 
 // A result that cannot be written to stdout (a full disk) fails in one line, and a measurement
