@@ -186,6 +186,14 @@ int SearchFailure(const File& file)
   return file.Stopped() ? kAudioBeforeFormat : file.Overran() ? kTooMuchBeforeAudio : kBadChunk;
 }
 
+// A format the reader does not take, told once its chunk (ending at chunkEnd) is known to be whole:
+// fields read from a chunk that runs past the end of the file are damage, whatever format they
+// seem to name. Through a pipe the chunk is read to its end to tell, as the search would.
+int UnsupportedFormat(File& file, uint64_t chunkEnd)
+{
+  return file.SkipToChunk(chunkEnd) ? kUnsupported : SearchFailure(file);
+}
+
 // Where the search for the audio chunk begins: at the first chunk, as every search in a file
 // does; a stream that cannot seek goes on after the format chunk, since it cannot go back, as
 // the search from the first chunk would.
@@ -273,19 +281,19 @@ int ParseWav(File& file, Layout& layout)
       return kBadChunk;
   }
   if (tag != 1 && tag != 3)
-    return kUnsupported;
+    return UnsupportedFormat(file, fmtEnd);
   // Samples without a rate cannot be measured, played or written back.
   if (bits == 0 || channels == 0 || sampleRate == 0)
     return kBadChunk;
   const uint32_t bytesPerSample = BytesPerSample(bits);
   if (blockAlign != bytesPerSample * channels)
-    return kUnsupported;
+    return UnsupportedFormat(file, fmtEnd);
 
   Format format{Encoding::kSigned16, false, bytesPerSample};
   if (tag == 3)  // floats come only as 32 bits; anything else would be decoded as integers
     format.encoding = Encoding::kFloat32;
   if ((tag == 3 && bytesPerSample != 4) || bytesPerSample > 4)
-    return kUnsupported;
+    return UnsupportedFormat(file, fmtEnd);
   if (tag == 1)
   {
     static constexpr Encoding kByWidth[] = {Encoding::kUnsigned8, Encoding::kSigned16, Encoding::kSigned24,
@@ -359,7 +367,7 @@ int ParseAiff(File& file, Layout& layout)
       return kBadChunk;
     isFloat = std::memcmp(type, "FL32", 4) == 0 || std::memcmp(type, "fl32", 4) == 0;
     if (!isFloat && std::memcmp(type, "NONE", 4) != 0)
-      return kUnsupported;
+      return UnsupportedFormat(file, commEnd);
   }
   // A rate that does not fit the field (or is not a number) cannot be stored; one that rounds to
   // 0 is no rate at all, like a 0 in a WAV header.
@@ -368,7 +376,7 @@ int ParseAiff(File& file, Layout& layout)
     return kBadChunk;
   const uint32_t bytesPerSample = BytesPerSample(sampleSize);
   if (!storableRate || (isFloat && bytesPerSample != 4) || bytesPerSample > 4)
-    return kUnsupported;
+    return UnsupportedFormat(file, commEnd);
   static constexpr Encoding kByWidth[] = {Encoding::kSigned8, Encoding::kSigned16, Encoding::kSigned24,
                                           Encoding::kSigned32};
   const Format format{isFloat ? Encoding::kFloat32 : kByWidth[bytesPerSample - 1], true, bytesPerSample};

@@ -392,9 +392,10 @@ TEST_F(AudioFileRead, StreamGivesOneAnswerFromTheFileAndThroughAPipe)
   pclose(zeros);
 }
 
-// A chunk that runs past the end of a file of known size is damage, however long it claims to be;
-// through a pipe, whose size is unknown, the same chunk claims more before the audio than a stream
-// may hold, as a file that really holds that much before its audio does either way.
+// A chunk that runs past the end of a file of known size is damage, however long it claims to be,
+// and whatever format the fields it holds seem to name; through a pipe, whose size is unknown, the
+// same chunk claims more before the audio than a stream may hold, as a file that really holds that
+// much before its audio does either way, or ends before its own end.
 TEST_F(AudioFileRead, ChunksPastTheEndOfAFileAreDamageNotTooMuchBeforeTheAudio)
 {
   const Bytes fmt = FmtChunk(1, 2, 48000, 4, 16);
@@ -402,6 +403,13 @@ TEST_F(AudioFileRead, ChunksPastTheEndOfAFileAreDamageNotTooMuchBeforeTheAudio)
   const Bytes twoGigabytes = Bytes().Id("JUNK").LE(0x80000000u, 4);
   Bytes longFormat = Stereo16(1);
   longFormat.data[16 + 3] = 0x10;  // the format chunk announces 256 MB
+  Bytes zeroFormat = Bytes().Id("RIFF").LE(0, 4).Id("WAVE").Id("fmt ").LE(0x7FFFFFFF, 4);
+  zeroFormat.data.resize(zeroFormat.data.size() + 100);
+  Bytes cutCompressed = FmtChunk(2, 1, 48000, 2, 16);
+  cutCompressed.data[4] = 50;  // the chunk announces 50 bytes, and the file ends after 16
+  Bytes cutCompression = Aiff("AIFC", 1, 1, 16, k44100, "sowt", Bytes().BE(0, 2));
+  cutCompression.data.resize(20 + 24);  // the file ends with the fields of its COMM chunk,
+  cutCompression.data[17] = 1;          // which announces 64 KB more
   const uint32_t metadataBytes = 65 << 20;
   const Bytes announced = Bytes().Append(fmt).Id("LIST").LE(metadataBytes, 4).Append(data);
   Bytes held = Bytes().Append(fmt).Id("LIST").LE(metadataBytes, 4);
@@ -419,6 +427,9 @@ TEST_F(AudioFileRead, ChunksPastTheEndOfAFileAreDamageNotTooMuchBeforeTheAudio)
      -13},
     {"65 MB of metadata claimed", Wav(announced), -2, -13},
     {"a format chunk claiming 256 MB", longFormat, -2, -13},
+    {"a format chunk of zeros claiming 2 GB", zeroFormat, -2, -13},
+    {"a compressed format cut short", Wav(cutCompressed), -2, -2},
+    {"an AIFC compression cut short", cutCompression, -2, -2},
     {"65 MB of metadata held", Wav(held), -13, -13},
   };
   for (const Case& c : cases)
