@@ -508,8 +508,10 @@ std::string Measure(AudioUnit unit, const MeasureOptions& options, const Measure
   const EndSignals signals;
   const auto interrupted = [&] { return !stream && signals.Holds() && EndSignals::Asked(); };
   FileStream input(options);
+  // A FIFO given by name may keep the run waiting for its writer, or for its header, as long as
+  // standard input may: a signal there is the run interrupted, as it is in the render.
   if (input.Open() != 0)
-    return "cannot read " + name + ": " + input.ErrorText();
+    return interrupted() ? kInterrupted : "cannot read " + name + ": " + input.ErrorText();
   // The format is the plug-in's to take before any audio is read by it.
   HostedUnit hosted(unit);
   if (std::string problem = hosted.SetStreamFormats(input.SampleRate(), input.Channels()); !problem.empty())

@@ -100,6 +100,21 @@ protected:
     return result;
   }
 
+  // au-host measure with the arguments, run from the folder in the background with a FIFO in.fifo
+  // made for its input, after which the shell text `writer` runs (one that writes to the FIFO
+  // keeps it open on descriptor 3 until the run has ended). Once the shell test `waiting` holds of
+  // the run's process ($pid), or after ten seconds, the run is sent the signal.
+  Measurement Signalled(const std::string& arguments, const char* signal, const std::string& waiting,
+                        const std::string& writer = "")
+  {
+    std::remove(Path("in.fifo").c_str());
+    const auto run = Shell("cd " + Quoted(folder) + " && mkfifo in.fifo && { HOME=" + Quoted(folder) + " " +
+                           Quoted(AU_HOST) + " measure " + arguments + " 2>stderr.txt & pid=$!; " + writer +
+                           "n=0; until " + waiting + " || [ $n -ge 500 ]; do n=$((n + 1)); sleep 0.02; done; kill -" +
+                           signal + " $pid; wait $pid; status=$?; exec 3>&-; exit $status; }");
+    return {run.status, run.out, plugin_test::ReadFile(Path("stderr.txt"))};
+  }
+
   std::string Path(const std::string& name) const { return folder + "/" + name; }
 
   std::string folder = plugin_test::TempFolder();
@@ -770,16 +785,25 @@ TEST_F(AuHostFile, ASignalBeforeTheHeaderHasArrivedSaysSo)
   for (const char* signal : {"INT", "TERM", "HUP"})
   {
     SCOPED_TRACE(signal);
-    std::remove(Path("in.fifo").c_str());
-    const auto run = Shell("cd " + Quoted(folder) + " && mkfifo in.fifo && { HOME=" + Quoted(folder) + " " +
-                           Quoted(AU_HOST) +
-                           " measure - <in.fifo 2>stderr.txt & pid=$!; exec 3>in.fifo; cat part.wav >&3; n=0; "
-                           "until grep -qs '^0 0x0 ' /proc/$pid/syscall || [ $n -ge 500 ]; do n=$((n + 1)); "
-                           "sleep 0.02; done; kill -" +
-                           signal + " $pid; wait $pid; status=$?; exec 3>&-; exit $status; }");
+    // Signalled once it waits in a read of its input (system call 0 on descriptor 0).
+    const Measurement run = Signalled("- <in.fifo", signal, "grep -qs '^0 0x0 ' /proc/$pid/syscall",
+                                      "exec 3>in.fifo; cat part.wav >&3; ");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(plugin_test::ReadFile(Path("stderr.txt")),
-              "au-host: cannot read standard input: it was interrupted before its header had arrived\n");
+    EXPECT_EQ(run.err, "au-host: cannot read standard input: it was interrupted before its header had arrived\n");
+  }
+}
+
+// A FIFO given by name is a file given by name: a signal while the run waits for a writer to open
+// it ends the run as interrupted, not as a file that cannot be opened.
+TEST_F(AuHostFile, ASignalWhileAFifoGivenByNameAwaitsItsWriterIsAnInterruption)
+{
+  for (const char* signal : {"INT", "TERM", "HUP"})
+  {
+    SCOPED_TRACE(signal);
+    // Signalled once it waits in the FIFO's open.
+    const Measurement run = Signalled("in.fifo", signal, "grep -qs -e wait_for_partner -e fifo_open /proc/$pid/wchan");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "au-host: interrupted\n");
   }
 }
 
