@@ -3,11 +3,14 @@
 #include "platform/CoreFoundation/CFRunLoop.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <utility>
 
 namespace host {
 namespace {
@@ -42,6 +45,16 @@ bool Writable(const std::string& file)
 std::string Ending(const ExportButton& button)
 {
   return std::string(".") + button.type;
+}
+
+// The regular file standing at a path, seen without following a link, told by its device and inode;
+// none when a link or anything else stands there, or nothing.
+std::optional<std::pair<dev_t, ino_t>> RegularFileAt(const std::string& path)
+{
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    return std::nullopt;
+  return std::pair(info.st_dev, info.st_ino);
 }
 
 bool Offers(const platform::FileQuestion& question, const char* type)
@@ -136,11 +149,18 @@ std::string Export(EditorHost& editor, const ExportFiles& files, StagedFiles& st
     if (file.empty())
       continue;
     const std::string nothingWritten = "cannot write " + file + ": the plug-in wrote no file there";
+    const std::string replaced = "cannot write " + file + ": " + kStagedFileReplaced;
     std::string temporary;
     if (std::string problem = StageExport(button, file, staged, temporary); !problem.empty())
       return problem;
-    // The plug-in says nothing when it cannot open the file: only a file it makes may stand there.
-    std::remove(temporary.c_str());
+    // The plug-in tells its host nothing of a file it could not write: what stands at the staged
+    // name tells. The plug-in writes a file beside the one chosen and renames it over that one, so
+    // a file it wrote stands there as another file than the one before the click. The staged file
+    // keeps its name meanwhile: a name left free, in a folder others may write to, could be taken
+    // by someone else's link, which the plug-in would write through. Nor is a link handed to it.
+    const std::optional<std::pair<dev_t, ino_t>> before = RegularFileAt(temporary);
+    if (!before)
+      return replaced;
     const std::optional<NSPoint> at = editor.FindByTooltip(button.tooltip);
     if (!at)
       return std::string("the editor shows no .") + button.type + " export button (are its tooltips switched off?)";
@@ -152,8 +172,10 @@ std::string Export(EditorHost& editor, const ExportFiles& files, StagedFiles& st
     }
     editor.Click(*at);
     platform::RunMainLoop();  // what the click left for the next pass
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(temporary, error))
+    const std::optional<std::pair<dev_t, ino_t>> after = RegularFileAt(temporary);
+    if (!after)
+      return replaced;
+    if (*after == *before)
       return nothingWritten;
   }
   return "";

@@ -118,6 +118,9 @@ std::string StagedFiles::Place()
   while (!mFiles.empty())
   {
     const File& file = mFiles.front();
+    // Renamed, a link would stand at the target, where the user's file was.
+    if (struct stat staged; lstat(file.temporary.c_str(), &staged) == 0 && !S_ISREG(staged.st_mode))
+      return "cannot write " + file.target + ": " + kStagedFileReplaced;
     KeepOwnerAndPermissions(file.file, file.temporary);
     if (std::rename(file.temporary.c_str(), file.file.c_str()) != 0)
       return "cannot write " + file.target + ": cannot put it in place";

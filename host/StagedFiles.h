@@ -15,6 +15,10 @@
 
 namespace host {
 
+// Why a staged file cannot be written or placed: something other than a regular file (a link,
+// which would be written through or put at the target) stands at its name.
+constexpr const char* kStagedFileReplaced = "something else took the place of the file staged beside it";
+
 // Why a run may not write a file at target: "cannot write TARGET: " and the reason, or an empty
 // string when it may.
 std::string RefusedTarget(const std::string& target);
@@ -41,7 +45,8 @@ public:
   // caller itself.
   std::string Fill(const std::string& target, const std::function<void(FILE*)>& write);
   // Moves each file over its target, in the order they were staged; returns an empty string, or
-  // what went wrong (the files moved before it stay in place).
+  // what went wrong (the files moved before it stay in place). Only a regular file is moved: a
+  // link at a staged name, seen without following it, fails the run.
   std::string Place();
 
 private:

@@ -9,6 +9,7 @@
 #include "tests/meter-plugin/PluginFixture.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -919,6 +921,76 @@ TEST_F(AuHostFile, AFailedRunLeavesEveryPathAsItWas)
     EXPECT_EQ(plugin_test::ReadFile(Path("stderr.txt")), c.err) << c.arguments;
     EXPECT_TRUE(FolderContents(folder) == before) << c.arguments;
   }
+}
+
+// The names taken in a folder (made, or moved to) and freed (removed, or moved away), in the order
+// the system reports them, from when it is made on.
+class FolderEvents
+{
+public:
+  explicit FolderEvents(const std::string& folder) : mDescriptor(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+  {
+    EXPECT_GE(inotify_add_watch(mDescriptor, folder.c_str(), IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO), 0);
+  }
+  ~FolderEvents() { close(mDescriptor); }
+  FolderEvents(const FolderEvents&) = delete;
+  FolderEvents& operator=(const FolderEvents&) = delete;
+
+  // The names that were freed and then taken again since the last call, in that order.
+  std::vector<std::string> TakenAgain()
+  {
+    std::vector<std::string> again;
+    std::set<std::string> freed;
+    alignas(inotify_event) char buffer[65536];
+    for (ssize_t n; (n = read(mDescriptor, buffer, sizeof buffer)) > 0;)
+      for (const char* at = buffer; at < buffer + n;)
+      {
+        const auto* event = reinterpret_cast<const inotify_event*>(at);
+        const std::string name = event->len > 0 ? event->name : "";
+        if (event->mask & (IN_CREATE | IN_MOVED_TO))
+        {
+          if (freed.count(name))
+            again.push_back(name);
+        }
+        else
+          freed.insert(name);
+        at += sizeof(inotify_event) + event->len;
+      }
+    return again;
+  }
+
+private:
+  int mDescriptor;
+};
+
+// No name a run makes up beside its outputs is left free for a moment and then used again: in a
+// folder others may write to, someone else's link could take it meanwhile, to be written through
+// (as the plug-in writes the file its save dialog is given) or moved over the user's file. Each
+// such name is taken once and freed once: the staged file keeps its name from when it is made until
+// it is moved into place, and what is written over it is renamed onto it.
+TEST_F(AuHostFile, NoNameARunMakesUpIsFreedAndTakenAgain)
+{
+  ToneFile("in.wav", 0.0, 1.0);
+  std::filesystem::create_directory(Path("home"));
+  plugin_test::WriteFile(Path("a.csv"), "an earlier run's table\n");
+  const struct
+  {
+    const char* command;
+    const char* arguments;
+  } cases[] = {
+    {"measure", "--out out.wav --state-out s.plist --csv a.csv --log a.log"},
+    {"editor", "--png p.png --click 499,26 --csv a.csv --log a.log"},  // the CSV button clicked twice
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.arguments);
+    FolderEvents events(folder);
+    const auto run = Shell("cd " + Quoted(folder) + " && HOME=" + Quoted(Path("home")) + " " + Quoted(AU_HOST) + " " +
+                           c.command + " in.wav " + c.arguments + " 2>stderr.txt");
+    ASSERT_EQ(run.status, 0) << plugin_test::ReadFile(Path("stderr.txt"));
+    EXPECT_EQ(events.TakenAgain(), std::vector<std::string>());
+  }
+  EXPECT_EQ(plugin_test::Lines(plugin_test::ReadFile(Path("a.csv"))).size(), 11u);
 }
 
 // A file the disk does not take whole (a full disk; a limit on the size of the files written
