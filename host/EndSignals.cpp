@@ -43,13 +43,14 @@ bool EndSignals::Asked()
   return gEndAsked != 0;
 }
 
-void FailWritesToClosedPipes()
+void FailRefusedWrites()
 {
   struct sigaction dropped = {};
   dropped.sa_handler = Drop;
   sigemptyset(&dropped.sa_mask);
   dropped.sa_flags = SA_RESTART;
-  sigaction(SIGPIPE, &dropped, nullptr);
+  for (const int signal : {SIGPIPE, SIGXFSZ})
+    sigaction(signal, &dropped, nullptr);
 }
 
 }  // namespace host

@@ -31,10 +31,10 @@ private:
   struct sigaction mBefore[std::size(kSignals)] = {};
 };
 
-// A write to a pipe whose reader has gone (au-host ... | head) fails as a write the system refused,
-// which the run reports and cleans up after, rather than ending the program where it stands with
-// its staged files left behind. The signal is caught and dropped, not ignored, so that the programs
-// au-host starts get it as usual.
-void FailWritesToClosedPipes();
+// A write to a pipe whose reader has gone (au-host ... | head), or past the limit on the size of
+// files (ulimit -f), fails as a write the system refused, which the run reports and cleans up after,
+// rather than ending the program where it stands with its staged files left behind. The signals
+// are caught and dropped, not ignored, so that the programs au-host starts get them as usual.
+void FailRefusedWrites();
 
 }  // namespace host

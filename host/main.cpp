@@ -331,7 +331,7 @@ std::string ReadEditorOptions(Options& options)
 
 int main(int argc, char** argv)
 {
-  host::FailWritesToClosedPipes();
+  host::FailRefusedWrites();
   Options options;
   if (const std::string problem = Parse(argc, argv, options); !problem.empty())
     return Usage(problem);

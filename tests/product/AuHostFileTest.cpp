@@ -997,7 +997,8 @@ TEST_F(AuHostFile, NoNameARunMakesUpIsFreedAndTakenAgain)
 // stands in for it) fails the run with the system's reason, and leaves the earlier file at its path
 // with its bytes and nothing staged beside it. The picture, whose encoder would report success
 // whatever became of the bytes it wrote, and the state, which the run encodes as it writes, are no
-// exception.
+// exception. The signal a write past the limit raises, which ends a program that leaves it be,
+// ends no run where it stands: the shell that starts au-host may ignore it or not.
 TEST_F(AuHostFile, AnOutputTheDiskDoesNotTakeWholeFailsWithTheReasonAndLeavesTheEarlierFile)
 {
   ToneFile("in.wav", 0.0, 0.5);
@@ -1011,20 +1012,21 @@ TEST_F(AuHostFile, AnOutputTheDiskDoesNotTakeWholeFailsWithTheReasonAndLeavesThe
     {"editor", "--png", "p.png"},           // some 50 KB
     {"measure", "--state-out", "s.plist"},  // some 15 KB
   };
-  for (const auto& c : cases)
-  {
-    SCOPED_TRACE(c.option);
-    plugin_test::WriteFile(Path(c.file), "an earlier run's file\n");
-    const std::map<std::string, std::string> before = FolderContents(folder);
-    const auto run = Shell("cd " + Quoted(folder) + " && trap '' XFSZ && ulimit -f 4 && HOME=" + Quoted(Path("home")) +
-                           " VANTORELIX_UPDATE_SERVER=http://127.0.0.1:9 " + Quoted(AU_HOST) + " " + c.command +
-                           " in.wav " + c.option + " " + c.file + " 2>stderr.txt");
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(plugin_test::ReadFile(Path("stderr.txt")),
-              "au-host: cannot write " + std::string(c.file) + ": writing it failed (" + std::strerror(EFBIG) + ")\n");
-    EXPECT_TRUE(FolderContents(folder) == before);
-  }
+  for (const char* signal : {"trap '' XFSZ && ", ""})
+    for (const auto& c : cases)
+    {
+      SCOPED_TRACE(std::string(signal) + c.option);
+      plugin_test::WriteFile(Path(c.file), "an earlier run's file\n");
+      const std::map<std::string, std::string> before = FolderContents(folder);
+      const auto run = Shell("cd " + Quoted(folder) + " && " + signal + "ulimit -f 4 && HOME=" + Quoted(Path("home")) +
+                             " VANTORELIX_UPDATE_SERVER=http://127.0.0.1:9 " + Quoted(AU_HOST) + " " + c.command +
+                             " in.wav " + c.option + " " + c.file + " 2>stderr.txt");
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(plugin_test::ReadFile(Path("stderr.txt")), "au-host: cannot write " + std::string(c.file) +
+                                                             ": writing it failed (" + std::strerror(EFBIG) + ")\n");
+      EXPECT_TRUE(FolderContents(folder) == before);
+    }
 }
 
 // Every file a run writes is staged before anything is read, as --out's is: one that cannot be
