@@ -111,6 +111,7 @@ std::optional<std::string> ExportAnswers::ChoosePath(const platform::FileQuestio
         std::string temporary;
         if (!mStaged.Stage(file, temporary, Ending(button)).empty())
           return std::nullopt;
+        ++mAnswered;
         return temporary;
       }
       std::fprintf(stderr, "au-host: no file chosen for the .%s export (give %s FILE)\n", button.type, button.option);
@@ -148,7 +149,6 @@ std::string Export(EditorHost& editor, const ExportFiles& files, StagedFiles& st
     const std::string& file = files.*button.file;
     if (file.empty())
       continue;
-    const std::string nothingWritten = "cannot write " + file + ": the plug-in wrote no file there";
     const std::string replaced = "cannot write " + file + ": " + kStagedFileReplaced;
     std::string temporary;
     if (std::string problem = StageExport(button, file, staged, temporary); !problem.empty())
@@ -170,13 +170,22 @@ std::string Export(EditorHost& editor, const ExportFiles& files, StagedFiles& st
       const std::string compact = CompactLayoutProblem(HostedUnit(editor.Unit()), button);
       return compact.empty() ? std::string("the editor's .") + button.type + " export button lies outside it" : compact;
     }
+    const int answered = answers.Answered();
     editor.Click(*at);
     platform::RunMainLoop();  // what the click left for the next pass
     const std::optional<std::pair<dev_t, ino_t>> after = RegularFileAt(temporary);
     if (!after)
       return replaced;
-    if (*after == *before)
-      return nothingWritten;
+    if (*after != *before)
+      continue;
+    // Given the file, the plug-in failed to write it, for a reason it keeps to itself.
+    if (answers.Answered() != answered)
+      return "cannot write " + file + ": the plug-in could not write it (a full disk, a size limit or no permission)";
+    // The click met something else in the editor, or the file can no longer be staged.
+    if (std::string problem = StageExport(button, file, staged, temporary); !problem.empty())
+      return problem;
+    return "cannot write " + file + ": a click on the editor's ." + button.type +
+           " export button opened no save dialog";
   }
   return "";
 }

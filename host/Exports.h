@@ -31,11 +31,15 @@ public:
   ExportAnswers& operator=(const ExportAnswers&) = delete;
 
   std::optional<std::string> ChoosePath(const platform::FileQuestion& question) override;
+  // How many export save dialogs it has answered with a staged file, so that a click's caller can
+  // tell whether the click opened one.
+  int Answered() const { return mAnswered; }
 
 private:
   ExportFiles mFiles;
   StagedFiles& mStaged;
   platform::Person* mBefore;
+  int mAnswered = 0;
 };
 
 // Stages the file of each export given, so that one that cannot be written fails a run before

@@ -1029,6 +1029,24 @@ TEST_F(AuHostFile, AnOutputTheDiskDoesNotTakeWholeFailsWithTheReasonAndLeavesThe
     }
 }
 
+// The plug-in keeps to itself why it could not write an export it was given (a full disk; a limit
+// on the size of files stands in for it: the log fits, the table does not). The run fails in one
+// line that names what may stand in the way, and leaves the earlier table and nothing staged.
+TEST_F(AuHostFile, AnExportThePlugInCouldNotWriteSaysWhatMayStandInTheWay)
+{
+  std::filesystem::create_directory(Path("home"));
+  plugin_test::WriteFile(Path("a.csv"), "an earlier run's table\n");
+  const std::map<std::string, std::string> before = FolderContents(folder);
+  const auto run = Shell("cd " + Quoted(folder) + " && ulimit -f 8 && HOME=" + Quoted(Path("home")) + " " +
+                         Quoted(AU_HOST) + " measure " + Quoted(SAMPLE_WAV) + " --log a.log --csv a.csv 2>stderr.txt");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(
+    plugin_test::ReadFile(Path("stderr.txt")),
+    "au-host: cannot write a.csv: the plug-in could not write it (a full disk, a size limit or no permission)\n");
+  EXPECT_TRUE(FolderContents(folder) == before);
+}
+
 // Every file a run writes is staged before anything is read, as --out's is: one that cannot be
 // written fails the run at once, saying why, rather than after the whole render, and the audio
 // piped in is left unread (its writer finds the pipe closed, where it would finish with status 0
