@@ -219,13 +219,12 @@ std::string EditorPicture(AudioUnit unit, const MeasureOptions& measure, const E
 {
   StagedFiles files;
   PictureFile file(editor.png, files);
-  if (std::string problem = file.Create(); !problem.empty())
-    return problem;
   EditorSession session(unit);
   // Nobody is at this editor: its file dialogs, a click on an export button among them, are
   // answered with the files given, or cancelled with a word.
   const ExportAnswers answers(measure.exports, files);
   MeasureStages stages;
+  stages.stage = [&] { return file.Create(); };
   stages.beforeFirstBlock = [&] { return session.Open(editor); };
   stages.editor = &session.Host();
   stages.files = &files;

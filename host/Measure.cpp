@@ -493,20 +493,24 @@ bool ParseRawFormat(const std::string& text, RawFormat& format)
 
 std::string Measure(AudioUnit unit, const MeasureOptions& options, const MeasureStages& stages)
 {
-  // Every file is written beside its target and moved into place only after the last step that
-  // can fail: a run that fails leaves each path as it was, the input among them.
-  StagedFiles own;
-  StagedFiles& files = stages.files ? *stages.files : own;
-  if (std::string problem = StageOutputs(options, files); !problem.empty())
-    return problem;
   const bool stream = options.file == "-";
   const std::string name = stream ? "standard input" : options.file;
   // Ctrl-C or a request to end: standard input, which may keep a run waiting for audio that comes
   // slowly or never, ends there and the run reports what arrived; a run on a file given by name
   // fails, and so leaves no file behind. A command that holds the signals itself (the live
-  // window) answers them its own way.
+  // window) answers them its own way. They are held before anything is staged: one that ended
+  // au-host would leave the staged files behind.
   const EndSignals signals;
   const auto interrupted = [&] { return !stream && signals.Holds() && EndSignals::Asked(); };
+  // Every file is written beside its target and moved into place only after the last step that
+  // can fail: a run that fails leaves each path as it was, the input among them.
+  StagedFiles own;
+  StagedFiles& files = stages.files ? *stages.files : own;
+  if (stages.stage)
+    if (std::string problem = stages.stage(); !problem.empty())
+      return problem;
+  if (std::string problem = StageOutputs(options, files); !problem.empty())
+    return problem;
   FileStream input(options);
   // A FIFO given by name may keep the run waiting for its writer, or for its header, as long as
   // standard input may: a signal there is the run interrupted, as it is in the render.

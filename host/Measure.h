@@ -47,6 +47,9 @@ struct MeasureOptions
 // went wrong.
 struct MeasureStages
 {
+  // Stages the command's own files, before the run stages its own: the run holds the signals by
+  // then, so that none ends it with a staged file left behind.
+  std::function<std::string()> stage;
   std::function<std::string()> beforeFirstBlock;  // the settings are made, nothing is rendered
   // After each block, with the seconds of audio rendered so far; false stops the render there, and
   // the report, the processed audio and the state cover what was rendered.

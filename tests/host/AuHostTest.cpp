@@ -87,6 +87,22 @@ protected:
   {
     return "--plugin " TEST_GAIN_BUNDLE " measure " + Path("in.wav") + " " + arguments;
   }
+  // host::Measure run in this process on in.wav through the test plug-in, with the options given;
+  // what it returns. The report it prints is dropped.
+  std::string MeasureInProcess(host::MeasureOptions options, const host::MeasureStages& stages = {}) const
+  {
+    host::PluginBundle bundle;
+    if (!bundle.Open(TEST_GAIN_BUNDLE, false))
+      return bundle.Error();
+    host::Instance instance(bundle.Component());
+    if (instance.Status() != noErr)
+      return "the plug-in could not be opened";
+    options.file = Path("in.wav");
+    ::testing::internal::CaptureStdout();
+    std::string problem = host::Measure(instance.Unit(), options, stages);
+    ::testing::internal::GetCapturedStdout();
+    return problem;
+  }
 
   std::filesystem::path mFolder;
 };
@@ -446,19 +462,32 @@ TEST_F(AuHostMeasure, RefusesAChannelCountBeforeReadingAudio)
 // near the end of 32-bit frame counts is measured and written whole.
 TEST_F(AuHostMeasure, PlaysPastFourBillionFrames)
 {
-  host::PluginBundle bundle;
-  ASSERT_TRUE(bundle.Open(TEST_GAIN_BUNDLE, false)) << bundle.Error();
-  host::Instance instance(bundle.Component());
-  ASSERT_EQ(instance.Status(), noErr);
   host::MeasureOptions options;
-  options.file = Path("in.wav");
   options.out = Path("out.wav");
   options.block = 256;
   options.firstFrame = (uint64_t(1) << 32) - 300;
-  ::testing::internal::CaptureStdout();
-  EXPECT_EQ(host::Measure(instance.Unit(), options), "");
-  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(MeasureInProcess(options), "");
   EXPECT_EQ(Samples(Path("out.wav")), Samples(Path("in.wav")));
+}
+
+// A signal that comes while a run stages its files (the picture's, then its own) is held as one
+// that comes during the render: the run on a file given by name ends as interrupted, with nothing
+// it staged left behind, rather than au-host ending where it stands.
+TEST_F(AuHostMeasure, ASignalWhileFilesAreStagedEndsTheRunWithNoneLeftBehind)
+{
+  host::MeasureOptions options;
+  options.out = Path("out.wav");
+  options.stateOut = Path("s.plist");
+  host::MeasureStages stages;
+  stages.stage = [] {
+    std::raise(SIGINT);
+    return std::string();
+  };
+  EXPECT_EQ(MeasureInProcess(options, stages), "interrupted");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(mFolder))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"in.wav"});
 }
 
 // The plug-in's integrated loudness and loudness range hold the last hour: a longer input is
