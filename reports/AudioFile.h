@@ -107,7 +107,8 @@ uint16_t audioFileChannels(const AudioFileBuffer* buffer);
 int audioFileWriteWav(const AudioFileBuffer* buffer, const char* path);
 // A WAV file written as its audio is made, a block at a time, that ends byte for byte as
 // audioFileWriteWav writes a buffer of the same audio: scaled down as a whole when it exceeds full
-// scale. The blocks go out as they come, as 32-bit floats, beside the path (".partial"); Finish
+// scale. The blocks go out as they come, as 32-bit floats, beside the path (".partial", made anew
+// there, never written through a link or into a file that stood at that name); Finish
 // scales and narrows them in place, a stretch at a time, and moves the file to the path, so that
 // memory stays small whatever the length and a file never finished leaves nothing behind.
 class AudioFileWriter

@@ -1,6 +1,7 @@
 #include "reports/AudioFile.h"
 #include "reports/AudioFileIO.h"
 
+#include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -292,10 +293,22 @@ int AudioFileWriter::Open(const char* path, uint16_t channels, uint16_t bits, ui
   if (!path || !path[0])
     return kCannotOpen;
   mPath = path;
-  // Read back and written over when finished.
-  mFile = std::fopen(PartialPath(mPath).c_str(), "w+b");
+  // Read back and written over when finished. Made anew: the name is known from the path's, and
+  // in a folder others may write to, what stands there (a link, a file) may be another user's,
+  // never to be written through or into. What cannot be removed there fails the open.
+  const std::string partial = PartialPath(mPath);
+  unlink(partial.c_str());
+  const int descriptor = open(partial.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  mFile = descriptor >= 0 ? fdopen(descriptor, "w+b") : nullptr;
   if (!mFile)
+  {
+    if (descriptor >= 0)
+    {
+      close(descriptor);
+      unlink(partial.c_str());
+    }
     return kCannotOpen;
+  }
   mChannels = channels;
   mBits = bits;
   mSampleRate = sampleRate;

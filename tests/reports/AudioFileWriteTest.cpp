@@ -254,4 +254,34 @@ TEST_F(AudioFileWrite, StreamedFileEqualsTheWholeBufferWritten)
   EXPECT_EQ(writer.Open(Path("no/folder.wav").c_str(), 2, 16, 48000, 0), -1);
 }
 
+// The file the blocks go to beside the path is made anew: what stands at its name (a link, which
+// in a folder others may write to could be anyone's, or a file an unfinished writer left, here one
+// with a second name) is replaced, never written through or into.
+TEST_F(AudioFileWrite, AStreamedFileNeverWritesThroughWhatStandsAtItsPartialName)
+{
+  Fill(mBuffer, 1000, 2, 16);
+  ASSERT_EQ(audioFileWriteWav(&mBuffer, Path("whole.wav").c_str()), 0);
+  const std::string other = Path("other.txt"), partial = Path("streamed.wav.partial");
+  const std::string bytes = "precious data\n";
+  for (const bool link : {true, false})
+  {
+    SCOPED_TRACE(link ? "a link" : "a file");
+    std::filesystem::remove(partial);
+    std::filesystem::remove(other);
+    std::ofstream(other) << bytes;
+    if (link)
+      std::filesystem::create_symlink(other, partial);
+    else
+      std::filesystem::create_hard_link(other, partial);
+    AudioFileWriter writer;
+    ASSERT_EQ(writer.Open(Path("streamed.wav").c_str(), 2, 16, 48000, mBuffer.channelMask), 0);
+    const float* channels[] = {mBuffer.samples, mBuffer.samples + 1000};
+    ASSERT_EQ(writer.Write(channels, 1000), 0);
+    ASSERT_EQ(writer.Finish(), 0);
+    EXPECT_EQ(Contents(Path("streamed.wav")), Contents(Path("whole.wav")));
+    EXPECT_FALSE(std::filesystem::is_symlink(Path("streamed.wav")));
+    EXPECT_EQ(Contents(other), std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  }
+}
+
 }  // namespace
