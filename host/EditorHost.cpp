@@ -12,6 +12,8 @@ namespace host {
 namespace {
 
 constexpr unsigned short kEscapeKey = 53;  // the key code of escape
+// Far above the rounding of a scale in single precision, far below a pixel.
+constexpr double kPixelMargin = 1e-3;
 
 // The class that makes the view, as the plug-in names it; empty when it offers no editor.
 std::string ViewFactoryClass(AudioUnit unit)
@@ -109,12 +111,18 @@ void EditorHost::ResizeTo(NSSize size)
   NSWindow* window = mWindow.get();
   for (NSEventType type : {NSEventTypeKeyDown, NSEventTypeKeyUp})
     window->sendEvent(NSEvent::keyEventWithType(type, NSEventModifierFlags(0), window, u"\x1B", u"\x1B", kEscapeKey));
+  // The resizer keeps the whole layout points the drag reaches, and the view the whole pixels of
+  // them: at a scale of no whole number a view's last pixel is cut short, and a drag to its edge
+  // reaches a point less. Ending just short of the next pixel gives the largest size within the
+  // one asked for.
+  const CGFloat almostAPixel = (1.0 - kPixelMargin) / window->backingScaleFactor();
+  const NSPoint corner = NSMakePoint(size.width + almostAPixel, size.height + almostAPixel);
   const NSSize before = mView->frame().size;
-  DragCorner(NSMakePoint(size.width, size.height), NSEventModifierFlags(0));
+  DragCorner(corner, NSEventModifierFlags(0));
   // An open menu takes the first press to close itself; the second drag reaches the resizer.
   const NSSize after = mView->frame().size;
   if (after.width == before.width && after.height == before.height)
-    DragCorner(NSMakePoint(size.width, size.height), NSEventModifierFlags(0));
+    DragCorner(corner, NSEventModifierFlags(0));
 }
 
 void EditorHost::Close()

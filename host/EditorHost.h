@@ -48,7 +48,8 @@ public:
   // drag ends to where it began.
   void DragCorner(NSPoint to, NSEventModifierFlags flags);
   // As a host's window is resized: the editor takes the size within its limits, through its corner
-  // resizer. What the person had open in it (a value being typed, an in-window menu) is dropped
+  // resizer; where its scale gives it no view of exactly that size, the largest it can take within
+  // it. What the person had open in it (a value being typed, an in-window menu) is dropped
   // first, as escape or a click beside a menu drops it, so that the resizer's press is not taken
   // for a click on it: a value typed but never confirmed would be applied.
   void ResizeTo(NSSize size);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -25,16 +26,27 @@ void Send(NSWindow* window, NSEventType type, NSPoint fromTop, NSInteger clicks)
   window->sendEvent(NSEvent::mouseEventWithType(type, at, NSEventModifierFlags(0), window, clicks));
 }
 
+// The product's bundle opened and an instance made, as a host makes one, for each test.
+class EditorHost : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    ASSERT_TRUE(bundle.Open(PRODUCT_BUNDLE, false)) << bundle.Error();
+    instance = std::make_unique<host::Instance>(bundle.Component());
+    ASSERT_EQ(instance->Status(), noErr);
+  }
+
+  host::PluginBundle bundle;
+  std::unique_ptr<host::Instance> instance;
+};
+
 // A window resized while the person had something open in the editor takes the new size, and
 // what was open is dropped, not applied: a value typed but never confirmed leaves the parameter
 // as it was, and an in-window menu closes.
-TEST(EditorHost, AResizeDropsWhatIsOpenAndTakesTheNewSize)
+TEST_F(EditorHost, AResizeDropsWhatIsOpenAndTakesTheNewSize)
 {
-  host::PluginBundle bundle;
-  ASSERT_TRUE(bundle.Open(PRODUCT_BUNDLE, false)) << bundle.Error();
-  host::Instance instance(bundle.Component());
-  ASSERT_EQ(instance.Status(), noErr);
-  const host::HostedUnit hosted(instance.Unit());
+  const host::HostedUnit hosted(instance->Unit());
   const AudioUnitParameterID preGain = hosted.Find("PreGain")->id;
   const float preGainBefore = hosted.Value(preGain);
 
@@ -66,7 +78,7 @@ TEST(EditorHost, AResizeDropsWhatIsOpenAndTakesTheNewSize)
   for (const auto& c : cases)
   {
     SCOPED_TRACE(c.what);
-    host::EditorHost editor(instance.Unit());
+    host::EditorHost editor(instance->Unit());
     ASSERT_EQ(editor.Open(), "");
     RunFrames(3);
     const NSSize first = editor.View()->frame().size;
@@ -80,6 +92,40 @@ TEST(EditorHost, AResizeDropsWhatIsOpenAndTakesTheNewSize)
     // Back to the first size, so that the next case starts from it.
     editor.ResizeTo(first);
     RunFrames(3);
+  }
+}
+
+// At a scale that is no whole number the view's pixels do not fall evenly on the layout's points:
+// a resize takes the largest size the view can have within the one asked for, exactly that size
+// when the view can have it, and a resize to the view's own size leaves it as it is.
+TEST_F(EditorHost, AtAScaleOfNoWholeNumberAResizeTakesTheLargestSizeWithin)
+{
+  host::EditorHost editor(instance->Unit());
+  ASSERT_EQ(editor.Open(), "");
+  RunFrames(3);
+  // Rescaled by half again, with the control key, as a person drags the corner.
+  const NSSize first = editor.View()->frame().size;
+  const double inset = host::EditorHost::kCornerInset;
+  editor.DragCorner(NSMakePoint((first.width - inset) * 1.5, (first.height - inset) * 1.5), NSEventModifierFlagControl);
+  RunFrames(3);
+  ASSERT_EQ(editor.View()->frame().size.width, first.width * 1.5);
+  ASSERT_EQ(editor.View()->frame().size.height, first.height * 1.5);
+
+  const struct
+  {
+    NSSize asked;
+    NSSize taken;
+  } cases[] = {
+    {{1501, 700}, {1501, 700}},  // 1001 by 467 points, whose last halves of a pixel are cut
+    {{1501, 700}, {1501, 700}},  // the same again
+    {{1502, 701}, {1501, 700}},  // between it and 1002 by 468 points (1503 by 702)
+  };
+  for (const auto& c : cases)
+  {
+    editor.ResizeTo(c.asked);
+    RunFrames(3);
+    EXPECT_EQ(editor.View()->frame().size.width, c.taken.width) << c.asked.width << "x" << c.asked.height;
+    EXPECT_EQ(editor.View()->frame().size.height, c.taken.height) << c.asked.width << "x" << c.asked.height;
   }
 }
 
