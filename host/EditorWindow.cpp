@@ -334,7 +334,8 @@ private:
         return;
       case WindowInput::Kind::Resized:
       {
-        // The window then takes the size the editor allows.
+        // The editor takes the size, or the nearest it can, which the window then asks for (once: a
+        // window manager that holds the window at a size of its own keeps it, the editor inside).
         const CGFloat scale = window->backingScaleFactor();
         mEditor.ResizeTo(NSMakeSize(input.width / scale, input.height / scale));
         return;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <map>
 
 // Last: Xlib defines macros (Bool, Status, None...) that would rename what follows it.
@@ -147,6 +148,17 @@ unsigned FontCursorShape(PointerShape shape)
   }
 }
 
+struct PixelSize
+{
+  int width = 0;
+  int height = 0;
+  bool operator==(const PixelSize&) const = default;
+};
+
+// Sizes asked for whose confirmation is still awaited; a window manager that swallows requests
+// without a word must not make the list grow without end.
+constexpr size_t kMostAwaited = 32;
+
 // How long a paste waits for the clipboard's owner to answer.
 constexpr double kClipboardPatience = 1.0;
 
@@ -252,6 +264,34 @@ struct X11Window::Connection
 
   std::optional<WindowInput> Translate(XEvent& event);
 
+  // The server's word on the window's size; a resize from outside when it confirms no request of
+  // the window's own.
+  std::optional<WindowInput> Configured(const XConfigureEvent& configure)
+  {
+    // A synthetic event is a window manager's answer to a request it did not grant (which leaves
+    // the size as it was), or another program's invention: only the server's own tells the size.
+    if (configure.send_event || configure.window != window)
+      return std::nullopt;
+    const PixelSize size{configure.width, configure.height};
+    // Requests are carried out in order: one confirmed, the ones before it are done with.
+    if (const auto own = std::find(awaited.begin(), awaited.end(), size); own != awaited.end())
+    {
+      awaited.erase(awaited.begin(), own + 1);
+      confirmed = size;
+      return std::nullopt;
+    }
+    if (size == confirmed)
+      return std::nullopt;  // moved, or set again to the size it had
+    // The window manager's or the person's size, which answers whatever was still asked for.
+    awaited.clear();
+    confirmed = size;
+    WindowInput input;
+    input.kind = WindowInput::Kind::Resized;
+    input.width = size.width;
+    input.height = size.height;
+    return input;
+  }
+
   // Another program asks for the clipboard's text in a form: the list of forms, or the text as
   // UTF-8 (also for TEXT) or, when it is plain ASCII, as STRING; anything else is refused.
   void AnswerSelection(const XSelectionRequestEvent& request)
@@ -321,8 +361,11 @@ struct X11Window::Connection
   std::string tooltipText;  // in the font's characters
   XFontStruct* font = nullptr;
   unsigned numLockMask = 0;
-  int width = 0;
-  int height = 0;
+  // The size the server confirmed last, apart from the ones asked for and not yet confirmed, oldest
+  // first: a request is a wish, which a window manager may refuse. The last asked for is the last
+  // of them, else the one confirmed.
+  PixelSize confirmed;
+  std::deque<PixelSize> awaited;
   XImage* image = nullptr;
   std::vector<uint8_t> shown;  // the pixels on the screen, as the frame that was shown
   int shownWidth = 0;
@@ -364,8 +407,7 @@ std::string X11Window::Open(const std::string& title, int width, int height)
   if (!direct)
     return "the X display does not show 24-bit true colour";
 
-  mX->width = width;
-  mX->height = height;
+  mX->confirmed = {width, height};
   mX->window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, unsigned(width), unsigned(height), 0,
                                    BlackPixel(display, screen), BlackPixel(display, screen));
   XStoreName(display, mX->window, title.c_str());
@@ -467,15 +509,7 @@ std::optional<WindowInput> X11Window::Connection::Translate(XEvent& event)
         return std::nullopt;  // the window manager holding the keyboard for a moment
       input.kind = event.type == FocusIn ? WindowInput::Kind::FocusGained : WindowInput::Kind::FocusLost;
       return input;
-    case ConfigureNotify:
-      if (event.xconfigure.width == width && event.xconfigure.height == height)
-        return std::nullopt;
-      width = event.xconfigure.width;
-      height = event.xconfigure.height;
-      input.kind = WindowInput::Kind::Resized;
-      input.width = width;
-      input.height = height;
-      return input;
+    case ConfigureNotify: return Configured(event.xconfigure);
     case Expose:
       // Without a tooltip there is none to draw: an event of another program can name no window
       // (0), which is what the tooltip's id is then, and its font is not loaded yet.
@@ -581,11 +615,14 @@ void X11Window::Show(const uint8_t* bgra, int width, int height)
 
 void X11Window::Resize(int width, int height)
 {
-  if (width == mX->width && height == mX->height)
+  Connection& x = *mX;
+  const PixelSize size{width, height};
+  if (size == (x.awaited.empty() ? x.confirmed : x.awaited.back()))
     return;
-  mX->width = width;
-  mX->height = height;
-  XResizeWindow(mX->display, mX->window, unsigned(width), unsigned(height));
+  if (x.awaited.size() == kMostAwaited)
+    x.awaited.pop_front();
+  x.awaited.push_back(size);
+  XResizeWindow(x.display, x.window, unsigned(width), unsigned(height));
 }
 
 void X11Window::Hide()
@@ -600,12 +637,12 @@ bool X11Window::Lost() const
 
 int X11Window::Width() const
 {
-  return mX->width;
+  return mX->confirmed.width;
 }
 
 int X11Window::Height() const
 {
-  return mX->height;
+  return mX->confirmed.height;
 }
 
 void X11Window::SetPointerShape(PointerShape shape)
@@ -635,9 +672,9 @@ void X11Window::ShowTooltip(const std::string& text, int x, int y)
   const int border = 1;
   // Below the pointer where it fits, else above it; never past the window's edges.
   int top = y + kTooltipBelowPointer;
-  if (top + height + 2 * border > c.height)
+  if (top + height + 2 * border > c.confirmed.height)
     top = y - height - 2 * border - 4;
-  const int left = std::max(0, std::min(x, c.width - width - 2 * border));
+  const int left = std::max(0, std::min(x, c.confirmed.width - width - 2 * border));
   top = std::max(0, top);
   c.tooltip = XCreateSimpleWindow(c.display, c.window, left, top, unsigned(width), unsigned(height), border,
                                   kTooltipInk, kTooltipBackground);

@@ -44,7 +44,8 @@ struct WindowInput
     KeyUp,
     FocusGained,
     FocusLost,
-    Resized,     // by the person (or the window manager), to width by height pixels
+    Resized,     // by the person or the window manager, not on the window's own request: to width by
+                 // height pixels
     CloseAsked,  // the window has left the screen
   };
   Kind kind = Kind::Motion;
@@ -83,12 +84,18 @@ public:
   // Shows a frame of 8-bit BGRA pixels, rows packed; only what changed since the last one shown
   // goes to the server.
   void Show(const uint8_t* bgra, int width, int height);
+  // Asks for the window to take that size. The window manager may refuse it or impose another: the
+  // window's size is the one the X server last confirmed, which changes only once it has. The size
+  // last asked for (or, with none awaited, the one the window has) is not asked for again, so a
+  // window manager that holds the window at a size of its own is asked no more until it or the
+  // person changes the size.
   void Resize(int width, int height);
   // Takes the window off the screen at once, before the run ends.
   void Hide();
   // Whether the connection to the display broke (the server ended, or the network went); from
   // then on no input comes and nothing shown reaches the screen.
   bool Lost() const;
+  // The size the X server last confirmed.
   int Width() const;
   int Height() const;
   void SetPointerShape(PointerShape shape);

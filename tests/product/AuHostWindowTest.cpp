@@ -346,31 +346,37 @@ protected:
     XFlush(display);
   }
 
-  // A press and a release of the left button; a double click is two of them within a moment. Clicks
-  // apart in time are a second apart on the server's clock, as a person's are.
-  void Click(Window window, int x, int y, int times = 1)
+  // A press (ButtonPress) or a release (ButtonRelease) of the left button at that time.
+  void Button(Window window, int x, int y, int type, Time time)
   {
     XEvent event{};
+    event.type = type;
     event.xbutton.window = window;
     event.xbutton.root = DefaultRootWindow(display);
     event.xbutton.x = x;
     event.xbutton.y = y;
     event.xbutton.button = Button1;
     event.xbutton.same_screen = 1;
+    event.xbutton.time = time;
+    event.xbutton.state = type == ButtonPress ? 0 : Button1Mask;
+    Send(window, event, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask);
+  }
+
+  // A press and a release of the left button; a double click is two of them within a moment. Clicks
+  // apart in time are a second apart on the server's clock, as a person's are.
+  void Click(Window window, int x, int y, int times = 1)
+  {
     serverTime += 1000;
     for (int time = 0; time < times; ++time)
     {
-      event.xbutton.time = serverTime += 50;
-      event.type = ButtonPress;
-      event.xbutton.state = 0;
-      Send(window, event, ButtonPressMask);
-      event.type = ButtonRelease;
-      event.xbutton.state = Button1Mask;
-      Send(window, event, ButtonReleaseMask);
+      serverTime += 50;
+      Button(window, x, y, ButtonPress, serverTime);
+      Button(window, x, y, ButtonRelease, serverTime);
     }
   }
 
-  void Move(Window window, int x, int y)
+  // The pointer moved there, with the buttons and keys of the state held (Button1Mask: a drag).
+  void Move(Window window, int x, int y, unsigned state = 0)
   {
     XEvent event{};
     event.type = MotionNotify;
@@ -378,9 +384,37 @@ protected:
     event.xmotion.root = DefaultRootWindow(display);
     event.xmotion.x = x;
     event.xmotion.y = y;
+    event.xmotion.state = state;
     event.xmotion.time = serverTime += 50;
     event.xmotion.same_screen = 1;
     Send(window, event, PointerMotionMask);
+  }
+
+  // A notice of a size that another program made up and sent to the window.
+  void MakeUpSize(Window window, int width, int height)
+  {
+    XEvent event{};
+    event.type = ConfigureNotify;
+    event.xconfigure.event = event.xconfigure.window = window;
+    event.xconfigure.width = width;
+    event.xconfigure.height = height;
+    Send(window, event, StructureNotifyMask);
+  }
+
+  // A window as au-host's live editor opens it, once it shows on the virtual display; none when it
+  // did not open.
+  Window OpenShown(host::X11Window& window, const std::string& title, int width, int height)
+  {
+    setenv("DISPLAY", displayName.c_str(), 1);
+    return window.Open(title, width, height).empty() ? FindWindow(title) : 0;
+  }
+
+  // The window's size as the server has it.
+  std::array<int, 2> SizeOf(Window window)
+  {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, window, &attributes);
+    return {attributes.width, attributes.height};
   }
 
   // Presses and releases the keys, one after the other, with the modifiers of the state held.
@@ -501,6 +535,38 @@ TEST_F(AuHostWindow, ResizedTheWindowTakesTheSizeTheCornerResizerGives)
   }
 }
 
+// A size another program makes up while the person drags the editor's corner is none of the
+// window's: the drag goes on, and the window and the editor end it at one size.
+TEST_F(AuHostWindow, ASizeMadeUpDuringACornerDragLeavesTheWindowAndTheEditorAtOneSize)
+{
+  const std::string tone = ToneFile(30.0, 1);
+  const Picture plain = EditorPicture(tone, "plain.png");
+  const Picture sized = EditorPicture(tone, "sized.png", "--size 1000x600");
+  ASSERT_GT(plain.width * sized.width, 0) << plugin_test::ReadFile(Path("stderr.txt"));
+  Child editor;
+  ASSERT_TRUE(StartEditor(editor, {tone}));
+  const Window window = FindWindow("Vantorelix");
+  ASSERT_NE(window, 0u) << plugin_test::ReadFile(Path("err.txt"));
+  // The resizer's handle in the bottom right corner shows where the editor's edge is.
+  const auto corner = [](const Picture& picture) { return Area{picture.width - 16, picture.height - 16, 16, 16}; };
+  ASSERT_TRUE(Eventually(kPatience, [&] { return Shows(window, plain, {corner(plain)}); }))
+    << "the editor never showed";
+
+  Button(window, plain.width - 3, plain.height - 3, ButtonPress, serverTime += 50);
+  Move(window, 900, 500, Button1Mask);
+  ASSERT_TRUE(Eventually(kPatience,
+                         [&] {
+                           return SizeOf(window) == std::array<int, 2>{900, 500};
+                         }))
+    << "the drag did not resize the window";
+  MakeUpSize(window, 1400, 700);
+  Move(window, 1000, 600, Button1Mask);
+  Button(window, 1000, 600, ButtonRelease, serverTime += 50);
+  EXPECT_TRUE(Eventually(kPatience, [&] {
+    return SizeOf(window) == std::array<int, 2>{sized.width, sized.height} && Shows(window, sized, {corner(sized)});
+  }));
+}
+
 TEST_F(AuHostWindow, APresetIsChosenInTheMenuAndAClickBesideTheMenuChoosesNothing)
 {
   const std::string tone = ToneFile(1.0, 1);
@@ -559,6 +625,150 @@ TEST_F(AuHostWindow, APresetIsChosenInTheMenuAndAClickBesideTheMenuChoosesNothin
   const Picture restored = EditorPicture(tone, "restored.png", "--state-in " + Quoted(Path("state.bin")));
   ASSERT_GT(restored.width, 0) << plugin_test::ReadFile(Path("stderr.txt"));
   EXPECT_EQ(Pixels(restored, kPresetName), loaded);
+}
+
+// A window manager of the test's own, as a tiling one is (or one that keeps a window maximised): it
+// holds every window it maps at one size, and refuses their requests to resize with the synthetic
+// notice of the size held that a refusal sends. It answers as the test serves it.
+class HoldingWindowManager
+{
+public:
+  HoldingWindowManager(const std::string& display, int width, int height)
+  : mDisplay(XOpenDisplay(display.c_str())), mWidth(width), mHeight(height)
+  {
+    if (!mDisplay)
+      return;
+    XSelectInput(mDisplay, DefaultRootWindow(mDisplay), SubstructureRedirectMask);
+    XSync(mDisplay, 0);
+  }
+  ~HoldingWindowManager()
+  {
+    if (mDisplay)
+      XCloseDisplay(mDisplay);
+  }
+  HoldingWindowManager(const HoldingWindowManager&) = delete;
+  HoldingWindowManager& operator=(const HoldingWindowManager&) = delete;
+
+  bool Running() const { return mDisplay != nullptr; }
+  int Refused() const { return mRefused; }
+
+  void Serve()
+  {
+    while (XPending(mDisplay) > 0)
+    {
+      XEvent event;
+      XNextEvent(mDisplay, &event);
+      if (event.type == MapRequest)
+      {
+        XResizeWindow(mDisplay, event.xmaprequest.window, unsigned(mWidth), unsigned(mHeight));
+        XMapWindow(mDisplay, event.xmaprequest.window);
+      }
+      else if (event.type == ConfigureRequest)
+      {
+        ++mRefused;
+        XEvent held{};
+        held.type = ConfigureNotify;
+        held.xconfigure.event = held.xconfigure.window = event.xconfigurerequest.window;
+        held.xconfigure.width = mWidth;
+        held.xconfigure.height = mHeight;
+        XSendEvent(mDisplay, event.xconfigurerequest.window, 0, StructureNotifyMask, &held);
+      }
+    }
+    XFlush(mDisplay);
+  }
+
+  // Serves it while the time passes.
+  void ServeFor(double seconds)
+  {
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < end)
+    {
+      Serve();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+
+private:
+  Display* mDisplay;
+  int mWidth;
+  int mHeight;
+  int mRefused = 0;
+};
+
+// Held at a size the editor cannot take (smaller than its least, larger than its largest, or, at a
+// scale of no whole number, between two sizes it can take), the window asks the window manager for
+// the editor's size a few times at most and then no more: it keeps the size held, and the editor,
+// at its own size inside it, opens its menus on a click, which no resize drops.
+TEST_F(AuHostWindow, AWindowHeldAtASizeTheEditorCannotTakeAsksNoMoreAndTheEditorStillOpensItsMenus)
+{
+  const std::string tone = ToneFile(30.0, 1);
+  const std::string scaledState = Path("scaled.plist");
+  ASSERT_EQ(Run("editor " + Quoted(tone) + " --png " + Quoted(Path("scaled.png")) + " --scale 1.5 --state-out " +
+                Quoted(scaledState))
+              .status,
+            0)
+    << plugin_test::ReadFile(Path("stderr.txt"));
+  // The plug-in menu's button at the top left, which stays there at every size of the editor, and
+  // the top row of the menu it opens.
+  constexpr int kPluginMenuX = 70, kPluginMenuY = 24;
+  constexpr Area kPluginMenuTop = {30, 40, 80, 12};
+  struct Case
+  {
+    const char* what;
+    int width, height;  // held
+    double scale;       // 1.5: opened from the state saved at that scale
+  };
+  const Case cases[] = {
+    {"smaller than the least", 700, 400, 1.0},
+    {"larger than the largest", 2600, 1400, 1.0},
+    {"between two sizes at one and a half", 1502, 701, 1.5},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    const bool scaled = c.scale != 1.0;
+    const std::string state = scaled ? "--state-in " + Quoted(scaledState) : "";
+    const Picture plain = EditorPicture(tone, "plain.png", state);
+    const Picture menu = EditorPicture(tone, "menu.png", state + " --click " + Point(kPluginMenuX, kPluginMenuY));
+    ASSERT_GT(plain.width * menu.width, 0) << plugin_test::ReadFile(Path("stderr.txt"));
+    const auto atScale = [&](int points) { return int(points * c.scale); };
+    const Area menuTop = {atScale(kPluginMenuTop.x), atScale(kPluginMenuTop.y), atScale(kPluginMenuTop.width),
+                          atScale(kPluginMenuTop.height)};
+    ASSERT_NE(Pixels(plain, menuTop), Pixels(menu, menuTop));
+
+    HoldingWindowManager manager(displayName, c.width, c.height);
+    ASSERT_TRUE(manager.Running());
+    Child editor;
+    std::vector<std::string> arguments = {tone};
+    if (scaled)
+      arguments.insert(arguments.end(), {"--state-in", scaledState});
+    ASSERT_TRUE(StartEditor(editor, arguments));
+    Window window = 0;
+    ASSERT_TRUE(Eventually(kPatience,
+                           [&] {
+                             manager.Serve();
+                             return (window = ShownWindow("Vantorelix")) != 0 && Shows(window, plain, {menuTop});
+                           }))
+      << plugin_test::ReadFile(Path("err.txt"));
+    // However slowly the editor follows, a few requests at most, then and later.
+    constexpr int kFewRequests = 3;
+    manager.ServeFor(1.0);
+    EXPECT_LE(manager.Refused(), kFewRequests);
+    EXPECT_EQ(SizeOf(window), (std::array<int, 2>{c.width, c.height}));
+
+    Click(window, atScale(kPluginMenuX), atScale(kPluginMenuY));
+    EXPECT_TRUE(Eventually(kPatience,
+                           [&] {
+                             manager.Serve();
+                             return Shows(window, menu, {menuTop});
+                           }))
+      << "the menu did not open";
+    manager.ServeFor(0.5);
+    EXPECT_TRUE(Shows(window, menu, {menuTop})) << "the menu closed";
+    EXPECT_LE(manager.Refused(), kFewRequests) << "the window went on asking";
+    AskToClose(window);
+    ExpectItEndsWithTheMeasurement(editor);
+  }
 }
 
 // Num Lock is the second modifier on the virtual server's keyboard, as on most; the command key
@@ -688,10 +898,8 @@ TEST_F(AuHostWindow, ATooltipShowsBelowThePointerOnceItRestsAndGoesWithAClick)
 // table looks up, and the characters without the modifiers (but Num Lock).
 TEST_F(AuHostWindow, KeysOfTheKeyboardReachTheEditorAsTheKeyTableExpects)
 {
-  setenv("DISPLAY", displayName.c_str(), 1);
   host::X11Window keys;
-  ASSERT_EQ(keys.Open("keys", 64, 64), "");
-  const Window window = FindWindow("keys");
+  const Window window = OpenShown(keys, "keys", 64, 64);
   ASSERT_NE(window, 0u);
   struct Case
   {
@@ -730,6 +938,59 @@ TEST_F(AuHostWindow, KeysOfTheKeyboardReachTheEditorAsTheKeyTableExpects)
     EXPECT_EQ(input->keyCode, c.code) << XKeysymToString(c.key) << " state " << c.state;
     EXPECT_EQ(input->charactersIgnoringModifiers, c.characters) << XKeysymToString(c.key) << " state " << c.state;
   }
+}
+
+// The window's size is the one the X server confirmed. The answers to the window's own requests,
+// however many are on their way, are no resize, nor is a size another program makes up, which
+// leaves the window as it was and a request for that size still to be made; a resize from outside
+// is one.
+TEST_F(AuHostWindow, OnlyTheServerSaysTheWindowsSizeAndItsOwnRequestsAreNoResize)
+{
+  host::X11Window sized;
+  const Window window = OpenShown(sized, "sized", 200, 100);
+  ASSERT_NE(window, 0u);
+  // The resizes the window hands over, up to the input that ends them.
+  const auto resizesUntil = [&](const std::function<bool(const host::WindowInput&)>& last) {
+    std::vector<std::array<int, 2>> resizes;
+    EXPECT_TRUE(Eventually(kPatience, [&] {
+      while (std::optional<host::WindowInput> input = sized.NextInput())
+      {
+        if (input->kind == host::WindowInput::Kind::Resized)
+          resizes.push_back({input->width, input->height});
+        if (last(*input))
+          return true;
+      }
+      return false;
+    }));
+    return resizes;
+  };
+  const auto reaches = [&](std::array<int, 2> size) {
+    return Eventually(kPatience, [&] {
+      sized.Wait(0);  // sends what the window asked
+      return SizeOf(window) == size;
+    });
+  };
+
+  // Two sizes asked for one after the other, then a resize from outside, which comes last.
+  sized.Resize(300, 150);
+  sized.Resize(320, 160);
+  ASSERT_TRUE(reaches({320, 160}));
+  XResizeWindow(display, window, 250, 120);
+  XFlush(display);
+  const std::vector<std::array<int, 2>> outside = {{250, 120}};
+  EXPECT_EQ(resizesUntil([](const host::WindowInput& input) { return input.kind == host::WindowInput::Kind::Resized; }),
+            outside);
+
+  // A made-up size, then a key that shows it has been read.
+  MakeUpSize(window, 500, 400);
+  Type(window, {XK_a});
+  EXPECT_TRUE(resizesUntil([](const host::WindowInput& input) {
+                return input.kind == host::WindowInput::Kind::KeyDown;
+              }).empty());
+  EXPECT_EQ(sized.Width(), 250);
+  EXPECT_EQ(sized.Height(), 120);
+  sized.Resize(500, 400);
+  EXPECT_TRUE(reaches({500, 400}));
 }
 
 TEST_F(AuHostWindow, ClosingCtrlCOrARequestToEndDuringTheFileEndsTheRunWithWhatPlayed)
