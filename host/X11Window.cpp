@@ -570,6 +570,11 @@ void X11Window::Show(const uint8_t* bgra, int width, int height)
   {
     x.DropImage();
     x.shown.assign(bgra, bgra + rowBytes * size_t(height));
+    // A larger frame shown before may have left pixels where the margin now is.
+    if (width < x.shownWidth)
+      XClearArea(x.display, x.window, width, 0, 0, 0, 0);
+    if (height < x.shownHeight)
+      XClearArea(x.display, x.window, 0, height, 0, 0, 0);
     x.shownWidth = width;
     x.shownHeight = height;
     const int screen = DefaultScreen(x.display);

@@ -82,7 +82,8 @@ public:
   void Wait(double seconds);
 
   // Shows a frame of 8-bit BGRA pixels, rows packed; only what changed since the last one shown
-  // goes to the server.
+  // goes to the server. The frame goes to the window's top left corner: a window larger than the
+  // frame shows an empty margin beside it, a smaller one as much of it as fits.
   void Show(const uint8_t* bgra, int width, int height);
   // Asks for the window to take that size. The window manager may refuse it or impose another: the
   // window's size is the one the X server last confirmed, which changes only once it has. The size

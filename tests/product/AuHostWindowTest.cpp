@@ -993,6 +993,32 @@ TEST_F(AuHostWindow, OnlyTheServerSaysTheWindowsSizeAndItsOwnRequestsAreNoResize
   EXPECT_TRUE(reaches({500, 400}));
 }
 
+// A window that a window manager keeps larger than the frames shows each at its top left corner
+// beside an empty margin: a smaller frame leaves nothing of a larger one before it.
+TEST_F(AuHostWindow, AFrameSmallerThanTheWindowShowsBesideAnEmptyMargin)
+{
+  host::X11Window framed;
+  const Window window = OpenShown(framed, "framed", 100, 60);
+  ASSERT_NE(window, 0u);
+  const auto show = [&](int width, int height, Colour colour) {
+    std::vector<uint8_t> frame;
+    for (int pixel = 0; pixel < width * height; ++pixel)
+      frame.insert(frame.end(), {colour[2], colour[1], colour[0], 0xFF});
+    framed.Show(frame.data(), width, height);
+  };
+  const auto only = [&](const Area& area, Colour colour) {
+    const std::vector<Colour> pixels = Pixels(window, area);
+    return !pixels.empty() && std::all_of(pixels.begin(), pixels.end(), [&](Colour c) { return c == colour; });
+  };
+  const Colour red = {0xFF, 0, 0}, blue = {0, 0, 0xFF}, black = {0, 0, 0};
+  show(100, 60, red);
+  ASSERT_TRUE(Eventually(kPatience, [&] { return only({0, 0, 100, 60}, red); }));
+  show(50, 30, blue);
+  EXPECT_TRUE(Eventually(kPatience, [&] {
+    return only({0, 0, 50, 30}, blue) && only({50, 0, 50, 60}, black) && only({0, 30, 50, 30}, black);
+  }));
+}
+
 TEST_F(AuHostWindow, ClosingCtrlCOrARequestToEndDuringTheFileEndsTheRunWithWhatPlayed)
 {
   constexpr double kSeconds = 30.0;
