@@ -2,6 +2,7 @@
 
 #include "host/EditorHost.h"
 #include "host/EndSignals.h"
+#include "host/HostedUnit.h"
 #include "host/X11Window.h"
 #include "platform/AppKit/NSCursor.h"
 #include "platform/AppKit/Person.h"
@@ -197,7 +198,15 @@ public:
 class LiveEditor
 {
 public:
-  LiveEditor(AudioUnit unit, std::string title) : mEditor(unit), mTitle(std::move(title)) {}
+  LiveEditor(AudioUnit unit, std::string title)
+  : mHosted(unit),
+    mEditor(unit),
+    mTitle(std::move(title)),
+    mWidthParameter(mHosted.Find("GUI Width")),
+    mHeightParameter(mHosted.Find("GUI Height")),
+    mScaleParameter(mHosted.Find("GUI Scale"))
+  {
+  }
   ~LiveEditor() { platform::SetClipboard(nullptr); }
   LiveEditor(const LiveEditor&) = delete;
   LiveEditor& operator=(const LiveEditor&) = delete;
@@ -209,7 +218,7 @@ public:
     if (std::string problem = mEditor.Open(); !problem.empty())
       return problem;
     const NSSize size = ViewPixels();
-    if (std::string problem = mWindow.Open(mTitle, int(size.width), int(size.height)); !problem.empty())
+    if (std::string problem = mWindow.Open(mTitle, int(size.width), int(size.height), Limits()); !problem.empty())
       return problem;
     // While the window is open, text is copied to and pasted from the desktop's clipboard.
     platform::SetClipboard(&mWindow);
@@ -258,6 +267,20 @@ private:
     const NSSize points = mEditor.View()->frame().size;
     const CGFloat scale = mEditor.Window()->backingScaleFactor();
     return NSMakeSize(std::round(points.width * scale), std::round(points.height * scale));
+  }
+
+  // The sizes the editor can take, in pixels, as far as the host can know them: the ranges of its
+  // size settings (layout points) at its scale, cut to whole pixels as the editor cuts them; none
+  // for an editor without such settings.
+  std::optional<SizeLimits> Limits() const
+  {
+    if (!mWidthParameter || !mHeightParameter)
+      return std::nullopt;
+    const float scale = mScaleParameter ? mHosted.Value(mScaleParameter->id) : 1.f;
+    const CGFloat backing = mEditor.Window()->backingScaleFactor();
+    const auto pixels = [&](float points) { return int(std::round(int(points * scale) * backing)); };
+    return SizeLimits{pixels(mWidthParameter->min), pixels(mHeightParameter->min), pixels(mWidthParameter->max),
+                      pixels(mHeightParameter->max)};
   }
 
   // A point of the X window's pixels in the editor window's coordinates (origin bottom left).
@@ -394,10 +417,13 @@ private:
                         int(std::lround((mEditor.Window()->frame().size.height - at.y) * scale)));
   }
 
-  // The frame the view presented last, once; the window follows the view's size.
+  // The frame the view presented last, once; the window follows the view's size and limits.
   void ShowFrame()
   {
     const NSSize size = ViewPixels();
+    // The limits first: a window manager that follows them sees the new ones when asked for a size
+    // of a new scale.
+    mWindow.Limit(Limits());
     mWindow.Resize(int(size.width), int(size.height));
     const std::shared_ptr<CAMetalLayer>& layer = mEditor.View()->layer();
     const int presented = layer->presentedCount();
@@ -408,12 +434,16 @@ private:
       mWindow.Show(frame->texel(0, 0), int(frame->width()), int(frame->height()));
   }
 
+  HostedUnit mHosted;
   EditorHost mEditor;
   X11Window mWindow;
   WindowPerson mPerson;
   // Ctrl-C, a request to end or a hang-up closes the window; the run reports what was played.
   EndSignals mEndSignals;
   std::string mTitle;
+  std::optional<ParameterDescription> mWidthParameter;
+  std::optional<ParameterDescription> mHeightParameter;
+  std::optional<ParameterDescription> mScaleParameter;
   Clock::time_point mStart;
   bool mClosed = false;
   int mPresented = 0;

@@ -292,6 +292,24 @@ struct X11Window::Connection
     return input;
   }
 
+  void SetLimits(const std::optional<SizeLimits>& wanted)
+  {
+    XSizeHints* hints = XAllocSizeHints();
+    if (!hints)
+      return;
+    limits = wanted;
+    if (wanted)
+    {
+      hints->flags = PMinSize | PMaxSize;
+      hints->min_width = wanted->minWidth;
+      hints->min_height = wanted->minHeight;
+      hints->max_width = wanted->maxWidth;
+      hints->max_height = wanted->maxHeight;
+    }
+    XSetWMNormalHints(display, window, hints);
+    XFree(hints);
+  }
+
   // Another program asks for the clipboard's text in a form: the list of forms, or the text as
   // UTF-8 (also for TEXT) or, when it is plain ASCII, as STRING; anything else is refused.
   void AnswerSelection(const XSelectionRequestEvent& request)
@@ -366,6 +384,7 @@ struct X11Window::Connection
   // of them, else the one confirmed.
   PixelSize confirmed;
   std::deque<PixelSize> awaited;
+  std::optional<SizeLimits> limits;  // told the window manager
   XImage* image = nullptr;
   std::vector<uint8_t> shown;  // the pixels on the screen, as the frame that was shown
   int shownWidth = 0;
@@ -381,7 +400,7 @@ X11Window::X11Window() : mX(std::make_unique<Connection>()) {}
 
 X11Window::~X11Window() = default;
 
-std::string X11Window::Open(const std::string& title, int width, int height)
+std::string X11Window::Open(const std::string& title, int width, int height, const std::optional<SizeLimits>& limits)
 {
   Display* display = XOpenDisplay(nullptr);
   if (!display)
@@ -421,6 +440,8 @@ std::string X11Window::Open(const std::string& title, int width, int height)
   mX->textAtom = XInternAtom(display, "TEXT", 0);
   mX->pasted = XInternAtom(display, "VANTORELIX_PASTED", 0);
   XSetWMProtocols(display, mX->window, &mX->deleteWindow, 1);
+  // Before the window is mapped: a window manager reads the hints as it places the window.
+  mX->SetLimits(limits);
   XSelectInput(display, mX->window,
                ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                  EnterWindowMask | LeaveWindowMask | FocusChangeMask | StructureNotifyMask);
@@ -628,6 +649,12 @@ void X11Window::Resize(int width, int height)
     x.awaited.pop_front();
   x.awaited.push_back(size);
   XResizeWindow(x.display, x.window, unsigned(width), unsigned(height));
+}
+
+void X11Window::Limit(const std::optional<SizeLimits>& limits)
+{
+  if (limits != mX->limits)
+    mX->SetLimits(limits);
 }
 
 void X11Window::Hide()

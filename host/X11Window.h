@@ -64,6 +64,16 @@ struct WindowInput
   int height = 0;
 };
 
+// The smallest and the largest size in pixels that what the window shows can take.
+struct SizeLimits
+{
+  int minWidth = 0;
+  int minHeight = 0;
+  int maxWidth = 0;
+  int maxHeight = 0;
+  bool operator==(const SizeLimits&) const = default;
+};
+
 class X11Window final : public platform::Clipboard
 {
 public:
@@ -72,9 +82,10 @@ public:
   X11Window(const X11Window&) = delete;
   X11Window& operator=(const X11Window&) = delete;
 
-  // Connects to the display $DISPLAY names and maps a window of that size in pixels; empty on
-  // success, else why not.
-  std::string Open(const std::string& title, int width, int height);
+  // Connects to the display $DISPLAY names and maps a window of that size in pixels, within the
+  // limits given (see Limit); empty on success, else why not.
+  std::string Open(const std::string& title, int width, int height,
+                   const std::optional<SizeLimits>& limits = std::nullopt);
 
   // What the person did, in order, without waiting; nothing once all is taken.
   std::optional<WindowInput> NextInput();
@@ -91,6 +102,9 @@ public:
   // window manager that holds the window at a size of its own is asked no more until it or the
   // person changes the size.
   void Resize(int width, int height);
+  // Tells the window manager the sizes the window can take (none: any), so that one which follows
+  // such hints offers no other.
+  void Limit(const std::optional<SizeLimits>& limits);
   // Takes the window off the screen at once, before the run ends.
   void Hide();
   // Whether the connection to the display broke (the server ended, or the network went); from

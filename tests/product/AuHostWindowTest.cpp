@@ -174,10 +174,21 @@ constexpr Area kPresetMenuTop = {625, 38, 120, 14};
 constexpr int kFactoryX = 660, kFactoryY = 140;
 constexpr Area kFactoryMenuTop = {470, 12, 100, 14};
 constexpr int kFactoryPresetX = 510, kFactoryPresetY = 134;
+// The plug-in menu's button at the top left, which stays there at every size of the editor, the
+// top row of the menu it opens, and its item that resets the editor's scale.
+constexpr int kPluginMenuX = 70, kPluginMenuY = 24;
+constexpr Area kPluginMenuTop = {30, 40, 80, 12};
+constexpr int kResetScaleY = 216;
 // The setup button, and the value field of the first setup page's short-term window.
 constexpr int kSetupX = 458, kSetupY = 18;
 constexpr int kFieldX = 460, kFieldY = 131;
 constexpr Area kField = {430, 121, 60, 20};
+
+// The area in pixels of an editor at that scale.
+Area AtScale(const Area& area, double scale)
+{
+  return {int(area.x * scale), int(area.y * scale), int(area.width * scale), int(area.height * scale)};
+}
 
 std::string Point(int x, int y)
 {
@@ -202,6 +213,18 @@ protected:
     if (Run("editor " + Quoted(file) + " --png " + Quoted(Path(name)) + " " + arguments).status != 0)
       return {};
     return Read(Path(name));
+  }
+
+  // The state of the editor rescaled to that scale, as a person leaves it, for --state-in; empty
+  // when it could not be saved.
+  std::string ScaledState(const std::string& file, double scale)
+  {
+    const std::string state = Path("scaled.plist");
+    return Run("editor " + Quoted(file) + " --png " + Quoted(Path("scaled.png")) + " --scale " + std::to_string(scale) +
+               " --state-out " + Quoted(state))
+                 .status == 0
+             ? state
+             : "";
   }
 
   std::string folder = plugin_test::TempFolder();
@@ -702,16 +725,8 @@ private:
 TEST_F(AuHostWindow, AWindowHeldAtASizeTheEditorCannotTakeAsksNoMoreAndTheEditorStillOpensItsMenus)
 {
   const std::string tone = ToneFile(30.0, 1);
-  const std::string scaledState = Path("scaled.plist");
-  ASSERT_EQ(Run("editor " + Quoted(tone) + " --png " + Quoted(Path("scaled.png")) + " --scale 1.5 --state-out " +
-                Quoted(scaledState))
-              .status,
-            0)
-    << plugin_test::ReadFile(Path("stderr.txt"));
-  // The plug-in menu's button at the top left, which stays there at every size of the editor, and
-  // the top row of the menu it opens.
-  constexpr int kPluginMenuX = 70, kPluginMenuY = 24;
-  constexpr Area kPluginMenuTop = {30, 40, 80, 12};
+  const std::string scaledState = ScaledState(tone, 1.5);
+  ASSERT_NE(scaledState, "") << plugin_test::ReadFile(Path("stderr.txt"));
   struct Case
   {
     const char* what;
@@ -732,8 +747,7 @@ TEST_F(AuHostWindow, AWindowHeldAtASizeTheEditorCannotTakeAsksNoMoreAndTheEditor
     const Picture menu = EditorPicture(tone, "menu.png", state + " --click " + Point(kPluginMenuX, kPluginMenuY));
     ASSERT_GT(plain.width * menu.width, 0) << plugin_test::ReadFile(Path("stderr.txt"));
     const auto atScale = [&](int points) { return int(points * c.scale); };
-    const Area menuTop = {atScale(kPluginMenuTop.x), atScale(kPluginMenuTop.y), atScale(kPluginMenuTop.width),
-                          atScale(kPluginMenuTop.height)};
+    const Area menuTop = AtScale(kPluginMenuTop, c.scale);
     ASSERT_NE(Pixels(plain, menuTop), Pixels(menu, menuTop));
 
     HoldingWindowManager manager(displayName, c.width, c.height);
@@ -769,6 +783,53 @@ TEST_F(AuHostWindow, AWindowHeldAtASizeTheEditorCannotTakeAsksNoMoreAndTheEditor
     AskToClose(window);
     ExpectItEndsWithTheMeasurement(editor);
   }
+}
+
+// The window manager is told the least and the largest size the editor's size settings allow, in
+// pixels at the editor's scale, and told anew when the scale changes. The editor's full layout
+// keeps it wider than the width setting's least, a rule of its own: the least width told is no
+// more than the editor's.
+TEST_F(AuHostWindow, TheWindowManagerIsToldTheSizesTheEditorCanTakeAtItsScale)
+{
+  const std::string tone = ToneFile(30.0, 1);
+  const std::string scaledState = ScaledState(tone, 1.5);
+  ASSERT_NE(scaledState, "") << plugin_test::ReadFile(Path("stderr.txt"));
+  const std::string scaled = "--state-in " + Quoted(scaledState);
+  // The editor dragged below its least size and beyond its largest.
+  struct Limits
+  {
+    Picture least, largest;
+  };
+  const auto limitsOf = [&](const std::string& state) {
+    return Limits{EditorPicture(tone, "least.png", state + " --size 1x1"),
+                  EditorPicture(tone, "largest.png", state + " --size 9999x9999")};
+  };
+  const Limits atOneAndAHalf = limitsOf(scaled), atOne = limitsOf("");
+  const Picture plain = EditorPicture(tone, "plain.png", scaled);
+  for (const Picture* picture : {&atOneAndAHalf.least, &atOneAndAHalf.largest, &atOne.least, &atOne.largest, &plain})
+    ASSERT_GT(picture->width, 0) << plugin_test::ReadFile(Path("stderr.txt"));
+  const auto told = [&](Window window, const Limits& limits) {
+    XSizeHints hints{};
+    long supplied = 0;
+    return XGetWMNormalHints(display, window, &hints, &supplied) != 0 && (hints.flags & PMinSize) &&
+           (hints.flags & PMaxSize) && hints.max_width == limits.largest.width &&
+           hints.max_height == limits.largest.height && hints.min_height == limits.least.height &&
+           hints.min_width > 0 && hints.min_width <= limits.least.width;
+  };
+
+  Child editor;
+  ASSERT_TRUE(StartEditor(editor, {tone, "--state-in", scaledState}));
+  const Window window = FindWindow("Vantorelix");
+  ASSERT_NE(window, 0u) << plugin_test::ReadFile(Path("err.txt"));
+  EXPECT_TRUE(told(window, atOneAndAHalf));
+  // Back to a scale of one through the plug-in menu.
+  const auto atScale = [](int points) { return int(points * 1.5); };
+  const Area menuTop = AtScale(kPluginMenuTop, 1.5);
+  ASSERT_TRUE(Eventually(kPatience, [&] { return Shows(window, plain, {menuTop}); })) << "the editor never showed";
+  Click(window, atScale(kPluginMenuX), atScale(kPluginMenuY));
+  ASSERT_TRUE(Opens(window, plain, menuTop)) << "the plug-in menu did not open";
+  Click(window, atScale(kPluginMenuX), atScale(kResetScaleY));
+  EXPECT_TRUE(Eventually(kPatience, [&] { return told(window, atOne); }));
 }
 
 // Num Lock is the second modifier on the virtual server's keyboard, as on most; the command key
