@@ -311,7 +311,12 @@ OSStatus IPlugAU::SetParameter(AudioUnitParameterID id, AudioUnitScope scope, Au
 
 OSStatus IPlugAU::ScheduleParameters(const AudioUnitParameterEvent* events, UInt32 count)
 {
-  const OnAudioThread audioThread;  // hosts schedule a block's parameters from their render thread
+  // Events are the audio thread's only on the thread that renders: a host schedules a block's there,
+  // before its render or from within it. Its other threads (automation, its main thread) may
+  // schedule at the same time, as control threads: their values take turns at the host's ring, as
+  // SetParameter's do, since the audio thread's has room for one producer. A host renders a unit on
+  // one thread at a time; a schedule before the first render is a control thread's.
+  const OnAudioThread audioThread(std::this_thread::get_id() == mRenderThread.load(std::memory_order_relaxed));
   if (!events && count > 0)
     return kAudio_ParamError;
   for (UInt32 i = 0; i < count; ++i)

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace iplug {
@@ -114,7 +115,11 @@ public:
                         AudioUnitParameterValue* value);
   OSStatus SetParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
                         AudioUnitParameterValue value, UInt32 offset);
+  // Events scheduled on the thread that renders, between its renders or from within them, are set
+  // as the audio thread's; from any other thread as SetParameter sets them there.
   OSStatus ScheduleParameters(const AudioUnitParameterEvent* events, UInt32 count);
+  // Takes the calling thread as the one that renders, as each render does when it begins.
+  void TakeRenderThread() { mRenderThread.store(std::this_thread::get_id(), std::memory_order_relaxed); }
   OSStatus AddRenderNotify(AURenderCallback proc, void* refCon);
   OSStatus RemoveRenderNotify(AURenderCallback proc, void* refCon);
   OSStatus Render(AudioUnitRenderActionFlags* flags, const AudioTimeStamp* timeStamp, UInt32 outputBus, UInt32 frames,
@@ -152,16 +157,16 @@ public:
   int NBuses(BusDirection direction) const { return int(mBusChannels[direction].size()); }
 
 private:
-  // Marks the calls a host makes on its audio thread (render and scheduled parameters), and what
-  // they call on that thread in turn (render notifications, upstream units, nested calls), for as
-  // long as they run and on that thread alone: another thread running meanwhile is not marked. So a
-  // latency stored on the audio thread is never told there, and a value set there travels to the
-  // editor on the audio thread's own ring.
+  // Marks the calls a host makes on its audio thread (render, and parameters scheduled on the
+  // thread that renders), and what they call on that thread in turn (render notifications,
+  // upstream units, nested calls), for as long as they run and on that thread alone: another thread
+  // running meanwhile is not marked. So a latency stored on the audio thread is never told there,
+  // and a value set there travels to the editor on the audio thread's own ring.
   class OnAudioThread
   {
   public:
-    OnAudioThread() { ++sDepth; }
-    ~OnAudioThread() { --sDepth; }
+    explicit OnAudioThread(bool mark = true) : mMarked(mark ? 1 : 0) { sDepth += mMarked; }
+    ~OnAudioThread() { sDepth -= mMarked; }
     OnAudioThread(const OnAudioThread&) = delete;
     OnAudioThread& operator=(const OnAudioThread&) = delete;
 
@@ -169,6 +174,7 @@ private:
     static bool Here() { return sDepth > 0; }
 
   private:
+    const int mMarked;
     static inline thread_local int sDepth = 0;
   };
 
@@ -223,6 +229,9 @@ private:
   std::atomic<bool> mPullAgain{false};
   // Whether a render is running: one entered again meanwhile is refused.
   std::atomic<bool> mRendering{false};
+  // The thread of the last render that ran: the one whose scheduled parameters are the audio
+  // thread's.
+  std::atomic<std::thread::id> mRenderThread{};
   std::string mCocoaViewFactoryClassName;
   AudioComponentInstance mCI = nullptr;
   std::vector<BusChannels> mBusChannels[2];

@@ -305,6 +305,7 @@ OSStatus IPlugAU::Render(AudioUnitRenderActionFlags* /*flags*/, const AudioTimeS
   const RenderingScope rendering(mRendering);
   if (!rendering.Held())
     return kAudioUnitErr_CannotDoInCurrentContext;
+  TakeRenderThread();
   mLastRenderTimeStamp = *timeStamp;
   if (!(timeStamp->mFlags & kAudioTimeStampSampleTimeValid) || int64_t(frames) > GetBlockSize())
     return kAudioUnitErr_InvalidPropertyValue;

@@ -51,7 +51,7 @@ public:
   void ParameterChanged(int idx, ParamChangeSource source, int offset) override
   {
     if (mRecordChanges)
-      mChanges.push_back({idx, int(source), offset});
+      mChanges.push_back({idx, int(source), offset, OnAudioThreadNow()});
   }
 
   // The next value queued for the editor.
@@ -62,6 +62,7 @@ public:
   struct Change
   {
     int idx, source, offset;
+    bool audioThread;  // made on the audio thread, as the plug-in tells it
   };
   int mBlocks = 0;
   int mLastFrames = 0;
@@ -121,6 +122,13 @@ inline AudioTimeStamp SampleTime(double t)
   stamp.mSampleTime = t;
   stamp.mFlags = kAudioTimeStampSampleTimeValid;
   return stamp;
+}
+
+inline OSStatus Render(AudioUnit unit, double sampleTime, UInt32 frames, Buffers& out, UInt32 bus = 0)
+{
+  AudioUnitRenderActionFlags flags = 0;
+  const AudioTimeStamp stamp = SampleTime(sampleTime);
+  return AudioUnitRender(unit, &flags, &stamp, bus, frames, out.List());
 }
 
 }  // namespace autest

@@ -3,6 +3,7 @@
 #include "platform/CoreMIDI/MIDIServices.h"
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <thread>
 #include <utility>
@@ -92,53 +93,154 @@ TEST(AdapterParameters, ScheduledAndSetValuesReachTheEditorInTheirOrder)
   EXPECT_EQ(heard, expected);
 }
 
-// Two of the host's control threads (its generic editor's and an automation thread, say) set parameters
-// at once while the idle tick, here the draining on this thread, hands the values to the editor:
-// each value reaches it once, in the order its thread set it. ThreadSanitizer runs this suite.
-TEST(AdapterParameters, ValuesSetOnTwoHostThreadsEachReachTheEditorOnce)
+// How a host hands a unit one value on one of its threads.
+using SendValue = void (*)(Hosted& hosted, AudioUnitParameterID id, float value);
+
+void SetValue(Hosted& hosted, AudioUnitParameterID id, float value)
+{
+  AudioUnitSetParameter(hosted.unit, id, G, 0, value, 0);
+}
+
+void ScheduleValue(Hosted& hosted, AudioUnitParameterID id, float value)
+{
+  const AudioUnitParameterEvent event = Immediate(id, value);
+  EXPECT_EQ(AudioUnitScheduleParameters(hosted.unit, &event, 1), noErr);
+}
+
+// As a host's render thread: the value scheduled for a block, then the block rendered.
+void ScheduleValueAndRender(Hosted& hosted, AudioUnitParameterID id, float value)
+{
+  ScheduleValue(hosted, id, value);
+  Buffers out(2, 16);
+  EXPECT_EQ(Render(hosted.unit, 0.0, 16, out), noErr);
+}
+
+// Two of the host's threads (its generic editor's, an automation thread, its render thread) set or
+// schedule parameters at once while the idle tick, here the draining on this thread, hands the
+// values to the editor: each value reaches it once, in the order its thread sent it.
+// ThreadSanitizer runs this suite.
+TEST(AdapterParameters, ValuesSentOnTwoHostThreadsEachReachTheEditorOnce)
+{
+  struct Case
+  {
+    const char* threads;
+    SendValue first, second;
+  };
+  const Case cases[] = {
+    {"set on two control threads", SetValue, SetValue},
+    {"scheduled on two control threads", ScheduleValue, ScheduleValue},
+    {"scheduled on the thread that renders and on a control thread", ScheduleValueAndRender, ScheduleValue},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.threads);
+    Hosted hosted;
+    hosted.SetChannels(kAudioUnitScope_Input, 0, 2);
+    hosted.SetChannels(kAudioUnitScope_Output, 0, 2);
+    ASSERT_EQ(AudioUnitInitialize(hosted.unit), noErr);
+    hosted.plug->mRecordChanges = false;
+    // In rounds of fewer values than a ring holds, so that none is dropped however late the drain.
+    constexpr int kRounds = 100, kPerRound = 200;
+    const auto gain = [](int n) { return float(n % 400) * 0.01f; };
+    const auto curve = [](int n) { return float(20 + n); };
+    std::atomic<int> round{0}, finished{0};
+    const auto sender = [&](SendValue send, AudioUnitParameterID id, float (*value)(int)) {
+      return std::thread([&, send, id, value] {
+        for (int r = 0; r < kRounds; ++r)
+        {
+          while (round < r)
+            std::this_thread::yield();
+          for (int i = 0; i < kPerRound; ++i)
+            send(hosted, id, value(r * kPerRound + i));
+          ++finished;
+        }
+      });
+    };
+    std::thread first = sender(c.first, TestPlug::kGain, gain), second = sender(c.second, TestPlug::kCurve, curve);
+
+    std::map<int, std::vector<double>> heard, sent;
+    const auto drain = [&] {
+      ParamTuple tuple;
+      while (hosted.plug->PopEditorValue(tuple))
+        heard[tuple.idx].push_back(tuple.value);
+    };
+    for (int r = 0; r < kRounds; ++r)
+    {
+      while (finished < 2 * (r + 1))
+        drain();
+      drain();
+      round = r + 1;
+    }
+    first.join();
+    second.join();
+    for (int n = 0; n < kRounds * kPerRound; ++n)
+    {
+      sent[TestPlug::kGain].push_back(gain(n));
+      sent[TestPlug::kCurve].push_back(curve(n));
+    }
+    EXPECT_EQ(heard, sent);
+  }
+}
+
+// A render notification that schedules a value, as a host's automation may from its render.
+struct ScheduleFromNotification
+{
+  Hosted* hosted;
+  static OSStatus Proc(void* refCon, AudioUnitRenderActionFlags* flags, const AudioTimeStamp*, UInt32, UInt32,
+                       AudioBufferList*)
+  {
+    if (*flags & kAudioUnitRenderAction_PreRender)
+      ScheduleValue(*static_cast<ScheduleFromNotification*>(refCon)->hosted, TestPlug::kGain, 2.0f);
+    return noErr;
+  }
+};
+
+// An event is the audio thread's only where the host schedules it on the thread that renders,
+// between its renders or from within one; on any other thread the plug-in takes it as a control
+// thread's, whose heavier work it may do at once. The cases run in turn on one unit.
+TEST(AdapterParameters, ScheduledEventsAreTheAudioThreadsOnlyOnTheThreadThatRenders)
 {
   Hosted hosted;
-  hosted.plug->mRecordChanges = false;
-  // In rounds of fewer values than the ring holds, so that none is dropped however late the drain.
-  constexpr int kRounds = 100, kPerRound = 200;
-  const auto gain = [](int n) { return float(n % 400) * 0.01f; };
-  const auto curve = [](int n) { return float(20 + n); };
-  std::atomic<int> round{0}, finished{0};
-  const auto setter = [&](AudioUnitParameterID id, float (*value)(int)) {
-    return std::thread([&, id, value] {
-      for (int r = 0; r < kRounds; ++r)
-      {
-        while (round < r)
-          std::this_thread::yield();
-        for (int i = 0; i < kPerRound; ++i)
-          AudioUnitSetParameter(hosted.unit, id, G, 0, value(r * kPerRound + i), 0);
-        ++finished;
-      }
-    });
-  };
-  std::thread editor = setter(TestPlug::kGain, gain), automation = setter(TestPlug::kCurve, curve);
-
-  std::map<int, std::vector<double>> heard, sent;
-  const auto drain = [&] {
-    ParamTuple tuple;
-    while (hosted.plug->PopEditorValue(tuple))
-      heard[tuple.idx].push_back(tuple.value);
-  };
-  for (int r = 0; r < kRounds; ++r)
+  hosted.SetChannels(kAudioUnitScope_Input, 0, 2);
+  hosted.SetChannels(kAudioUnitScope_Output, 0, 2);
+  ASSERT_EQ(AudioUnitInitialize(hosted.unit), noErr);
+  Buffers out(2, 16);
+  const auto render = [&] { EXPECT_EQ(Render(hosted.unit, 0.0, 16, out), noErr); };
+  const auto schedule = [&] { ScheduleValue(hosted, TestPlug::kGain, 1.0f); };
+  const auto elsewhere = [](const std::function<void()>& call) { std::thread(call).join(); };
+  ScheduleFromNotification notification{&hosted};
+  struct Case
   {
-    while (finished < 2 * (r + 1))
-      drain();
-    drain();
-    round = r + 1;
-  }
-  editor.join();
-  automation.join();
-  for (int n = 0; n < kRounds * kPerRound; ++n)
+    const char* where;
+    std::function<void()> call;
+    bool audioThread;
+  };
+  const Case cases[] = {
+    {"before any render", schedule, false},
+    {"from a render notification",
+     [&] {
+       ASSERT_EQ(AudioUnitAddRenderNotify(hosted.unit, ScheduleFromNotification::Proc, &notification), noErr);
+       render();
+       AudioUnitRemoveRenderNotify(hosted.unit, ScheduleFromNotification::Proc, &notification);
+     },
+     true},
+    {"on the thread that rendered, after its render", schedule, true},
+    {"on another thread, after this one rendered", [&] { elsewhere(schedule); }, false},
+    {"on this thread, after another rendered",
+     [&] {
+       elsewhere(render);
+       schedule();
+     },
+     false},
+  };
+  for (const Case& c : cases)
   {
-    sent[TestPlug::kGain].push_back(gain(n));
-    sent[TestPlug::kCurve].push_back(curve(n));
+    SCOPED_TRACE(c.where);
+    hosted.plug->mChanges.clear();
+    c.call();
+    ASSERT_EQ(hosted.plug->mChanges.size(), 1u);
+    EXPECT_EQ(hosted.plug->mChanges[0].audioThread, c.audioThread);
   }
-  EXPECT_EQ(heard, sent);
 }
 
 struct EventLog

@@ -57,13 +57,6 @@ struct NotifyLog
   }
 };
 
-OSStatus Render(AudioUnit unit, double sampleTime, UInt32 frames, Buffers& out, UInt32 bus = 0)
-{
-  AudioUnitRenderActionFlags flags = 0;
-  const AudioTimeStamp stamp = SampleTime(sampleTime);
-  return AudioUnitRender(unit, &flags, &stamp, bus, frames, out.List());
-}
-
 // A stereo unit fed by a Source, initialised.
 struct StereoChain
 {

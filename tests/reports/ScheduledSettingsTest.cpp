@@ -29,9 +29,11 @@ public:
     product_test::Prepare(*this, 48000.0, 480, 2);
   }
 
-  // The host's scheduling of one value on the audio thread, as its render would.
+  // The host's scheduling of one value on the audio thread, as before its render: on the thread
+  // that renders, which this one becomes.
   void Schedule(int paramIdx, float value)
   {
+    TakeRenderThread();
     AudioUnitParameterEvent event{};
     event.scope = kAudioUnitScope_Global;
     event.parameter = AudioUnitParameterID(paramIdx);
