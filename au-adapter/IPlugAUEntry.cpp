@@ -1,5 +1,6 @@
 #include "au-adapter/IPlugAUEntry.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
@@ -25,7 +26,7 @@ OSStatus auPlugInOpen(void* self, AudioComponentInstance instance)
 OSStatus auPlugInClose(void* self)
 {
   static_cast<AUInstanceBlock*>(self)->mDestruct(PlugOf(self));
-  std::free(self);
+  std::free(self);  // the block from std::aligned_alloc
   return noErr;
 }
 
@@ -175,9 +176,17 @@ bool CanDo(long selector)
 
 }  // namespace
 
-AudioComponentPlugInInterface* AUFactory(PlugCreator create, size_t plugSize)
+AudioComponentPlugInInterface* AUFactory(PlugCreator create, size_t plugSize, size_t plugAlign)
 {
-  void* memory = std::malloc(sizeof(AUInstanceBlock) + plugSize);
+  // The methods find the object right behind the record, so the block itself is placed on the
+  // object's alignment (a plain allocation gives 16 bytes, and a class may ask for more, as one
+  // with members for vector loads does); the record's size keeps the object on it. The aligned
+  // allocation takes whole steps of its alignment.
+  const size_t align = std::max(plugAlign, alignof(AUInstanceBlock));
+  if (sizeof(AUInstanceBlock) % align != 0)
+    return nullptr;
+  const size_t size = (sizeof(AUInstanceBlock) + plugSize + align - 1) / align * align;
+  void* memory = std::aligned_alloc(align, size);
   if (!memory)
     return nullptr;
   auto* block = new (memory) AUInstanceBlock{

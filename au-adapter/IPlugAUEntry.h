@@ -28,8 +28,18 @@ struct AUInstanceBlock
 };
 static_assert(sizeof(AUInstanceBlock) == 8 * sizeof(void*));
 
-// A new instance block for an object of plugSize bytes; the object is built by Open.
-AudioComponentPlugInInterface* AUFactory(PlugCreator create, size_t plugSize);
+// A new instance block for an object of plugSize bytes that needs plugAlign alignment; the object
+// is built by Open. Null when the block cannot be made.
+AudioComponentPlugInInterface* AUFactory(PlugCreator create, size_t plugSize, size_t plugAlign);
+
+// The instance block for an object of class Plug.
+template <class Plug>
+AudioComponentPlugInInterface* AUFactoryFor(PlugCreator create)
+{
+  static_assert(sizeof(AUInstanceBlock) % alignof(Plug) == 0,
+                "the object lies right behind the instance record, whose size must keep it on its alignment");
+  return AUFactory(create, sizeof(Plug), alignof(Plug));
+}
 
 template <class Plug>
 IPlugAU* CreatePlugInstance(void* storage, const char* viewClassName)
@@ -52,7 +62,7 @@ IPlugAU* CreatePlugInstance(void* storage, const char* viewClassName)
   extern "C" __attribute__((visibility("default"))) AudioComponentPlugInInterface* FACTORY(                            \
     const AudioComponentDescription*)                                                                                  \
   {                                                                                                                    \
-    return iplug::AUFactory(CreatePlugForHost, sizeof(PLUG));                                                          \
+    return iplug::AUFactoryFor<PLUG>(CreatePlugForHost);                                                               \
   }                                                                                                                    \
   extern "C" __attribute__((visibility("default"))) ComponentResult ENTRY(ComponentParameters* params, Handle storage) \
   {                                                                                                                    \

@@ -28,11 +28,12 @@ protected:
 
   bool EntryRoad() const { return GetParam(); }
   // The plug-in object, fetched as the view factory does.
-  testgain::TestGain& Plug()
+  testgain::TestGain& Plug() { return Plug(mUnit); }
+  static testgain::TestGain& Plug(AudioUnit unit)
   {
     iplug::IPlugAU* plug = nullptr;
     UInt32 size = sizeof plug;
-    EXPECT_EQ(AudioUnitGetProperty(mUnit, iplug::IPlugAU::kPlugObjectProperty, kAudioUnitScope_Global, 0, &plug, &size),
+    EXPECT_EQ(AudioUnitGetProperty(unit, iplug::IPlugAU::kPlugObjectProperty, kAudioUnitScope_Global, 0, &plug, &size),
               noErr);
     return static_cast<testgain::TestGain&>(*plug);
   }

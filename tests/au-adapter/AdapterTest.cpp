@@ -65,6 +65,21 @@ TEST_P(AdapterTest, SelectorTables)
   }
 }
 
+// Both roads build the plug-in object on the alignment its class asks for, more than a plain
+// allocation gives; on several instances open at once, so that no lucky address hides a misplaced one.
+TEST_P(AdapterTest, ObjectSitsOnTheAlignmentItsClassAsksFor)
+{
+  static_assert(alignof(testgain::TestGain) == 64);
+  std::vector<AudioUnit> units(8, nullptr);
+  for (AudioUnit& unit : units)
+  {
+    ASSERT_EQ(AudioComponentInstanceNew(GainComponent(EntryRoad()), &unit), noErr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(&Plug(unit)) % alignof(testgain::TestGain), 0u);
+  }
+  for (AudioUnit unit : units)
+    EXPECT_EQ(AudioComponentInstanceDispose(unit), noErr);
+}
+
 TEST_P(AdapterTest, InitializeChecksTheChannelCountsTheHostSet)
 {
   EXPECT_EQ(SetFormat(kAudioUnitScope_Input, 2), noErr);

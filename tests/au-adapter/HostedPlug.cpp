@@ -30,7 +30,7 @@ IPlugAU* Create(void* storage)
 
 AudioComponentPlugInInterface* Factory(const AudioComponentDescription*)
 {
-  return AUFactory(Create, sizeof(TestPlug));
+  return AUFactoryFor<TestPlug>(Create);
 }
 
 AudioComponent Component()

@@ -164,6 +164,16 @@ TEST(Lifecycle, ResetRebuildsOnlyOnAChangedRateOrBlockSize)
   EXPECT_EQ(plug.Engine()->momentary.hopLength, 9600);
 }
 
+// The product object of a unit, fetched as the view factory does.
+Vantorelix& ObjectOf(AudioUnit unit)
+{
+  iplug::IPlugAU* object = nullptr;
+  UInt32 size = sizeof object;
+  EXPECT_EQ(AudioUnitGetProperty(unit, iplug::IPlugAU::kPlugObjectProperty, kAudioUnitScope_Global, 0, &object, &size),
+            noErr);
+  return static_cast<Vantorelix&>(*object);
+}
+
 // A sine tone a host feeds through the adapter's render callback.
 struct HostTone
 {
@@ -215,15 +225,7 @@ public:
 
   AudioUnit Unit() const { return mInstance.Unit(); }
   host::HostedUnit& Hosted() { return mHosted; }
-  Vantorelix& Plug() const
-  {
-    iplug::IPlugAU* object = nullptr;
-    UInt32 size = sizeof object;
-    EXPECT_EQ(
-      AudioUnitGetProperty(Unit(), iplug::IPlugAU::kPlugObjectProperty, kAudioUnitScope_Global, 0, &object, &size),
-      noErr);
-    return static_cast<Vantorelix&>(*object);
-  }
+  Vantorelix& Plug() const { return ObjectOf(Unit()); }
   HostTone& Tone() { return mTone; }
   void Bypass(bool on)
   {
@@ -303,6 +305,21 @@ TEST(Lifecycle, RateSetThroughTheStreamFormatsWhileInitialisedRebuildsTheChain)
   EXPECT_EQ(changed.historyPoints, started.historyPoints);
   EXPECT_GT(started.integrated, -40.0);  // the tone was measured
   EXPECT_DOUBLE_EQ(changed.integrated, started.integrated);
+}
+
+// The factory builds the object on the alignment the product's class asks for (the limiter's
+// oversamplers keep their coefficients for vector loads), more than a plain allocation gives; on
+// several instances open at once, so that no lucky address hides a misplaced one.
+TEST(Lifecycle, FactoryBuildsTheObjectOnItsAlignment)
+{
+  static_assert(alignof(Vantorelix) > alignof(std::max_align_t));
+  std::vector<std::unique_ptr<host::Instance>> instances;
+  for (int i = 0; i < 4; ++i)
+  {
+    const auto& instance = instances.emplace_back(std::make_unique<host::Instance>(InProcessProduct()));
+    ASSERT_EQ(instance->Status(), noErr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(&ObjectOf(instance->Unit())) % alignof(Vantorelix), 0u);
+  }
 }
 
 // Parameters a host schedules with a block arrive on its audio thread. A setting that needs a new

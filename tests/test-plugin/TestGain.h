@@ -52,7 +52,14 @@ public:
     for (int c = 0; c < nChannels; ++c)
       for (int i = 0; i < nFrames; ++i)
         outputs[c][i] = inputs[c][i] * gain;
+    mLastGain = gain;
   }
+
+private:
+  // The gain of the last block, on a 64-byte line of its own: the class asks for more alignment
+  // than a plain allocation gives, as a plug-in with state for vector loads does, so that the tests
+  // see whether both roads build the object on it.
+  alignas(64) double mLastGain = 1.0;
 };
 
 }  // namespace testgain
