@@ -264,6 +264,10 @@ ComponentResult IPlugAU::ComponentEntry(ComponentParameters* p, IPlugAU* plug, I
     {
       auto* noteInstance = Arg<NoteInstanceID*>(p, 2);
       const auto* note = Arg<const MusicDeviceNoteParams*>(p, 4);
+      // The pitch is a float the host fills as it likes: only a note of the MIDI range (a fraction
+      // of one included) has an id, and anything else would not convert to one.
+      if (note && !(note->mPitch >= 0.0f && note->mPitch < 128.0f))
+        return kAudio_ParamError;
       if (noteInstance && note)
         *noteInstance = NoteInstanceID(note->mPitch);
       return noErr;

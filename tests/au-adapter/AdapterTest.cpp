@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <set>
 #include <string>
 #include <tuple>
@@ -63,6 +64,40 @@ TEST_P(AdapterTest, SelectorTables)
     // The test plug-in takes no MIDI input.
     EXPECT_EQ(MusicDeviceMIDIEvent(mUnit, 0x90, 60, 100, 0), badComponentSelector);
   }
+}
+
+// StartNote on the older road: a pitch of the note range, fractions of a note included, becomes the
+// note's id; any other float a host may send is refused, and the id is left as it was.
+TEST(AdapterEntryRoad, StartNoteTakesOnlyPitchesOfTheNoteRange)
+{
+  AudioUnit unit = nullptr;
+  ASSERT_EQ(AudioComponentInstanceNew(GainComponent(true), &unit), noErr);
+  constexpr NoteInstanceID kLeft = 999;
+  struct Case
+  {
+    float pitch;
+    OSStatus status;
+    NoteInstanceID id;
+  };
+  const Case cases[] = {
+    {0.0f, noErr, 0},
+    {127.9f, noErr, 127},
+    {-0.5f, kAudio_ParamError, kLeft},
+    {-1.0f, kAudio_ParamError, kLeft},
+    {128.0f, kAudio_ParamError, kLeft},
+    {5e9f, kAudio_ParamError, kLeft},
+    {std::numeric_limits<float>::infinity(), kAudio_ParamError, kLeft},
+    {std::numeric_limits<float>::quiet_NaN(), kAudio_ParamError, kLeft},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.pitch);
+    const MusicDeviceNoteParams note{2, c.pitch, 100.0f, {}};
+    NoteInstanceID id = kLeft;
+    EXPECT_EQ(MusicDeviceStartNote(unit, 0, 0, &id, 0, &note), c.status);
+    EXPECT_EQ(id, c.id);
+  }
+  EXPECT_EQ(AudioComponentInstanceDispose(unit), noErr);
 }
 
 // Both roads build the plug-in object on the alignment its class asks for, more than a plain
