@@ -2,6 +2,7 @@
 
 #include "platform/CoreFoundation/CFObjects.h"
 
+#include <memory>
 #include <vector>
 
 namespace platform {
@@ -33,7 +34,13 @@ public:
   }
   ~Array() override { Clear(); }
 
-  void Append(const void* value) { mValues.push_back(mCallbacks.Retain(value)); }
+  // Room is made before the value is retained, so that an append memory is short for leaves the
+  // array and the value as they were.
+  void Append(const void* value)
+  {
+    mValues.push_back(nullptr);
+    mValues.back() = mCallbacks.Retain(value);
+  }
   void Clear()
   {
     for (const void* value : mValues)
@@ -73,21 +80,23 @@ CFArrayRef CFArrayCreate(CFAllocatorRef, const void** values, CFIndex count, con
 {
   if (count < 0 || (count > 0 && !values))
     return nullptr;
-  auto* array = new Array(callBacks, false);
-  for (CFIndex i = 0; i < count; ++i)
-    array->Append(values[i]);
-  return reinterpret_cast<CFArrayRef>(array);
+  return NullWhenShortOfMemory([&] {
+    auto array = std::make_unique<Array>(callBacks, false);
+    for (CFIndex i = 0; i < count; ++i)
+      array->Append(values[i]);
+    return reinterpret_cast<CFArrayRef>(array.release());
+  });
 }
 
 CFMutableArrayRef CFArrayCreateMutable(CFAllocatorRef, CFIndex, const CFArrayCallBacks* callBacks)
 {
-  return reinterpret_cast<CFMutableArrayRef>(new Array(callBacks, true));
+  return NullWhenShortOfMemory([&] { return reinterpret_cast<CFMutableArrayRef>(new Array(callBacks, true)); });
 }
 
 void CFArrayAppendValue(CFMutableArrayRef array, const void* value)
 {
   if (Array* object = AsMutable<Array>(array))
-    object->Append(value);
+    UnchangedWhenShortOfMemory([&] { object->Append(value); });
 }
 
 void CFArrayRemoveValueAtIndex(CFMutableArrayRef array, CFIndex index)

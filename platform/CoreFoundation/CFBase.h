@@ -1,6 +1,8 @@
 #pragma once
 // Core types of the object layer: reference-counted objects with retain/release, type ids,
-// allocators, and comparison results.
+// allocators, and comparison results. Short of memory, the calls that make strings, numbers, data,
+// arrays and dictionaries give null, and those that add to an array, a dictionary or a data leave
+// it as it was: none of them throws.
 
 #include <cstddef>
 #include <cstdint>

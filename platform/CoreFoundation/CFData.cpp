@@ -55,7 +55,8 @@ CFDataRef CFDataCreate(CFAllocatorRef, const UInt8* bytes, CFIndex length)
 {
   if (length < 0 || (length > 0 && !bytes))
     return nullptr;
-  return reinterpret_cast<CFDataRef>(new Data(bytes, static_cast<size_t>(length), false));
+  return NullWhenShortOfMemory(
+    [&] { return reinterpret_cast<CFDataRef>(new Data(bytes, static_cast<size_t>(length), false)); });
 }
 
 CFDataRef CFDataCreateWithBytesNoCopy(CFAllocatorRef, const UInt8* bytes, CFIndex length,
@@ -63,19 +64,20 @@ CFDataRef CFDataCreateWithBytesNoCopy(CFAllocatorRef, const UInt8* bytes, CFInde
 {
   if (length < 0 || (length > 0 && !bytes))
     return nullptr;
-  return reinterpret_cast<CFDataRef>(new Data(bytes, static_cast<size_t>(length), bytesDeallocator));
+  return NullWhenShortOfMemory(
+    [&] { return reinterpret_cast<CFDataRef>(new Data(bytes, static_cast<size_t>(length), bytesDeallocator)); });
 }
 
 CFMutableDataRef CFDataCreateMutable(CFAllocatorRef, CFIndex)
 {
-  return reinterpret_cast<CFMutableDataRef>(new Data(nullptr, 0, true));
+  return NullWhenShortOfMemory([] { return reinterpret_cast<CFMutableDataRef>(new Data(nullptr, 0, true)); });
 }
 
 void CFDataAppendBytes(CFMutableDataRef data, const UInt8* bytes, CFIndex length)
 {
   Data* object = AsMutable<Data>(data);
   if (object && bytes && length > 0)
-    object->mBytes.insert(object->mBytes.end(), bytes, bytes + length);
+    UnchangedWhenShortOfMemory([&] { object->mBytes.insert(object->mBytes.end(), bytes, bytes + length); });
 }
 
 CFIndex CFDataGetLength(CFDataRef data)

@@ -2,6 +2,7 @@
 
 #include "platform/CoreFoundation/CFObjects.h"
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -40,15 +41,18 @@ public:
     return -1;
   }
 
+  // A new key's room is made before anything is retained, so that a set memory is short for
+  // leaves the dictionary, the key and the value as they were.
   void Set(const void* key, const void* value)
   {
-    const void* kept = mValues.Retain(value);
     const long index = Find(key);
     if (index < 0)
     {
-      mPairs.emplace_back(mKeys.Retain(key), kept);
+      mPairs.emplace_back(nullptr, nullptr);
+      mPairs.back() = {mKeys.Retain(key), mValues.Retain(value)};
       return;
     }
+    const void* kept = mValues.Retain(value);
     std::swap(mPairs[static_cast<size_t>(index)].second, kept);
     mValues.Release(kept);
   }
@@ -94,22 +98,25 @@ CFDictionaryRef CFDictionaryCreate(CFAllocatorRef, const void** keys, const void
 {
   if (count < 0 || (count > 0 && (!keys || !values)))
     return nullptr;
-  auto* dictionary = new Dictionary(keyCallBacks, valueCallBacks, false);
-  for (CFIndex i = 0; i < count; ++i)
-    dictionary->Set(keys[i], values[i]);
-  return reinterpret_cast<CFDictionaryRef>(dictionary);
+  return NullWhenShortOfMemory([&] {
+    auto dictionary = std::make_unique<Dictionary>(keyCallBacks, valueCallBacks, false);
+    for (CFIndex i = 0; i < count; ++i)
+      dictionary->Set(keys[i], values[i]);
+    return reinterpret_cast<CFDictionaryRef>(dictionary.release());
+  });
 }
 
 CFMutableDictionaryRef CFDictionaryCreateMutable(CFAllocatorRef, CFIndex, const CFDictionaryKeyCallBacks* keyCallBacks,
                                                  const CFDictionaryValueCallBacks* valueCallBacks)
 {
-  return reinterpret_cast<CFMutableDictionaryRef>(new Dictionary(keyCallBacks, valueCallBacks, true));
+  return NullWhenShortOfMemory(
+    [&] { return reinterpret_cast<CFMutableDictionaryRef>(new Dictionary(keyCallBacks, valueCallBacks, true)); });
 }
 
 void CFDictionarySetValue(CFMutableDictionaryRef dictionary, const void* key, const void* value)
 {
   if (Dictionary* object = AsMutable<Dictionary>(dictionary))
-    object->Set(key, value);
+    UnchangedWhenShortOfMemory([&] { object->Set(key, value); });
 }
 
 void CFDictionaryRemoveValue(CFMutableDictionaryRef dictionary, const void* key)

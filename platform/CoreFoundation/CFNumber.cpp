@@ -163,7 +163,7 @@ CFNumberRef CFNumberCreate(CFAllocatorRef, CFNumberType type, const void* value)
       default: std::memcpy(&integer, value, 8); break;
     }
   }
-  return reinterpret_cast<CFNumberRef>(new Number(type, integer, real));
+  return NullWhenShortOfMemory([&] { return reinterpret_cast<CFNumberRef>(new Number(type, integer, real)); });
 }
 
 Boolean CFNumberIsFloatType(CFNumberRef number)

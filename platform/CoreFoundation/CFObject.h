@@ -4,6 +4,7 @@
 #include "platform/CoreFoundation/CFBase.h"
 
 #include <atomic>
+#include <new>
 #include <string>
 
 namespace platform {
@@ -58,6 +59,35 @@ private:
 inline CFObject* ObjectOf(CFTypeRef ref)
 {
   return static_cast<CFObject*>(const_cast<void*>(ref));
+}
+
+// What make returns, or null when memory runs short: the object layer's calls report a failed
+// allocation so, as the system's do, and never throw it at their callers.
+template <class Make>
+auto NullWhenShortOfMemory(Make make) noexcept -> decltype(make())
+{
+  try
+  {
+    return make();
+  }
+  catch (const std::bad_alloc&)
+  {
+    return nullptr;
+  }
+}
+
+// Runs change, which adds to an object and leaves it as it was when memory runs short for that;
+// nothing is thrown.
+template <class Change>
+void UnchangedWhenShortOfMemory(Change change) noexcept
+{
+  try
+  {
+    change();
+  }
+  catch (const std::bad_alloc&)
+  {
+  }
 }
 
 // The object behind a reference when it is of type T (identified by T::kType), else null.

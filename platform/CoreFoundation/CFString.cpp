@@ -33,7 +33,7 @@ std::string_view TextOf(CFStringRef string)
 
 CFStringRef MakeString(std::string text)
 {
-  return reinterpret_cast<CFStringRef>(new String(std::move(text)));
+  return NullWhenShortOfMemory([&] { return reinterpret_cast<CFStringRef>(new String(std::move(text))); });
 }
 
 CFStringRef ConstantString(const char* text)
@@ -184,13 +184,13 @@ CFStringRef CFStringCreateWithCString(CFAllocatorRef, const char* text, CFString
 {
   if (!text || !ValidIn(text, encoding))
     return nullptr;
-  return MakeString(text);
+  return NullWhenShortOfMemory([&] { return MakeString(text); });
 }
 
 CFStringRef CFStringCreateCopy(CFAllocatorRef, CFStringRef string)
 {
   const String* object = As<String>(string);
-  return object ? MakeString(object->Text()) : nullptr;
+  return object ? NullWhenShortOfMemory([&] { return MakeString(object->Text()); }) : nullptr;
 }
 
 CFStringRef CFStringCreateWithFormat(CFAllocatorRef, CFTypeRef, CFStringRef format, ...)
@@ -199,9 +199,9 @@ CFStringRef CFStringCreateWithFormat(CFAllocatorRef, CFTypeRef, CFStringRef form
     return nullptr;
   va_list args;
   va_start(args, format);
-  std::string text = Format(TextOf(format), args);
+  CFStringRef string = NullWhenShortOfMemory([&] { return MakeString(Format(TextOf(format), args)); });
   va_end(args);
-  return MakeString(std::move(text));
+  return string;
 }
 
 CFIndex CFStringGetLength(CFStringRef string)
@@ -244,5 +244,6 @@ CFComparisonResult CFStringCompare(CFStringRef a, CFStringRef b, CFStringCompare
 
 CFStringRef CFCopyDescription(CFTypeRef object)
 {
-  return MakeString(object ? ObjectOf(object)->Description() : std::string("(null)"));
+  return NullWhenShortOfMemory(
+    [&] { return MakeString(object ? ObjectOf(object)->Description() : std::string("(null)")); });
 }

@@ -1,9 +1,11 @@
 #include "platform/CoreFoundation/CoreFoundation.h"
 #include "tests/platform/LiveObjects.h"
+#include "tests/framework/AllocationCounter.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -116,6 +118,97 @@ TEST_F(ContainerTest, DataCopiesAndAppends)
   EXPECT_TRUE(CFEqual(adopted, data));
   EXPECT_EQ(CFDataCreateWithBytesNoCopy(nullptr, nullptr, 4, kCFAllocatorMalloc), nullptr);
   for (CFTypeRef object : {CFTypeRef(data), CFTypeRef(growing), CFTypeRef(adopted)})
+    CFRelease(object);
+}
+
+// Short of memory, the calls that make objects give null, and those that add to one leave it and
+// the value as they were: none throws at its caller. Each call is made with each of its
+// allocations failing in turn, until one it makes whole.
+TEST_F(ContainerTest, MemoryShortGivesNullAndLeavesObjectsAsTheyWere)
+{
+  if (!testing_support::kAllocationsCanFail)
+    GTEST_SKIP() << "the sanitizers own malloc";
+  const UInt8 bytes[] = {1, 2, 3};
+  const int seven = 7;
+  CFStringRef text = CFStringCreateWithCString(nullptr, "text", kCFStringEncodingUTF8);
+  const void* values[] = {text, kCFBooleanTrue};
+  const auto format = CFSTR("%d %s");  // constants are made before any allocation fails
+  const struct
+  {
+    const char* call;
+    std::function<CFTypeRef()> make;
+  } makes[] = {
+    {"CFDataCreate", [&] { return CFTypeRef(CFDataCreate(nullptr, bytes, 3)); }},
+    {"CFDataCreateMutable", [&] { return CFTypeRef(CFDataCreateMutable(nullptr, 0)); }},
+    {"CFDataCreateWithBytesNoCopy",
+     [&] { return CFTypeRef(CFDataCreateWithBytesNoCopy(nullptr, bytes, 3, kCFAllocatorNull)); }},
+    {"CFNumberCreate", [&] { return CFTypeRef(CFNumberCreate(nullptr, kCFNumberIntType, &seven)); }},
+    {"CFStringCreateWithCString",
+     [&] {
+       return CFTypeRef(CFStringCreateWithCString(nullptr, "a longer text, held on the heap", kCFStringEncodingUTF8));
+     }},
+    {"CFStringCreateWithFormat",
+     [&] { return CFTypeRef(CFStringCreateWithFormat(nullptr, nullptr, format, 7, "a longer text, on the heap")); }},
+    {"CFStringCreateCopy", [&] { return CFTypeRef(CFStringCreateCopy(nullptr, text)); }},
+    {"CFCopyDescription", [&] { return CFTypeRef(CFCopyDescription(text)); }},
+    {"CFArrayCreate", [&] { return CFTypeRef(CFArrayCreate(nullptr, values, 2, &kCFTypeArrayCallBacks)); }},
+    {"CFArrayCreateMutable", [&] { return CFTypeRef(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks)); }},
+    {"CFDictionaryCreate",
+     [&] {
+       return CFTypeRef(CFDictionaryCreate(nullptr, values, values, 2, &kCFTypeDictionaryKeyCallBacks,
+                                           &kCFTypeDictionaryValueCallBacks));
+     }},
+    {"CFDictionaryCreateMutable",
+     [&] {
+       return CFTypeRef(
+         CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
+     }},
+  };
+  for (const auto& m : makes)
+    for (uint64_t skipped = 0;; ++skipped)
+    {
+      testing_support::FailAllocation(1, skipped);
+      CFTypeRef made = m.make();
+      testing_support::FailNoAllocation();
+      if (!testing_support::AllocationFailed())
+      {
+        EXPECT_NE(made, nullptr) << m.call;
+        CFRelease(made);
+        break;
+      }
+      EXPECT_EQ(made, nullptr) << m.call << ", allocation " << skipped;
+      if (made)
+        CFRelease(made);
+    }
+
+  CFMutableDataRef data = CFDataCreateMutable(nullptr, 0);
+  CFMutableArrayRef array = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
+  CFMutableDictionaryRef dictionary = CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
+                                                                &kCFTypeDictionaryValueCallBacks);
+  const struct
+  {
+    const char* call;
+    std::function<void()> add;
+    std::function<CFIndex()> count;
+  } adds[] = {
+    {"CFDataAppendBytes", [&] { CFDataAppendBytes(data, bytes, 3); }, [&] { return CFDataGetLength(data); }},
+    {"CFArrayAppendValue", [&] { CFArrayAppendValue(array, text); }, [&] { return CFArrayGetCount(array); }},
+    {"CFDictionarySetValue", [&] { CFDictionarySetValue(dictionary, text, text); },
+     [&] { return CFDictionaryGetCount(dictionary); }},
+  };
+  for (const auto& a : adds)
+  {
+    const CFIndex before = a.count(), retained = CFGetRetainCount(text);
+    testing_support::FailAllocation(1);
+    a.add();
+    testing_support::FailNoAllocation();
+    EXPECT_TRUE(testing_support::AllocationFailed()) << a.call;
+    EXPECT_EQ(a.count(), before) << a.call;
+    EXPECT_EQ(CFGetRetainCount(text), retained) << a.call;
+    a.add();
+    EXPECT_GT(a.count(), before) << a.call;
+  }
+  for (CFTypeRef object : {CFTypeRef(data), CFTypeRef(array), CFTypeRef(dictionary), CFTypeRef(text)})
     CFRelease(object);
 }
 
