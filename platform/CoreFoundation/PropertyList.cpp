@@ -14,6 +14,7 @@
 #include <cctype>
 #include <algorithm>
 #include <charconv>
+#include <functional>
 #include <string_view>
 #include <string>
 #include <vector>
@@ -158,150 +159,281 @@ CFTypeRef ParseValue(const TiXmlElement& element)
   return nullptr;
 }
 
-// A new element holding a string's text; null for text that is not valid UTF-8, which would not
-// read back as it was written.
-TiXmlElement* NewStringElement(const char* name, CFTypeRef string)
+// White space alone, which an XML reader gives back only from a CDATA section: the parser drops
+// a text of nothing else, character references and all.
+bool Blank(std::string_view text)
 {
-  const std::string_view text = TextOf(static_cast<CFStringRef>(string));
-  if (CFGetTypeID(string) != CFStringGetTypeID() || !utf8::IsValid(text))
-    return nullptr;
-  auto* element = new TiXmlElement(name);
-  xml::AppendPreservedText(*element, text);
-  return element;
+  return !text.empty() && text.find_first_not_of(" \t\n\r") == std::string_view::npos;
 }
 
-// Appends the XML element of one value; false for a value of a type property lists do not hold.
-// A data element holds the placeholder: its base64 text is made only as the document is written,
-// and data lists the data values in document order.
-bool WriteValue(CFTypeRef value, TiXmlElement& parent, const std::string& placeholder, std::vector<CFDataRef>& data)
+// Whether XML can carry the character, as itself or as a character reference: every one but the
+// control characters other than tab, line feed and carriage return, U+FFFE and U+FFFF.
+bool XmlCarries(uint32_t c)
 {
-  const CFTypeID type = CFGetTypeID(value);
-  TiXmlElement* element = nullptr;
-  if (type == CFStringGetTypeID())
+  return (c >= 0x20 || c == '\t' || c == '\n' || c == '\r') && c != 0xFFFE && c != 0xFFFF;
+}
+
+// Whether the text can be written: UTF-8 (other bytes would not read back as they were), and, for
+// a key, nothing XML cannot carry. A value loses such characters as it is written (they would
+// make other readers refuse the whole document); a key is refused, as two could become one.
+bool WritableText(std::string_view text, bool key)
+{
+  for (size_t at = 0; at < text.size();)
   {
-    element = NewStringElement("string", value);
-    if (!element)
+    uint32_t c = 0;
+    const size_t length = utf8::DecodeAt(text, at, c);
+    if (length == 0 || (key && !XmlCarries(c)))
       return false;
+    at += length;
   }
-  else if (type == CFNumberGetTypeID())
+  return true;
+}
+
+// The text without the characters XML cannot carry: the text itself when it holds none, else a
+// copy in kept.
+std::string_view Carried(std::string_view text, std::string& kept)
+{
+  bool whole = true;
+  for (size_t at = 0; at < text.size();)
   {
-    const auto number = static_cast<CFNumberRef>(value);
-    const bool real = CFNumberIsFloatType(number);
-    element = new TiXmlElement(real ? "real" : "integer");
-    CFStringRef text = CFCopyDescription(number);
-    element->LinkEndChild(new TiXmlText(std::string(TextOf(text))));
-    CFRelease(text);
+    uint32_t c = 0;
+    const size_t length = std::max<size_t>(utf8::DecodeAt(text, at, c), 1);  // UTF-8, as checked
+    if (XmlCarries(c))
+    {
+      if (!whole)
+        kept.append(text.substr(at, length));
+    }
+    else if (whole)
+    {
+      whole = false;
+      kept.assign(text.substr(0, at));
+    }
+    at += length;
   }
-  else if (type == CFBooleanGetTypeID())
+  return whole ? text : std::string_view(kept);
+}
+
+// Appends a text that WritableText passed as the content of an element, with no line break or
+// indentation added: what an XML reader reads back unchanged, whether or not it condenses white
+// space (as the parser of this layer may be switched to do, process-wide), but for the
+// characters XML cannot carry, which are left out. Tabs and line ends go as character
+// references, which no reader changes, and so does a space that condensing would take away (at
+// either end, or after another written as it is). White space alone goes as a CDATA section, the
+// one form this layer's parser keeps it in; a carriage return in it, which no form keeps for
+// every reader, reads back as it is here and as a line feed in other readers.
+void AppendText(std::string& out, std::string_view written)
+{
+  std::string kept;
+  const std::string_view text = Carried(written, kept);
+  if (Blank(text))
   {
-    element = new TiXmlElement(CFBooleanGetValue(static_cast<CFBooleanRef>(value)) ? "true" : "false");
+    out.append("<![CDATA[").append(text).append("]]>");
+    return;
   }
-  else if (type == CFDataGetTypeID())
+  bool spaceBefore = false;
+  for (size_t i = 0; i < text.size(); ++i)
   {
-    data.push_back(static_cast<CFDataRef>(value));
-    element = new TiXmlElement("data");
-    element->LinkEndChild(new TiXmlText(placeholder));
+    const char c = text[i];
+    const bool plainSpace = c == ' ' && i > 0 && i + 1 < text.size() && !spaceBefore;
+    spaceBefore = plainSpace;
+    switch (c)
+    {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '\t': out += "&#x9;"; break;
+      case '\n': out += "&#xA;"; break;
+      case '\r': out += "&#xD;"; break;
+      case ' ': out += plainSpace ? " " : "&#x20;"; break;
+      default: out += c; break;
+    }
   }
-  else if (type == CFArrayGetTypeID())
+}
+
+// What keeps a value from being written, or kNone. Depth counts elements as the reader does,
+// "plist" being the first.
+PropertyListError Unwritable(CFTypeRef value, int depth)
+{
+  if (depth > kMaxNesting)
+    return PropertyListError::kUnsupportedValue;
+  const CFTypeID type = CFGetTypeID(value);
+  if (type == CFStringGetTypeID())
+    return WritableText(TextOf(static_cast<CFStringRef>(value)), false) ? PropertyListError::kNone
+                                                                        : PropertyListError::kUnwritableText;
+  if (type == CFNumberGetTypeID() || type == CFBooleanGetTypeID() || type == CFDataGetTypeID())
+    return PropertyListError::kNone;
+  if (type == CFArrayGetTypeID())
   {
-    element = new TiXmlElement("array");
     const auto array = static_cast<CFArrayRef>(value);
     for (CFIndex i = 0; i < CFArrayGetCount(array); ++i)
-      if (!WriteValue(CFArrayGetValueAtIndex(array, i), *element, placeholder, data))
-      {
-        delete element;
-        return false;
-      }
+      if (const PropertyListError error = Unwritable(CFArrayGetValueAtIndex(array, i), depth + 1);
+          error != PropertyListError::kNone)
+        return error;
+    return PropertyListError::kNone;
   }
-  else if (type == CFDictionaryGetTypeID())
+  if (type == CFDictionaryGetTypeID())
   {
-    element = new TiXmlElement("dict");
     const auto dictionary = static_cast<CFDictionaryRef>(value);
     std::vector<const void*> keys(size_t(CFDictionaryGetCount(dictionary))), values(keys.size());
     CFDictionaryGetKeysAndValues(dictionary, keys.data(), values.data());
     for (size_t i = 0; i < keys.size(); ++i)
     {
-      TiXmlElement* key = NewStringElement("key", keys[i]);
-      if (key)
-        element->LinkEndChild(key);
-      if (!key || !WriteValue(values[i], *element, placeholder, data))
-      {
-        delete element;
-        return false;
-      }
+      if (CFGetTypeID(keys[i]) != CFStringGetTypeID())
+        return PropertyListError::kUnsupportedValue;
+      if (!WritableText(TextOf(static_cast<CFStringRef>(keys[i])), true))
+        return PropertyListError::kUnwritableText;
+      if (const PropertyListError error = Unwritable(values[i], depth + 1); error != PropertyListError::kNone)
+        return error;
     }
+    return PropertyListError::kNone;
   }
-  else
+  return PropertyListError::kUnsupportedValue;
+}
+
+// Writes a list that Unwritable passed, laid out an element a line, each level indented by two
+// spaces. The text is handed to the sink in pieces: what is held goes once it has grown large,
+// before each data value (whose base64 text is made and handed over a piece at a time) and at the
+// end.
+class Writer
+{
+public:
+  explicit Writer(const PropertyListSink& write) : mWrite(write) {}
+
+  bool Document(CFPropertyListRef list)
   {
-    return false;
-  }
-  parent.LinkEndChild(element);
-  return true;
-}
-
-// The base64 text of data, written a piece at a time.
-bool WriteBase64(CFDataRef data, const PropertyListSink& write)
-{
-  constexpr size_t kPiece = 3 << 16;  // whole groups of three bytes, so the pieces join up
-  const UInt8* bytes = CFDataGetBytePtr(data);
-  const auto size = size_t(CFDataGetLength(data));
-  for (size_t at = 0; at < size; at += kPiece)
-    if (!write(EncodeBase64(bytes + at, std::min(kPiece, size - at))))
+    mText = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<plist version=\"1.0\">\n";
+    if (!Value(list, 1))
       return false;
-  return true;
-}
+    mText += "</plist>\n";
+    return Flush();
+  }
 
-// How often a text holds another.
-size_t Occurrences(std::string_view text, std::string_view part)
+private:
+  static constexpr size_t kHeld = 1 << 16;
+
+  bool Flush()
+  {
+    const bool written = mWrite(mText);
+    mText.clear();
+    return written;
+  }
+
+  void Element(int level, const char* name, std::string_view text)
+  {
+    mText.append(size_t(2 * level), ' ').append("<").append(name).append(">");
+    AppendText(mText, text);
+    mText.append("</").append(name).append(">\n");
+  }
+
+  bool Container(int level, const char* name, CFIndex count, const std::function<bool(CFIndex)>& item)
+  {
+    const std::string indent(size_t(2 * level), ' ');
+    if (count == 0)
+    {
+      mText.append(indent).append("<").append(name).append(" />\n");
+      return true;
+    }
+    mText.append(indent).append("<").append(name).append(">\n");
+    for (CFIndex i = 0; i < count; ++i)
+      if (!item(i))
+        return false;
+    mText.append(indent).append("</").append(name).append(">\n");
+    return true;
+  }
+
+  // The base64 text of data, written a piece at a time.
+  bool Data(int level, CFDataRef data)
+  {
+    mText.append(size_t(2 * level), ' ').append("<data>");
+    constexpr size_t kPiece = 3 << 16;  // whole groups of three bytes, so the pieces join up
+    const UInt8* bytes = CFDataGetBytePtr(data);
+    const auto size = size_t(CFDataGetLength(data));
+    if (size > 0 && !Flush())
+      return false;
+    for (size_t at = 0; at < size; at += kPiece)
+      if (!mWrite(EncodeBase64(bytes + at, std::min(kPiece, size - at))))
+        return false;
+    mText += "</data>\n";
+    return true;
+  }
+
+  bool Value(CFTypeRef value, int level)
+  {
+    const CFTypeID type = CFGetTypeID(value);
+    if (type == CFStringGetTypeID())
+    {
+      Element(level, "string", TextOf(static_cast<CFStringRef>(value)));
+    }
+    else if (type == CFNumberGetTypeID())
+    {
+      CFStringRef text = CFCopyDescription(value);
+      Element(level, CFNumberIsFloatType(static_cast<CFNumberRef>(value)) ? "real" : "integer", TextOf(text));
+      CFRelease(text);
+    }
+    else if (type == CFBooleanGetTypeID())
+    {
+      mText.append(size_t(2 * level), ' ')
+        .append(CFBooleanGetValue(static_cast<CFBooleanRef>(value)) ? "<true />\n" : "<false />\n");
+    }
+    else if (type == CFDataGetTypeID())
+    {
+      if (!Data(level, static_cast<CFDataRef>(value)))
+        return false;
+    }
+    else if (type == CFArrayGetTypeID())
+    {
+      const auto array = static_cast<CFArrayRef>(value);
+      if (!Container(level, "array", CFArrayGetCount(array),
+                     [&](CFIndex i) { return Value(CFArrayGetValueAtIndex(array, i), level + 1); }))
+        return false;
+    }
+    else
+    {
+      const auto dictionary = static_cast<CFDictionaryRef>(value);
+      std::vector<const void*> keys(size_t(CFDictionaryGetCount(dictionary))), values(keys.size());
+      CFDictionaryGetKeysAndValues(dictionary, keys.data(), values.data());
+      if (!Container(level, "dict", CFIndex(keys.size()), [&](CFIndex i) {
+            Element(level + 1, "key", TextOf(static_cast<CFStringRef>(keys[size_t(i)])));
+            return Value(values[size_t(i)], level + 1);
+          }))
+        return false;
+    }
+    return mText.size() < kHeld || Flush();
+  }
+
+  const PropertyListSink& mWrite;
+  std::string mText;
+};
+
+void Report(PropertyListError* error, PropertyListError what)
 {
-  size_t count = 0;
-  for (size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size()))
-    ++count;
-  return count;
+  if (error)
+    *error = what;
 }
 
 }  // namespace
 
-bool WritePropertyListAsXML(CFPropertyListRef list, const PropertyListSink& write)
+bool WritePropertyListAsXML(CFPropertyListRef list, const PropertyListSink& write, PropertyListError* error)
 {
-  // The document is printed with a placeholder for each data value's text, one that no other text
-  // of the document holds, and written with the data encoded in its place.
-  for (unsigned attempt = 0;; ++attempt)
-  {
-    const std::string placeholder = "PropertyListData" + std::to_string(attempt) + "Placeholder";
-    std::vector<CFDataRef> data;
-    TiXmlDocument document;
-    document.LinkEndChild(new TiXmlDeclaration("1.0", "UTF-8", ""));
-    auto* root = new TiXmlElement("plist");
-    root->SetAttribute("version", "1.0");
-    document.LinkEndChild(root);
-    if (!list || !WriteValue(list, *root, placeholder, data))
-      return false;
-    TiXmlPrinter printer;
-    printer.SetIndent("  ");
-    document.Accept(&printer);
-    const std::string_view printed(printer.CStr(), printer.Size());
-    if (Occurrences(printed, placeholder) != data.size())
-      continue;
-    size_t at = 0;
-    for (CFDataRef value : data)
-    {
-      const size_t mark = printed.find(placeholder, at);
-      if (!write(printed.substr(at, mark - at)) || !WriteBase64(value, write))
-        return false;
-      at = mark + placeholder.size();
-    }
-    return write(printed.substr(at));
-  }
+  const PropertyListError refusal = list ? Unwritable(list, 2) : PropertyListError::kUnsupportedValue;
+  Report(error, refusal);
+  if (refusal != PropertyListError::kNone)
+    return false;
+  const bool written = Writer(write).Document(list);
+  Report(error, written ? PropertyListError::kNone : PropertyListError::kStopped);
+  return written;
 }
 
-bool WritePropertyListAsXML(CFPropertyListRef list, std::string& text)
+bool WritePropertyListAsXML(CFPropertyListRef list, std::string& text, PropertyListError* error)
 {
   std::string written;
-  if (!WritePropertyListAsXML(list, [&written](std::string_view piece) {
-        written.append(piece);
-        return true;
-      }))
+  if (!WritePropertyListAsXML(
+        list,
+        [&written](std::string_view piece) {
+          written.append(piece);
+          return true;
+        },
+        error))
     return false;
   text = std::move(written);
   return true;

@@ -3,11 +3,14 @@
 #include "tests/platform/LiveObjects.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <expat.h>
 #include <tinyxml.h>
 
 namespace {
@@ -274,47 +277,139 @@ void ExpectReadsBack(CFDictionaryRef dictionary, const std::string& xml)
     CFRelease(back);
 }
 
-// A string goes into the XML only when it reads back the same; text that is not UTF-8 is refused
-// rather than written in a form that changes on every save and load.
+// The text of each key and string element, in document order, as a conforming XML reader of
+// another make gives it; nothing when it refuses the document.
+std::optional<std::vector<std::string>> TextsAsXmlReadersReadThem(const std::string& xml)
+{
+  struct Reading
+  {
+    std::vector<std::string> texts;
+    bool inText = false;
+  } reading;
+  XML_Parser parser = XML_ParserCreate(nullptr);
+  XML_SetUserData(parser, &reading);
+  XML_SetElementHandler(
+    parser,
+    [](void* data, const XML_Char* name, const XML_Char**) {
+      auto& r = *static_cast<Reading*>(data);
+      r.inText = std::strcmp(name, "key") == 0 || std::strcmp(name, "string") == 0;
+      if (r.inText)
+        r.texts.emplace_back();
+    },
+    [](void* data, const XML_Char*) { static_cast<Reading*>(data)->inText = false; });
+  XML_SetCharacterDataHandler(parser, [](void* data, const XML_Char* text, int length) {
+    auto& r = *static_cast<Reading*>(data);
+    if (r.inText)
+      r.texts.back().append(text, size_t(length));
+  });
+  const bool read = XML_Parse(parser, xml.data(), int(xml.size()), XML_TRUE) == XML_STATUS_OK;
+  XML_ParserFree(parser);
+  return read ? std::optional(reading.texts) : std::nullopt;
+}
+
+// A string goes into the XML only as text that every XML reader reads back the same. Text that
+// is not UTF-8 is refused rather than written in a form that changes on every save and load. A
+// character XML 1.0 cannot carry even as a reference (a control character other than tab, line
+// feed and carriage return, U+FFFE, U+FFFF), which would make other readers refuse the whole
+// document, is left out of a value and refuses a key, as two keys could become one. Nothing is
+// written of a list refused.
 TEST(PropertyLists, WritesOnlyStringsThatReadBackTheSame)
 {
   struct Case
   {
     const char* text;
-    bool written;
+    const char* value;  // as a value reads back; null: refused
+    bool key;           // written as a key
   };
   const Case cases[] = {
-    {"Caf\xC3\xA9 \xE6\x97\xA5 \xF0\x9F\x8E\xB5", true},
-    {"a & b < c", true},
-    {"Caf\xE9", false},           // Latin-1
-    {"cut \xF0\x9F\x8E", false},  // a character cut short
-    {"\xC0\xAF", false},          // an overlong form
-    {"\xED\xA0\x80", false},      // a surrogate
+    {"Caf\xC3\xA9 \xE6\x97\xA5 \xF0\x9F\x8E\xB5", "Caf\xC3\xA9 \xE6\x97\xA5 \xF0\x9F\x8E\xB5", true},
+    {"a & b < c", "a & b < c", true},
+    {"Caf\xE9", nullptr, false},           // Latin-1
+    {"cut \xF0\x9F\x8E", nullptr, false},  // a character cut short
+    {"\xC0\xAF", nullptr, false},          // an overlong form
+    {"\xED\xA0\x80", nullptr, false},      // a surrogate
+    {"Loud\x01", "Loud", false},           // a control character
+    {"\x1B[1m  bold", "[1m  bold", false},
+    {"a\x0B"
+     "b\x0C",
+     "ab", false},                                // vertical tab, form feed
+    {"x\xEF\xBF\xBEy\xEF\xBF\xBF", "xy", false},  // U+FFFE, U+FFFF
+    {"\x02 \x03", " ", false},                    // white space alone once they are left out
+    {"\x7F \xC2\x85 \xEF\xBF\xBD \xF4\x8F\xBF\xBF", "\x7F \xC2\x85 \xEF\xBF\xBD \xF4\x8F\xBF\xBF",
+     true},  // DEL, NEL, U+FFFD, U+10FFFF
   };
   for (const Case& c : cases)
   {
     for (const bool asKey : {false, true})
     {
       SCOPED_TRACE(std::string(c.text) + (asKey ? " as key" : " as value"));
+      const bool written = asKey ? c.key : c.value != nullptr;
       // Formatting does not check the bytes, so it can make such a string, as a caller could.
       CFStringRef string = CFStringCreateWithFormat(nullptr, nullptr, CFSTR("%s"), c.text);
       CFMutableDictionaryRef dictionary = OneEntry(string, asKey);
-      std::string xml;
-      ASSERT_EQ(platform::WritePropertyListAsXML(dictionary, xml), c.written);
-      if (c.written)
-        ExpectReadsBack(dictionary, xml);
+      std::string xml = "kept";
+      platform::PropertyListError error = platform::PropertyListError::kNone;
+      ASSERT_EQ(platform::WritePropertyListAsXML(dictionary, xml, &error), written);
+      if (written)
+      {
+        CFStringRef read = CFStringCreateWithCString(nullptr, asKey ? c.text : c.value, kCFStringEncodingUTF8);
+        CFMutableDictionaryRef expected = OneEntry(read, asKey);
+        ExpectReadsBack(expected, xml);
+        EXPECT_EQ(TextsAsXmlReadersReadThem(xml),
+                  (std::vector<std::string>{asKey ? c.text : "name", asKey ? "value" : c.value}));
+        CFRelease(expected);
+        CFRelease(read);
+      }
+      else
+      {
+        EXPECT_EQ(error, platform::PropertyListError::kUnwritableText);
+        EXPECT_EQ(xml, "kept");
+        std::string piecewise;
+        EXPECT_FALSE(platform::WritePropertyListAsXML(dictionary, [&piecewise](std::string_view piece) {
+          piecewise += piece;
+          return true;
+        }));
+        EXPECT_EQ(piecewise, "");
+      }
       CFRelease(dictionary);
       CFRelease(string);
     }
   }
+
+  // White space alone is kept by this parser only in a CDATA section, where other readers read
+  // a carriage return as a line feed: such a text reads back as it is here, and so there.
+  CFMutableDictionaryRef dictionary = OneEntry(CFSTR(" \r\n\r "), false);
+  std::string xml;
+  ASSERT_TRUE(platform::WritePropertyListAsXML(dictionary, xml));
+  ExpectReadsBack(dictionary, xml);
+  EXPECT_EQ(TextsAsXmlReadersReadThem(xml), (std::vector<std::string>{"name", " \n\n "}));
+  CFRelease(dictionary);
 }
 
 // Strings come back byte for byte, as keys and as values, whatever the XML library's process-wide
-// white-space switch is set to by other code in the process.
+// white-space switch is set to by other code in the process; and any other XML reader reads them
+// so too, with nothing added inside the element (no line break, no indentation).
 TEST(PropertyLists, StringsComeBackByteForByte)
 {
-  const char* const texts[] = {"Mix  2 ", " lead",     "trail ",         "a\tb\nc\r\nd", "   ",     "\n",
-                               "",        "one space", "&#x41; &amp; &", " ]]> end ]]>", "]]>]]>  "};
+  const char* const texts[] = {
+    "Mix  2 ",
+    " lead",
+    "trail ",
+    "a\tb\nc\r\nd",
+    "   ",
+    "\n",
+    "",
+    "one space",
+    "&#x41; &amp; &",
+    " ]]> end ]]>",
+    "]]>]]>  ",
+    "Loud  mix",
+    "a   b  ",
+    " \t \r\n x",
+    "<\"quoted\" 'one'>",
+    "\xC2\xA0nbsp\xC2\xA0",
+    "a \t b",
+  };
   for (const bool condense : {true, false})
   {
     TiXmlBase::SetCondenseWhiteSpace(condense);
@@ -329,9 +424,51 @@ TEST(PropertyLists, StringsComeBackByteForByte)
         std::string xml;
         ASSERT_TRUE(platform::WritePropertyListAsXML(dictionary, xml));
         ExpectReadsBack(dictionary, xml);
+        EXPECT_EQ(TextsAsXmlReadersReadThem(xml),
+                  (std::vector<std::string>{asKey ? text : "name", asKey ? "value" : text}))
+          << xml;
         CFRelease(dictionary);
         CFRelease(string);
       }
+    }
+  }
+  TiXmlBase::SetCondenseWhiteSpace(true);  // the library's default
+}
+
+// The text of strings as this layer wrote them before: a CDATA section on a line of its own for
+// text that white-space condensing would change (cut in two around "]]>"), and a character
+// reference for a control character. Such states still read, with their text as it was saved.
+TEST(PropertyLists, StringsWrittenTheEarlierWayStillRead)
+{
+  const struct
+  {
+    const char* written;
+    const char* text;
+  } cases[] = {
+    {"<string>\n      <![CDATA[Loud  mix]]>\n    </string>", "Loud  mix"},
+    {"<string>\n      <![CDATA[   ]]>\n    </string>", "   "},
+    {"<string>\n      <![CDATA[ ]]]]><![CDATA[> end ]]]]><![CDATA[>]]>\n    </string>", " ]]> end ]]>"},
+    {"<string>a&#x01;b</string>",
+     "a\x01"
+     "b"},
+    {"<string>a&#x09;b&#x0A;c&#x0D;&#x0A;d</string>", "a\tb\nc\r\nd"},
+    {"<string>&quot;one&quot; &amp; &apos;two&apos;</string>", "\"one\" & 'two'"},
+  };
+  for (const bool condense : {true, false})
+  {
+    TiXmlBase::SetCondenseWhiteSpace(condense);
+    for (const auto& c : cases)
+    {
+      const std::string xml = std::string(
+                                "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<plist version=\"1.0\">\n  "
+                                "<dict>\n    <key>name</key>\n    ") +
+                              c.written + "\n  </dict>\n</plist>\n";
+      CFStringRef text = CFStringCreateWithCString(nullptr, c.text, kCFStringEncodingUTF8);
+      CFMutableDictionaryRef expected = OneEntry(text, false);
+      SCOPED_TRACE(xml + (condense ? ", condensing" : ""));
+      ExpectReadsBack(expected, xml);
+      CFRelease(expected);
+      CFRelease(text);
     }
   }
   TiXmlBase::SetCondenseWhiteSpace(true);  // the library's default
