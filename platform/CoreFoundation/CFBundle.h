@@ -48,22 +48,26 @@ namespace platform {
 CFBundleRef CreateBundle(CFURLRef bundleURL, CFDictionaryRef info);
 // Makes bundle the main bundle (retained; the previous one is released). Null restores the default.
 void SetMainBundle(CFBundleRef bundle);
-// Parses the XML form of a property list; null when it is not well-formed or uses an element
-// this layer does not know (dict, array, string, integer, real, true, false, data).
-CFTypeRef CreatePropertyListFromXML(const char* text);
-// Why a property list could not be written.
+// Why a property list could not be read or written.
 enum class PropertyListError {
   kNone,
-  kUnsupportedValue,  // a value of another type, or nested deeper than a reader takes
-  kUnwritableText,    // a string that is not UTF-8, or a key with a character XML cannot carry
-  kStopped,           // the sink answered false
+  kMalformed,         // read: not well-formed, or an element this layer does not know
+  kUnsupportedValue,  // write: a value of another type, or nested deeper than a reader takes
+  kUnwritableText,    // write: a string that is not UTF-8, or a key with a character XML cannot carry
+  kShortOfMemory,
+  kStopped,  // write: the sink answered false
 };
+// Parses the XML form of a property list; null when it is not well-formed, uses an element this
+// layer does not know (dict, array, string, integer, real, true, false, data) or memory runs
+// short, and then error (when given) says which.
+CFTypeRef CreatePropertyListFromXML(const char* text, PropertyListError* error = nullptr);
 // The XML form of a property list (dictionaries with string keys, arrays, strings, numbers,
-// booleans and data); false for anything else, error (when given) saying why. Every string is
-// written as text that any XML reader reads back as it is, but for the characters XML cannot
-// carry (control characters other than tab, line feed and carriage return, U+FFFE, U+FFFF), which
-// a value loses and for which a key is refused, and for a carriage return in a string of white
-// space alone, which other readers read as a line feed. A string that is not UTF-8 is refused.
+// booleans and data); false for anything else, and when memory runs short, error (when given)
+// saying why. Every string is written as text that any XML reader reads back as it is, but for
+// the characters XML cannot carry (control characters other than tab, line feed and carriage
+// return, U+FFFE, U+FFFF), which a value loses and for which a key is refused, and for a
+// carriage return in a string of white space alone, which other readers read as a line feed. A
+// string that is not UTF-8 is refused.
 bool WritePropertyListAsXML(CFPropertyListRef list, std::string& text, PropertyListError* error = nullptr);
 // The same written a piece at a time through write, which answers false to stop; the base64 text
 // of a data value is made as it is written, so a large one is never held as text whole. Nothing

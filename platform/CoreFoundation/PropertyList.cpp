@@ -14,7 +14,10 @@
 #include <cctype>
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <functional>
+#include <memory>
+#include <new>
 #include <string_view>
 #include <string>
 #include <vector>
@@ -25,42 +28,81 @@ namespace {
 
 constexpr int kMaxNesting = 64;  // elements, "plist" included; deeper documents are refused unparsed
 
-CFTypeRef ParseValue(const TiXmlElement& element);
+struct Releaser
+{
+  void operator()(CFTypeRef object) const { CFRelease(object); }
+};
+// An object of the layer, released when it goes: a read or a write that ends early, short of
+// memory, leaves nothing behind.
+using Owned = std::unique_ptr<const void, Releaser>;
+
+// The object a call of the layer made. Such a call answers null only when memory runs short (its
+// arguments are known to be good here), which is thrown on, so that the whole read or write ends
+// as one that memory was short for.
+Owned Made(CFTypeRef object)
+{
+  if (!object)
+    throw std::bad_alloc();
+  return Owned(object);
+}
 
 constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-// Base64 text (white space ignored, "=" ends it) to bytes; false on any other character.
-bool DecodeBase64(const char* text, std::vector<UInt8>& bytes)
+// Base64 text (white space ignored, "=" ends it) to bytes; null on any other character. The
+// bytes go straight into the data's own block, made once at the most the text can give: a large
+// value is never grown, nor copied.
+Owned DecodeBase64(const char* text)
 {
+  const size_t most = std::strlen(text) / 4 * 3 + 2;
+  auto* bytes = static_cast<UInt8*>(std::malloc(most));
+  if (!bytes)
+    throw std::bad_alloc();
+  size_t size = 0;
   uint32_t bits = 0;
   int count = 0;
+  bool valid = true;
   for (; *text && *text != '='; ++text)
   {
     if (std::isspace(static_cast<unsigned char>(*text)))
       continue;
     const char* found = std::strchr(kBase64, *text);
     if (!found || !*found)
-      return false;
+    {
+      valid = false;
+      break;
+    }
     bits = (bits << 6) | uint32_t(found - kBase64);
     if (++count == 4)
     {
-      bytes.insert(bytes.end(), {UInt8(bits >> 16), UInt8(bits >> 8), UInt8(bits)});
+      bytes[size++] = UInt8(bits >> 16);
+      bytes[size++] = UInt8(bits >> 8);
+      bytes[size++] = UInt8(bits);
       bits = 0;
       count = 0;
     }
   }
-  if (count == 1)
-    return false;
   if (count == 2)
-    bytes.push_back(UInt8(bits >> 4));
+    bytes[size++] = UInt8(bits >> 4);
   if (count == 3)
-    bytes.insert(bytes.end(), {UInt8(bits >> 10), UInt8(bits >> 2)});
-  return true;
+  {
+    bytes[size++] = UInt8(bits >> 10);
+    bytes[size++] = UInt8(bits >> 2);
+  }
+  if (!valid || count == 1)
+  {
+    std::free(bytes);
+    return nullptr;
+  }
+  CFDataRef data = CFDataCreateWithBytesNoCopy(nullptr, bytes, CFIndex(size), kCFAllocatorMalloc);
+  if (!data)
+    std::free(bytes);  // not taken: still ours
+  return Made(data);
 }
 
 std::string EncodeBase64(const UInt8* bytes, size_t size)
 {
   std::string text;
+  text.reserve((size + 2) / 3 * 4);
   for (size_t i = 0; i < size; i += 3)
   {
     const uint32_t chunk = uint32_t(bytes[i]) << 16 | (i + 1 < size ? uint32_t(bytes[i + 1]) << 8 : 0) |
@@ -89,46 +131,48 @@ bool ParseNumber(const char* text, T& value)
   return error == std::errc() && stop == end && text != end;
 }
 
-CFTypeRef ParseDictionary(const TiXmlElement& element)
+// Each Parse function gives the value of an element, null for one that is no property list
+// value, and throws std::bad_alloc when memory runs short.
+Owned ParseValue(const TiXmlElement& element);
+
+Owned ParseDictionary(const TiXmlElement& element)
 {
-  CFMutableDictionaryRef dictionary = CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
-                                                                &kCFTypeDictionaryValueCallBacks);
+  Owned dictionary = Made(
+    CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
+  const auto entries = static_cast<CFMutableDictionaryRef>(const_cast<void*>(dictionary.get()));
   for (const TiXmlElement* key = element.FirstChildElement(); key; key = key->NextSiblingElement())
   {
     const TiXmlElement* valueElement = key->NextSiblingElement();
-    CFTypeRef value = valueElement && key->ValueStr() == "key" ? ParseValue(*valueElement) : nullptr;
+    Owned value = valueElement && key->ValueStr() == "key" ? ParseValue(*valueElement) : nullptr;
     if (!value)
-    {
-      CFRelease(dictionary);
       return nullptr;
-    }
-    CFStringRef name = MakeString(xml::PreservedTextOf(*key).c_str());
-    CFDictionarySetValue(dictionary, name, value);
-    CFRelease(name);
-    CFRelease(value);
+    Owned name = Made(MakeString(xml::PreservedTextOf(*key)));
+    CFDictionarySetValue(entries, name.get(), value.get());
+    if (CFDictionaryGetValue(entries, name.get()) != value.get())
+      throw std::bad_alloc();  // the dictionary had no room for it
     key = valueElement;
   }
   return dictionary;
 }
 
-CFTypeRef ParseArray(const TiXmlElement& element)
+Owned ParseArray(const TiXmlElement& element)
 {
-  CFMutableArrayRef array = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
+  Owned array = Made(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
+  const auto items = static_cast<CFMutableArrayRef>(const_cast<void*>(array.get()));
   for (const TiXmlElement* item = element.FirstChildElement(); item; item = item->NextSiblingElement())
   {
-    CFTypeRef value = ParseValue(*item);
+    Owned value = ParseValue(*item);
     if (!value)
-    {
-      CFRelease(array);
       return nullptr;
-    }
-    CFArrayAppendValue(array, value);
-    CFRelease(value);
+    const CFIndex count = CFArrayGetCount(items);
+    CFArrayAppendValue(items, value.get());
+    if (CFArrayGetCount(items) != count + 1)
+      throw std::bad_alloc();  // the array had no room for it
   }
   return array;
 }
 
-CFTypeRef ParseValue(const TiXmlElement& element)
+Owned ParseValue(const TiXmlElement& element)
 {
   const std::string& kind = element.ValueStr();
   if (kind == "dict")
@@ -136,25 +180,22 @@ CFTypeRef ParseValue(const TiXmlElement& element)
   if (kind == "array")
     return ParseArray(element);
   if (kind == "string")
-    return MakeString(xml::PreservedTextOf(element).c_str());
+    return Made(MakeString(xml::PreservedTextOf(element)));
   if (kind == "data")
-  {
-    std::vector<UInt8> bytes;
-    return DecodeBase64(TextIn(element), bytes) ? CFDataCreate(nullptr, bytes.data(), CFIndex(bytes.size())) : nullptr;
-  }
+    return DecodeBase64(TextIn(element));
   if (kind == "true")
-    return kCFBooleanTrue;
+    return Owned(kCFBooleanTrue);
   if (kind == "false")
-    return kCFBooleanFalse;
+    return Owned(kCFBooleanFalse);
   if (kind == "integer")
   {
     long long value = 0;
-    return ParseNumber(TextIn(element), value) ? CFNumberCreate(nullptr, kCFNumberLongLongType, &value) : nullptr;
+    return ParseNumber(TextIn(element), value) ? Made(CFNumberCreate(nullptr, kCFNumberLongLongType, &value)) : nullptr;
   }
   if (kind == "real")
   {
     double value = 0.0;
-    return ParseNumber(TextIn(element), value) ? CFNumberCreate(nullptr, kCFNumberDoubleType, &value) : nullptr;
+    return ParseNumber(TextIn(element), value) ? Made(CFNumberCreate(nullptr, kCFNumberDoubleType, &value)) : nullptr;
   }
   return nullptr;
 }
@@ -366,9 +407,9 @@ private:
     }
     else if (type == CFNumberGetTypeID())
     {
-      CFStringRef text = CFCopyDescription(value);
-      Element(level, CFNumberIsFloatType(static_cast<CFNumberRef>(value)) ? "real" : "integer", TextOf(text));
-      CFRelease(text);
+      const Owned text = Made(CFCopyDescription(value));
+      Element(level, CFNumberIsFloatType(static_cast<CFNumberRef>(value)) ? "real" : "integer",
+              TextOf(static_cast<CFStringRef>(text.get())));
     }
     else if (type == CFBooleanGetTypeID())
     {
@@ -415,13 +456,22 @@ void Report(PropertyListError* error, PropertyListError what)
 
 bool WritePropertyListAsXML(CFPropertyListRef list, const PropertyListSink& write, PropertyListError* error)
 {
-  const PropertyListError refusal = list ? Unwritable(list, 2) : PropertyListError::kUnsupportedValue;
-  Report(error, refusal);
-  if (refusal != PropertyListError::kNone)
+  try
+  {
+    const PropertyListError refusal = list ? Unwritable(list, 2) : PropertyListError::kUnsupportedValue;
+    Report(error, refusal);
+    if (refusal != PropertyListError::kNone)
+      return false;
+    const bool written = Writer(write).Document(list);
+    Report(error, written ? PropertyListError::kNone : PropertyListError::kStopped);
+    return written;
+  }
+  catch (const std::bad_alloc&)
+  {
+    // From the writer, or from a sink that gathers the text (the one below).
+    Report(error, PropertyListError::kShortOfMemory);
     return false;
-  const bool written = Writer(write).Document(list);
-  Report(error, written ? PropertyListError::kNone : PropertyListError::kStopped);
-  return written;
+  }
 }
 
 bool WritePropertyListAsXML(CFPropertyListRef list, std::string& text, PropertyListError* error)
@@ -439,19 +489,32 @@ bool WritePropertyListAsXML(CFPropertyListRef list, std::string& text, PropertyL
   return true;
 }
 
-CFTypeRef CreatePropertyListFromXML(const char* text)
+CFTypeRef CreatePropertyListFromXML(const char* text, PropertyListError* error)
 {
+  Report(error, PropertyListError::kMalformed);
   // Only valid UTF-8 is handed to the parser: it steps over a character's bytes without looking,
   // so a sequence cut off by the end would take it past the text.
   if (!text || !utf8::IsValid(text) || !xml::NestingWithinLimit(text, kMaxNesting))
     return nullptr;
-  TiXmlDocument document;
-  document.Parse(text, nullptr, TIXML_ENCODING_UTF8);
-  const TiXmlElement* root = document.RootElement();
-  if (document.Error() || !root || root->ValueStr() != "plist" || !root->FirstChildElement() ||
-      root->FirstChildElement()->NextSiblingElement())
+  try
+  {
+    TiXmlDocument document;
+    document.Parse(text, nullptr, TIXML_ENCODING_UTF8);
+    const TiXmlElement* root = document.RootElement();
+    if (document.Error() || !root || root->ValueStr() != "plist" || !root->FirstChildElement() ||
+        root->FirstChildElement()->NextSiblingElement())
+      return nullptr;
+    Owned list = ParseValue(*root->FirstChildElement());
+    if (list)
+      Report(error, PropertyListError::kNone);
+    return list.release();
+  }
+  catch (const std::bad_alloc&)
+  {
+    // The parser's own allocations throw too (what it had made of the document may be lost then).
+    Report(error, PropertyListError::kShortOfMemory);
     return nullptr;
-  return ParseValue(*root->FirstChildElement());
+  }
 }
 
 }  // namespace platform

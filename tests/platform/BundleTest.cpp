@@ -1,6 +1,7 @@
 #include "platform/CoreFoundation/CoreFoundation.h"
 #include "platform/Foundation/NSPathUtilities.h"
 #include "tests/platform/LiveObjects.h"
+#include "tests/framework/AllocationCounter.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -501,6 +502,75 @@ TEST(PropertyLists, RefusesHostileTextUnparsed)
     "<plist version=\"1.0\"><!-- <array> --><array><string>Caf\xC3\xA9</string></array></plist>");
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(CFArrayGetCount(static_cast<CFArrayRef>(list)), 1);
+  CFRelease(list);
+}
+
+// Short of memory, reading and writing a property list fail, and say so, as the object layer's
+// calls do: nothing is thrown, no object is left behind, and a text being written is left as it
+// was. Each is tried with each of its allocations failing in turn (the parser's, the objects', the
+// decoded data's, the base64 text's, the text gathered), until one it makes whole.
+TEST(PropertyLists, MemoryShortIsAFailureNotAnException)
+{
+  if (!testing_support::kAllocationsCanFail)
+    GTEST_SKIP() << "the sanitizers own malloc";
+  const long baseline = platform::LiveObjectCount();
+  std::vector<UInt8> bytes(300000);  // more than one piece of the writer's base64
+  for (size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = UInt8(i * 7 + i / 251);
+  CFDataRef data = CFDataCreate(nullptr, bytes.data(), CFIndex(bytes.size()));
+  const double real = -23.5;
+  CFNumberRef number = CFNumberCreate(nullptr, kCFNumberDoubleType, &real);
+  const void* items[] = {number, kCFBooleanTrue, CFSTR(" lead")};
+  CFArrayRef array = CFArrayCreate(nullptr, items, 3, &kCFTypeArrayCallBacks);
+  CFMutableDictionaryRef list = CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
+                                                          &kCFTypeDictionaryValueCallBacks);
+  CFDictionarySetValue(list, CFSTR("name"), CFSTR("Loud  mix"));
+  CFDictionarySetValue(list, CFSTR("items"), array);
+  CFDictionarySetValue(list, CFSTR("data"), data);
+  for (CFTypeRef object : {CFTypeRef(data), CFTypeRef(number), CFTypeRef(array)})
+    CFRelease(object);
+  const long objects = platform::LiveObjectCount() - baseline;
+  std::string written;
+  ASSERT_TRUE(platform::WritePropertyListAsXML(list, written));
+
+  using Error = platform::PropertyListError;
+  for (uint64_t skipped = 0;; ++skipped)
+  {
+    Error error = Error::kNone;
+    testing_support::FailAllocation(1, skipped);
+    CFTypeRef back = platform::CreatePropertyListFromXML(written.c_str(), &error);
+    testing_support::FailNoAllocation();
+    if (!testing_support::AllocationFailed())
+    {
+      EXPECT_TRUE(back && CFEqual(back, list));
+      EXPECT_EQ(error, Error::kNone);
+      if (back)
+        CFRelease(back);
+      break;
+    }
+    EXPECT_EQ(back, nullptr) << "allocation " << skipped << " of reading";
+    EXPECT_EQ(error, Error::kShortOfMemory) << "allocation " << skipped << " of reading";
+    if (back)
+      CFRelease(back);
+    EXPECT_EQ(platform::LiveObjectCount(), baseline + objects) << "allocation " << skipped << " of reading";
+  }
+  for (uint64_t skipped = 0;; ++skipped)
+  {
+    Error error = Error::kNone;
+    std::string text = "kept";
+    testing_support::FailAllocation(1, skipped);
+    const bool whole = platform::WritePropertyListAsXML(list, text, &error);
+    testing_support::FailNoAllocation();
+    if (!testing_support::AllocationFailed())
+    {
+      EXPECT_TRUE(whole && text == written);
+      break;
+    }
+    EXPECT_FALSE(whole) << "allocation " << skipped << " of writing";
+    EXPECT_EQ(error, Error::kShortOfMemory) << "allocation " << skipped << " of writing";
+    EXPECT_EQ(text, "kept") << "allocation " << skipped << " of writing";
+    EXPECT_EQ(platform::LiveObjectCount(), baseline + objects) << "allocation " << skipped << " of writing";
+  }
   CFRelease(list);
 }
 
