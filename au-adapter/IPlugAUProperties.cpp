@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -746,13 +747,23 @@ OSStatus IPlugAU::MakeConnection(AudioUnitScope scope, const AudioUnitConnection
 
 namespace {
 
-void SetNumber(CFMutableDictionaryRef dictionary, const char* key, SInt32 value)
+// Sets key to value and releases the value; false when memory ran short for the value, the key
+// or the entry.
+bool SetEntry(CFMutableDictionaryRef dictionary, const char* key, CFTypeRef value)
 {
-  CFNumberRef number = CFNumberCreate(nullptr, kCFNumberSInt32Type, &value);
   CFStringRef name = MakeCFString(key);
-  CFDictionarySetValue(dictionary, name, number);
-  CFRelease(name);
-  CFRelease(number);
+  if (name && value)
+    CFDictionarySetValue(dictionary, name, value);
+  const bool set = name && value && CFDictionaryGetValue(dictionary, name) == value;
+  for (CFTypeRef object : {CFTypeRef(name), value})
+    if (object)
+      CFRelease(object);
+  return set;
+}
+
+bool SetNumber(CFMutableDictionaryRef dictionary, const char* key, SInt32 value)
+{
+  return SetEntry(dictionary, key, CFNumberCreate(nullptr, kCFNumberSInt32Type, &value));
 }
 
 // The value under key, when it is of the given type.
@@ -774,28 +785,32 @@ bool GetNumber(CFDictionaryRef dictionary, const char* key, SInt32& value)
 
 OSStatus IPlugAU::GetState(CFPropertyListRef* dictionaryOut)
 {
+  // A state whose chunk could not be written (short of memory for a long measurement's history)
+  // is refused as a whole: a dictionary without its data would be saved as if it were the state,
+  // and no restore takes it.
+  ByteChunk chunk;
+  if (!WriteState(chunk))
+    return kAudio_MemFullError;
   CFMutableDictionaryRef dictionary = CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
                                                                 &kCFTypeDictionaryValueCallBacks);
-  SetNumber(dictionary, "version", PackedVersion());
-  SetNumber(dictionary, "type", SInt32(ComponentTypeForPlug()));
-  SetNumber(dictionary, "subtype", GetUniqueID());
-  SetNumber(dictionary, "manufacturer", GetMfrID());
-  CFStringRef nameKey = MakeCFString("name");
-  CFStringRef name = MakeCFString(PresetSlotName(GetCurrentPresetIdx()));
-  CFDictionarySetValue(dictionary, nameKey, name);
-  CFRelease(name);
-  CFRelease(nameKey);
-  ByteChunk chunk;
-  if (WriteState(chunk))
+  if (!dictionary)
+    return kAudio_MemFullError;
+  // The data takes the chunk's block over rather than a copy: a long measurement's state is large,
+  // and held once.
+  const int size = chunk.Size();
+  uint8_t* block = chunk.Release();
+  CFDataRef bytes = CFDataCreateWithBytesNoCopy(nullptr, block, size, kCFAllocatorMalloc);
+  if (!bytes)
+    std::free(block);  // not taken over: ours to free
+  const bool complete = SetNumber(dictionary, "version", PackedVersion()) &&
+                        SetNumber(dictionary, "type", SInt32(ComponentTypeForPlug())) &&
+                        SetNumber(dictionary, "subtype", GetUniqueID()) &&
+                        SetNumber(dictionary, "manufacturer", GetMfrID()) &&
+                        SetEntry(dictionary, "name", MakeCFString(PresetSlotName(GetCurrentPresetIdx())));
+  if (!SetEntry(dictionary, "data", bytes) || !complete)
   {
-    // The data takes the chunk's block over rather than a copy: a long measurement's state is
-    // large, and held once.
-    const int size = chunk.Size();
-    CFDataRef bytes = CFDataCreateWithBytesNoCopy(nullptr, chunk.Release(), size, kCFAllocatorMalloc);
-    CFStringRef dataKey = MakeCFString("data");
-    CFDictionarySetValue(dictionary, dataKey, bytes);
-    CFRelease(dataKey);
-    CFRelease(bytes);
+    CFRelease(dictionary);
+    return kAudio_MemFullError;
   }
   *dictionaryOut = dictionary;
   return noErr;

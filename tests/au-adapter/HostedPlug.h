@@ -58,6 +58,8 @@ public:
   bool PopEditorValue(ParamTuple& tuple) { return PopValueForEditor(tuple); }
   bool PopProcessorMidi(IMidiMsg& msg) { return mMidiMsgsFromProcessor.Pop(msg); }
   void ProcessSysEx(const SysExData& msg) override { mSysExIn.assign(msg.mData, msg.mData + msg.mSize); }
+  // As a plug-in short of memory for its state answers.
+  bool WriteState(ByteChunk& chunk) const override { return !mStateFails && IPlugAU::WriteState(chunk); }
 
   struct Change
   {
@@ -71,6 +73,7 @@ public:
   std::vector<uint8_t> mSysExIn;
   std::vector<Change> mChanges;
   bool mRecordChanges = true;  // off where two threads change parameters: the log is for one
+  bool mStateFails = false;
 };
 
 IPluginConfig GainConfig(const char* channelIO = "1-1 2-2 3-3 4-4 5-5 6-6 7-7 8-8 9-9 10-10");

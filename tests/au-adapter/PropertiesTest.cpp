@@ -26,6 +26,32 @@ TEST(AdapterProperties, InstrumentCountOnlyForInstruments)
   EXPECT_EQ(AudioUnitGetProperty(hosted.unit, kMusicDeviceProperty_InstrumentCount, I, 0, &count, &size), kBadProp);
 }
 
+// A state whose chunk the plug-in cannot write (short of memory for it) is refused as a whole:
+// handed over without its data, it would be saved as the state and refused by every restore.
+// Written, the state is the whole dictionary again.
+TEST(AdapterProperties, AStateThatCannotBeWrittenIsRefused)
+{
+  const long baseline = platform::LiveObjectCount();
+  {
+    Hosted hosted;
+    hosted.plug->mStateFails = true;
+    CFPropertyListRef state = nullptr;
+    UInt32 size = sizeof state;
+    EXPECT_EQ(AudioUnitGetProperty(hosted.unit, kAudioUnitProperty_ClassInfo, G, 0, &state, &size),
+              kAudio_MemFullError);
+    EXPECT_EQ(state, nullptr);
+
+    hosted.plug->mStateFails = false;
+    ASSERT_EQ(AudioUnitGetProperty(hosted.unit, kAudioUnitProperty_ClassInfo, G, 0, &state, &size), noErr);
+    const auto dictionary = static_cast<CFDictionaryRef>(state);
+    EXPECT_EQ(CFDictionaryGetCount(dictionary), 6);
+    EXPECT_EQ(CFGetTypeID(CFDictionaryGetValue(dictionary, CFSTR("data"))), CFDataGetTypeID());
+    EXPECT_EQ(AudioUnitSetProperty(hosted.unit, kAudioUnitProperty_ClassInfo, G, 0, &state, sizeof state), noErr);
+    CFRelease(state);
+  }
+  EXPECT_EQ(platform::LiveObjectCount(), baseline) << "objects leaked";
+}
+
 std::vector<AudioChannelLayoutTag> LayoutTags(AudioUnit unit, AudioUnitScope scope, AudioUnitElement element)
 {
   UInt32 size = 0;
