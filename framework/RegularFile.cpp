@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
+#include <new>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,12 +60,22 @@ bool ReadRegularFile(const char* path, size_t limit, std::string& bytes)
   bool whole = fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && uint64_t(info.st_size) <= limit;
   if (whole)
   {
-    bytes.reserve(size_t(info.st_size));
-    whole = ReadToEnd(descriptor, limit, bytes);
+    try
+    {
+      bytes.reserve(size_t(info.st_size));
+      whole = ReadToEnd(descriptor, limit, bytes);
+    }
+    catch (const std::bad_alloc&)
+    {
+      whole = false;
+      errno = ENOMEM;
+    }
   }
+  const int error = errno;
   close(descriptor);
   if (!whole)
-    bytes.clear();
+    std::string().swap(bytes);
+  errno = error;
   return whole;
 }
 

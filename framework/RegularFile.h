@@ -14,7 +14,8 @@
 namespace iplug {
 
 // The bytes of the regular file at path, when it holds at most limit bytes; false (and bytes
-// cleared) for a missing or unreadable file, anything that is not a regular file, or a larger one.
+// cleared) for a missing or unreadable file, anything that is not a regular file, or a larger one,
+// and when memory runs short for it (errno ENOMEM).
 bool ReadRegularFile(const char* path, size_t limit, std::string& bytes);
 
 // The file a path names: its symbolic links followed, the last one too even where its target does

@@ -84,6 +84,8 @@ std::string UnreadState(const std::string& path, int error)
   // A file may also grow past the limit while it is read, which no system call fails.
   if (uint64_t(info.st_size) > kLargestStateFile || error == 0)
     return "it is larger than 1 GB";
+  if (error == ENOMEM)
+    return "short of memory";
   return std::string("reading it failed (") + std::strerror(error) + ")";
 }
 
@@ -298,9 +300,13 @@ std::string HostedUnit::LoadStateFile(const std::string& path)
   errno = 0;
   if (!iplug::ReadRegularFile(path.c_str(), kLargestStateFile, text))
     return "cannot read the state file " + path + ": " + UnreadState(path, errno);
-  CFTypeRef state = platform::CreatePropertyListFromXML(text.c_str());
+  platform::PropertyListError error = platform::PropertyListError::kNone;
+  CFTypeRef state = platform::CreatePropertyListFromXML(text.c_str(), &error);
+  std::string().swap(text);  // a large state's text is no longer needed while the plug-in reads it
   if (!state)
-    return "the state file " + path + " is not a property list";
+    return error == platform::PropertyListError::kShortOfMemory
+             ? "cannot read the state file " + path + ": short of memory"
+             : "the state file " + path + " is not a property list";
   const OSStatus status = AudioUnitSetProperty(mUnit, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &state,
                                                sizeof state);
   CFRelease(state);
@@ -309,23 +315,44 @@ std::string HostedUnit::LoadStateFile(const std::string& path)
 
 std::string HostedUnit::SaveStateFile(const std::string& path, StagedFiles& staged) const
 {
+  const std::string unsaved = "cannot save the state: ";
   CFPropertyListRef state = nullptr;
   UInt32 size = sizeof state;
   const OSStatus status = AudioUnitGetProperty(mUnit, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &state,
                                                &size);
   if (status != noErr)
-    return "the plug-in gave no state" + Status(status);
+    return unsaved +
+           (status == kAudio_MemFullError ? "the plug-in was short of memory for it" : "the plug-in gave none") +
+           Status(status);
+  // A state without its data restores nothing, however well it is written.
+  const auto dictionary = static_cast<CFDictionaryRef>(state);
+  if (CFGetTypeID(state) != CFDictionaryGetTypeID() ||
+      CFGetTypeID(CFDictionaryGetValue(dictionary, CFSTR("data"))) != CFDataGetTypeID())
+  {
+    CFRelease(state);
+    return unsaved + "the plug-in gave it without its data";
+  }
   // The text goes out as it is made: a long measurement's state is large.
-  bool encoded = false;
+  platform::PropertyListError error = platform::PropertyListError::kNone;
   const std::string problem = staged.Fill(path, [&](FILE* file) {
-    encoded = platform::WritePropertyListAsXML(state, [file](std::string_view piece) {
-      return std::fwrite(piece.data(), 1, piece.size(), file) == piece.size();
-    });
+    platform::WritePropertyListAsXML(
+      state,
+      [file](std::string_view piece) { return std::fwrite(piece.data(), 1, piece.size(), file) == piece.size(); },
+      &error);
   });
   CFRelease(state);
   if (!problem.empty())
     return problem;
-  return encoded ? "" : "the plug-in's state cannot be written as a property list";
+  switch (error)
+  {
+    case platform::PropertyListError::kNone: return "";
+    case platform::PropertyListError::kShortOfMemory: return unsaved + "short of memory";
+    case platform::PropertyListError::kUnwritableText:
+      return unsaved +
+             "it holds a text that a property list cannot carry (bytes that are not UTF-8, or a key with a control "
+             "character)";
+    default: return unsaved + "it holds a value that a property list cannot carry";
+  }
 }
 
 }  // namespace host

@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <new>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -357,12 +358,21 @@ int main(int argc, char** argv)
   if (options.command == "list-presets")
     return Printed(ListPresets(instance.Unit()));
   std::string problem;
-  if (options.command != "editor")
-    problem = host::Measure(instance.Unit(), options.measure);
-  else if (options.window)
-    problem = WindowOfModule(instance.Unit(), options.measure,
-                             bundle.Name() + " - " + std::filesystem::path(options.measure.file).filename().string());
-  else
-    problem = host::EditorPicture(instance.Unit(), options.measure, options.editor);
+  // Memory that runs short where no step reports it ends the run as any failure does: the files it
+  // staged are taken away on the way out.
+  try
+  {
+    if (options.command != "editor")
+      problem = host::Measure(instance.Unit(), options.measure);
+    else if (options.window)
+      problem = WindowOfModule(instance.Unit(), options.measure,
+                               bundle.Name() + " - " + std::filesystem::path(options.measure.file).filename().string());
+    else
+      problem = host::EditorPicture(instance.Unit(), options.measure, options.editor);
+  }
+  catch (const std::bad_alloc&)
+  {
+    problem = "short of memory";
+  }
   return problem.empty() ? 0 : Failure(problem);
 }
