@@ -30,6 +30,7 @@
 #include <map>
 #include <new>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -308,6 +309,12 @@ std::string Parse(int argc, char** argv, Options& options)
           host::SameFile(*outputs[i].second, *outputs[j].second))
         return std::string(outputs[i].first) + " and " + outputs[j].first + " name the same file (" +
                *outputs[j].second + ")";
+  // Nor may a table, a log, a picture or a state take the place of the audio it is made from;
+  // --out may, and gives the file back processed.
+  for (const auto& [option, file] : outputs)
+    if (measure && options.measure.file != "-" && option != std::string_view("--out") && !file->empty() &&
+        host::SameFile(options.measure.file, *file))
+      return std::string("the input and ") + option + " name the same file (" + *file + ")";
   return "";
 }
 

@@ -318,15 +318,19 @@ TEST_F(AuHostMeasure, AResultStdoutCannotTakeFails)
   EXPECT_EQ(Text(Path("state.plist")).rfind("<?xml", 0), 0u);
 }
 
-// Two outputs of one file would leave only the one written last: the command line is refused before
-// anything is measured or written, whether the two name the file alike, by another path, through a
-// symbolic link or by a second hard link.
+// Two outputs of one file would leave only the one written last, and an output other than --out
+// in the input's place would take the audio away: the command line is refused before anything is
+// measured or written, whether the two name the file alike, by another path, through a symbolic
+// link or by a second hard link.
 TEST_F(AuHostMeasure, RefusesTwoOutputsOfOneFile)
 {
   namespace fs = std::filesystem;
   std::ofstream(Path("kept.wav")) << "an earlier file\n";
   fs::create_hard_link(Path("kept.wav"), Path("hard.plist"));
   fs::create_symlink("kept.wav", Path("link.plist"));
+  fs::create_symlink("in.wav", Path("in.csv"));
+  fs::create_hard_link(Path("in.wav"), Path("in.log"));
+  const std::string input = Text(Path("in.wav"));
   const struct
   {
     std::string arguments, line;
@@ -339,6 +343,11 @@ TEST_F(AuHostMeasure, RefusesTwoOutputsOfOneFile)
      "au-host: --out and --state-out name the same file (" + Path("link.plist") + ")"},
     {"--out " + Path("kept.wav") + " --state-out " + Path("hard.plist"),
      "au-host: --out and --state-out name the same file (" + Path("hard.plist") + ")"},
+    {"--state-out " + Path("in.wav"), "au-host: the input and --state-out name the same file (" + Path("in.wav") + ")"},
+    {"--state-out " + (mFolder / "." / "in.wav").string(),
+     "au-host: the input and --state-out name the same file (" + (mFolder / "." / "in.wav").string() + ")"},
+    {"--csv " + Path("in.csv"), "au-host: the input and --csv name the same file (" + Path("in.csv") + ")"},
+    {"--log " + Path("in.log"), "au-host: the input and --log name the same file (" + Path("in.log") + ")"},
   };
   for (const auto& c : cases)
   {
@@ -349,7 +358,13 @@ TEST_F(AuHostMeasure, RefusesTwoOutputsOfOneFile)
     EXPECT_FALSE(fs::exists(Path("same.wav"))) << c.arguments;
     std::ifstream kept(Path("kept.wav"));
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "an earlier file\n") << c.arguments;
+    EXPECT_EQ(Text(Path("in.wav")), input) << c.arguments;
   }
+  const Outcome picture = AuHost("--plugin " TEST_GAIN_BUNDLE " editor " + Path("in.wav") + " --png " + Path("in.wav"));
+  EXPECT_EQ(picture.status, 2) << picture.out;
+  EXPECT_EQ(picture.out.substr(0, picture.out.find('\n')),
+            "au-host: the input and --png name the same file (" + Path("in.wav") + ")");
+  EXPECT_EQ(Text(Path("in.wav")), input);
   const Outcome apart = AuHost(Measure("--out " + Path("a.wav") + " --state-out " + Path("a.plist")));
   EXPECT_EQ(apart.status, 0) << apart.out;
   EXPECT_TRUE(fs::exists(Path("a.wav")) && fs::exists(Path("a.plist")));
