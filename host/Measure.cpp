@@ -408,42 +408,72 @@ void Report(const HostedUnit& hosted, bool json)
   std::fputs((json ? text + "}\n" : text).c_str(), stdout);
 }
 
-// How many channels a "Channel Config" value measures, by the text the plug-in shows for it:
-// "Stereo" two, "Left" and "Right" one, every other the whole part of its last number ("2.0 Ch"
-// two, "5.1/6.0 Ch" six).
-unsigned MeasuredChannels(const std::string& config)
+// The channels a "Channel Config" value measures, numbered from 1, by the text the plug-in shows
+// for it: "Stereo" the first two, "Left" the first, "Right" the second, every other the first ones
+// up to the whole part of its last number ("2.0 Ch" two, "5.1/6.0 Ch" six).
+struct MeasuredChannels
+{
+  unsigned first = 1, last = 2;
+  unsigned Count() const { return last + 1 - first; }
+};
+
+MeasuredChannels ChannelsOf(const std::string& config)
 {
   if (config == "Left" || config == "Right")
-    return 1;
+    return config == "Left" ? MeasuredChannels{1, 1} : MeasuredChannels{2, 2};
   const size_t digits = config.find_last_of("0123456789");
   if (digits == std::string::npos)
-    return 2;
+    return {};
   const size_t start = config.find_last_not_of("0123456789.", digits) + 1;
   unsigned count = 0;
   std::from_chars(config.data() + start, config.data() + digits + 1, count);
-  return count;
+  return {1, count};
 }
 
-// A file with more channels than "Channel Config" measures is measured on its first ones only:
-// one line says so and names the setting that measures them all.
+// "channel 2", "channels 1 and 2", "channels 3 to 6".
+std::string ChannelNumbers(unsigned first, unsigned last)
+{
+  const std::string from = std::to_string(first), to = std::to_string(last);
+  return first == last ? "channel " + from : "channels " + from + (last == first + 1 ? " and " : " to ") + to;
+}
+
+// A file whose channels "Channel Config" does not all measure gets one line that says which it
+// measures, naming those it lacks, which are measured as silence (so that "Right" on a mono file
+// reads silence throughout), and the setting that measures them all. A setting that only reaches
+// past the file's channels ("Stereo" on a mono file) measures all of the file, the rest as
+// silence, and nothing is said.
 void WarnOfUnmeasuredChannels(const HostedUnit& hosted, const std::string& name, unsigned channels)
 {
   const std::optional<ParameterDescription> config = hosted.Find("Channel Config");
   if (!config)
     return;
   const std::string chosen = hosted.DisplayText(config->id, hosted.Value(config->id));
-  const unsigned measured = MeasuredChannels(chosen);
-  if (channels <= measured)
+  const MeasuredChannels measured = ChannelsOf(chosen);
+  if (measured.first == 1 && channels <= measured.last)
     return;
-  std::string remedy = "set \"Channel Config\" to measure them all";
+  const bool lacking = measured.last > channels;
+  std::string line = name + " has " + std::to_string(channels) + (channels == 1 ? " channel" : " channels") +
+                     " but \"Channel Config\" (" + chosen + ") measures ";
+  if (lacking)
+  {
+    const unsigned missing = std::max(measured.first, channels + 1);
+    line += (missing == measured.first ? "" : std::to_string(measured.Count()) + ": ") +
+            ChannelNumbers(missing, measured.last) + ", which it does not have, as silence";
+  }
+  else
+  {
+    line += std::to_string(measured.Count()) +
+            (measured.first > 1 ? " (" + ChannelNumbers(measured.first, measured.last) + ")" : "");
+  }
+  std::string remedy = "set \"Channel Config\" to measure " + std::string(channels == 1 ? "it" : "them all");
   for (auto value = int(config->min); value <= int(config->max); ++value)
-    if (const std::string text = hosted.DisplayText(config->id, float(value)); MeasuredChannels(text) == channels)
+    if (const std::string text = hosted.DisplayText(config->id, float(value));
+        ChannelsOf(text).first == 1 && ChannelsOf(text).last == channels)
     {
-      remedy = "--set \"Channel Config=" + text + "\" measures them all";
+      remedy = "--set \"Channel Config=" + text + "\" measures " + (channels == 1 ? "it" : "them all");
       break;
     }
-  std::fprintf(stderr, "au-host: warning: %s has %u channels but \"Channel Config\" (%s) measures %u; %s\n",
-               name.c_str(), channels, chosen.c_str(), measured, remedy.c_str());
+  std::fprintf(stderr, "au-host: warning: %s; %s\n", line.c_str(), remedy.c_str());
 }
 
 // Stages every file the run writes, before anything is read: a path that cannot be written fails

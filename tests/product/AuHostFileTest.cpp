@@ -596,11 +596,15 @@ TEST_F(AuHostFile, OutputsAreReadWithoutChangingWriteAutomationData)
   }
 }
 
-// A file with more channels than "Channel Config" measures is measured on the first ones, and
-// one line on stderr says so and names the setting that takes them all.
+// A file whose channels "Channel Config" does not all measure gets one line on stderr that says
+// which it measures, and those it measures as silence for want of them in the file ("Right" on a
+// mono file), and names the setting that takes them all. A setting that only reaches past the
+// file's channels measures all of them, and says nothing.
 TEST_F(AuHostFile, ChannelsBeyondTheConfigurationAreNamed)
 {
   const std::string six = Quoted(product_test::WriteTone(Path("six.wav"), 0.2, 6));
+  const std::string two = Quoted(product_test::WriteTone(Path("two.wav"), 0.2, 2));
+  const std::string one = Quoted(product_test::WriteTone(Path("one.wav"), 0.2, 1));
   const struct
   {
     std::string arguments, err;
@@ -614,7 +618,17 @@ TEST_F(AuHostFile, ChannelsBeyondTheConfigurationAreNamed)
        "them all\n"},
     {six + " --set \"Channel Config=5.1/6.0 Ch\"", ""},
     {six + " --set \"Channel Config=9.1/10.0 Ch\"", ""},
-    {Quoted(product_test::WriteTone(Path("two.wav"), 0.2, 2)), ""},
+    {two, ""},
+    {two + " --set \"Channel Config=Right\"",
+     "au-host: warning: " + Path("two.wav") +
+       " has 2 channels but \"Channel Config\" (Right) measures 1 (channel 2); --set \"Channel Config=Stereo\" "
+       "measures them all\n"},
+    {one + " --set \"Channel Config=Right\"",
+     "au-host: warning: " + Path("one.wav") +
+       " has 1 channel but \"Channel Config\" (Right) measures channel 2, which it does not have, as silence; "
+       "--set \"Channel Config=Left\" measures it\n"},
+    {one, ""},
+    {one + " --set \"Channel Config=Left\"", ""},
   };
   for (const auto& c : cases)
   {
