@@ -341,7 +341,7 @@ void Vantorelix::MatchGain(int matchIdx)
     mRequests.gainMatch = static_cast<uint8_t>(1 + matchIdx - kMatchIL);
     return;
   }
-  double level = 0.0, target = 0.0, preGain = 0.0, refOffset = 0.0;
+  double level = 0.0, target = 0.0, preGain = 0.0;
   {
     WDL_MutexLock lock(mMutex);
     // Taken under the lock: a set-up on another thread swaps the engine and frees the old one.
@@ -350,7 +350,6 @@ void Vantorelix::MatchGain(int matchIdx)
       return;
     target = mSettings.loudnessTarget;
     preGain = mSettings.preGain;
-    refOffset = mSettings.refOffset;
     // Only a window or gate that holds measured audio gives a level to match: an empty one
     // reads silence and would drive the gain to its maximum.
     switch (matchIdx)
@@ -386,7 +385,10 @@ void Vantorelix::MatchGain(int matchIdx)
     }
   }
   const double rounded = std::floor((level + 0.691) * 10.0 + 0.5) / 10.0;
-  const double gain = target - (rounded - preGain - refOffset);
+  // The target is a level in dBFS, as the graph's target line and the log read it; the reference
+  // offset only moves what the read-outs show (each "LU" factory preset sets both to the same
+  // level), so it takes no part here: counted in, it left the audio that far below the target.
+  const double gain = target - (rounded - preGain);
   PushParameterValue(kPreGain, false, gain);
   WDL_MutexLock lock(mMutex);
   mSettings.preGain = GetParam(kPreGain)->Value();

@@ -166,6 +166,22 @@ TEST(ParameterChanged, GainMatchingFromTheShortTermMaximum)
   EXPECT_EQ(plug.GetParam(kPreGain)->Value(), 60.0);
 }
 
+// The target is a level of its own: a reference offset, which moves only what the read-outs show
+// (the "LU" presets set it to their target), leaves the match where it is.
+TEST(ParameterChanged, GainMatchingIgnoresTheReferenceOffset)
+{
+  for (double offset : {0.0, -23.0, 14.0})
+  {
+    Plug plug;
+    plug.Change(kLoudness_Target, -23.0);
+    plug.Change(kRefOffset, offset);
+    plug.Change(kPreGain, 2.0);
+    FakeWindowMaximum(plug.Engine()->shortTerm, -26.691);  // reads -26.0 LUFS, the 2 dB applied
+    plug.Change(kMatchSL, 1);
+    EXPECT_NEAR(plug.Settings().preGain, 5.0, 1e-9) << offset;
+  }
+}
+
 // Matching to the dialogue's loudness works just after the ring of speech blocks has wrapped, when
 // its write position is back at the start but every block in it is speech.
 TEST(ParameterChanged, DialogueGainMatchingAfterTheSpeechRingWraps)
