@@ -124,11 +124,18 @@ public:
   // One block, channel after channel; 0, or -4 when the file would pass the 32-bit RIFF sizes or
   // a write failed.
   int Write(const float* const* channels, uint32_t frames);
+  // Leaves that many of the first frames written out of the file, as those of a source that
+  // delays its audio, which came before its input's first: the file holds the rest, their size
+  // and scale their own. Told before the frames that pass the file's size limit are written.
+  void LeaveOut(uint64_t leadingFrames) { mLeftOut = leadingFrames; }
   // 0, or -4 when a write failed; the file is then gone.
   int Finish();
 
 private:
   void Drop();
+  // Reads count staged samples, from the index-th on, into the stretch; false when the read failed.
+  bool ReadStaged(uint64_t header, uint64_t index, size_t count);
+  float StagedSample(size_t i) const;
 
   FILE* mFile = nullptr;
   std::string mPath;
@@ -137,6 +144,7 @@ private:
   uint32_t mSampleRate = 0;
   uint32_t mChannelMask = 0;
   uint64_t mFrames = 0;
+  uint64_t mLeftOut = 0;
   float mPeak = 0.0f;
   std::vector<uint8_t> mStretch;
 };

@@ -314,6 +314,7 @@ int AudioFileWriter::Open(const char* path, uint16_t channels, uint16_t bits, ui
   mSampleRate = sampleRate;
   mChannelMask = channelMask;
   mFrames = 0;
+  mLeftOut = 0;
   mPeak = 0.0f;
   mStretch.resize(size_t(kStretchFrames) * channels * sizeof(float));
   if (fseeko(mFile, layout.HeaderBytes(), SEEK_SET) != 0)
@@ -327,7 +328,8 @@ int AudioFileWriter::Open(const char* path, uint16_t channels, uint16_t bits, ui
 int AudioFileWriter::Write(const float* const* channels, uint32_t frames)
 {
   const WavLayout layout = LayoutOf(mChannels, mBits, mSampleRate, mChannelMask);
-  if (!mFile || mFrames + frames > layout.MostFrames())
+  // The frames left out never reach the file, whose size is that of the rest.
+  if (!mFile || mFrames + frames > layout.MostFrames() + mLeftOut)
     return kTooLarge;
   for (uint32_t done = 0; done < frames;)
   {
@@ -348,30 +350,52 @@ int AudioFileWriter::Write(const float* const* channels, uint32_t frames)
   return kOk;
 }
 
+bool AudioFileWriter::ReadStaged(uint64_t header, uint64_t index, size_t count)
+{
+  return fseeko(mFile, off_t(header + index * sizeof(float)), SEEK_SET) == 0 &&
+         std::fread(mStretch.data(), sizeof(float), count, mFile) == count;
+}
+
+float AudioFileWriter::StagedSample(size_t i) const
+{
+  const uint8_t* in = &mStretch[i * sizeof(float)];
+  return std::bit_cast<float>(in[0] | in[1] << 8 | in[2] << 16 | uint32_t(in[3]) << 24);
+}
+
 int AudioFileWriter::Finish()
 {
   if (!mFile)
     return kTooLarge;
   const WavLayout layout = LayoutOf(mChannels, mBits, mSampleRate, mChannelMask);
-  const double gain = mPeak > 1.0f ? 1.0 / mPeak : 1.0;
   const uint64_t header = layout.HeaderBytes();
-  const uint64_t samples = mFrames * mChannels;
+  const uint64_t frames = mFrames - std::min(mLeftOut, mFrames);
+  const uint64_t first = (mFrames - frames) * mChannels;  // the staged samples left out
+  const uint64_t samples = frames * mChannels;
   const uint64_t dataSize = samples * layout.bytesPerSample;
-  bool ok = true;
-  // Each stretch is written no further on than it was read from, so none is overwritten unread.
   const uint64_t stretch = uint64_t(kStretchFrames) * mChannels;
-  for (uint64_t done = 0; ok && (gain != 1.0 || layout.bytesPerSample != 4) && done < samples; done += stretch)
+  bool ok = true;
+  // The loudest sample may be among those left out: the rest are then scaled by their own.
+  float peak = mPeak;
+  if (first > 0 && peak > 1.0f)
+  {
+    peak = 0.0f;
+    for (uint64_t done = 0; ok && done < samples; done += stretch)
+    {
+      const auto count = size_t(std::min(stretch, samples - done));
+      ok = ReadStaged(header, first + done, count);
+      for (size_t i = 0; ok && i < count; ++i)
+        peak = std::max(peak, std::fabs(StagedSample(i)));
+    }
+  }
+  const double gain = peak > 1.0f ? 1.0 / peak : 1.0;
+  // Each stretch is written no further on than it was read from, so none is overwritten unread.
+  const bool asStaged = gain == 1.0 && layout.bytesPerSample == 4 && first == 0;
+  for (uint64_t done = 0; ok && !asStaged && done < samples; done += stretch)
   {
     const auto count = size_t(std::min(stretch, samples - done));
-    ok = fseeko(mFile, off_t(header + done * sizeof(float)), SEEK_SET) == 0 &&
-         std::fread(mStretch.data(), sizeof(float), count, mFile) == count;
+    ok = ReadStaged(header, first + done, count);
     for (size_t i = 0; ok && i < count; ++i)
-    {
-      const uint8_t* in = &mStretch[i * sizeof(float)];
-      const uint32_t bits = in[0] | in[1] << 8 | in[2] << 16 | uint32_t(in[3]) << 24;
-      EncodeSample(double(std::bit_cast<float>(bits)) * gain, layout.bytesPerSample,
-                   &mStretch[i * layout.bytesPerSample]);
-    }
+      EncodeSample(double(StagedSample(i)) * gain, layout.bytesPerSample, &mStretch[i * layout.bytesPerSample]);
     ok = ok && fseeko(mFile, off_t(header + done * layout.bytesPerSample), SEEK_SET) == 0 &&
          std::fwrite(mStretch.data(), layout.bytesPerSample, count, mFile) == count;
   }
@@ -383,7 +407,7 @@ int AudioFileWriter::Finish()
   if (ok)
   {
     File file(mFile);
-    ok = WriteHeader(file, layout, uint32_t(mFrames)) && std::fflush(mFile) == 0;
+    ok = WriteHeader(file, layout, uint32_t(frames)) && std::fflush(mFile) == 0;
   }
   if (!ok)
   {

@@ -254,6 +254,58 @@ TEST_F(AudioFileWrite, StreamedFileEqualsTheWholeBufferWritten)
   EXPECT_EQ(writer.Open(Path("no/folder.wav").c_str(), 2, 16, 48000, 0), -1);
 }
 
+// Frames left out at the start (a delayed source's, before its input's first) leave a file byte for
+// byte as the rest written whole, scaled by the rest's own peak: a loud sample among those left out
+// scales nothing, and one in the rest still scales it all. They may be left out after they were
+// written, more than a stretch of the finishing pass of them.
+TEST_F(AudioFileWrite, FramesLeftOutAtTheStartLeaveTheRestAsWrittenWhole)
+{
+  struct Case
+  {
+    uint16_t bits, channels;
+    uint32_t leftOut;
+    float leftOutPeak, restGain;
+  };
+  const Case cases[] = {
+    {16, 2, 127, 4.0f, 1.0f}, {16, 1, 127, 4.0f, 2.0f},   {24, 3, 20000, 8.0f, 1.0f},
+    {32, 2, 127, 0.5f, 1.0f}, {32, 1, 20000, 3.0f, 1.5f}, {24, 2, 0, 1.0f, 1.0f},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(std::to_string(c.bits) + " bits, " + std::to_string(c.channels) + " channels, " +
+                 std::to_string(c.leftOut) + " left out");
+    constexpr uint32_t kRest = 40001;
+    const uint32_t frames = c.leftOut + kRest;
+    Fill(mBuffer, frames, c.channels, c.bits);
+    std::vector<float> all(mBuffer.samples, mBuffer.samples + size_t(frames) * c.channels);
+    for (uint32_t ch = 0; ch < c.channels; ++ch)
+      for (uint32_t i = 0; i < frames; ++i)
+        all[size_t(ch) * frames + i] *= i < c.leftOut ? 1.0f : c.restGain;
+    if (c.leftOut > 0)
+      all[c.leftOut - 1] = c.leftOutPeak;
+
+    Fill(mBuffer, kRest, c.channels, c.bits);
+    for (uint32_t ch = 0; ch < c.channels; ++ch)
+      std::copy_n(&all[size_t(ch) * frames + c.leftOut], kRest, mBuffer.samples + size_t(ch) * kRest);
+    ASSERT_EQ(audioFileWriteWav(&mBuffer, Path("rest.wav").c_str()), 0);
+
+    AudioFileWriter writer;
+    ASSERT_EQ(writer.Open(Path("streamed.wav").c_str(), c.channels, c.bits, 48000, mBuffer.channelMask), 0);
+    for (uint32_t done = 0, block = 1000; done < frames; done += block)
+    {
+      block = std::min(block, frames - done);
+      std::vector<const float*> channels;
+      for (uint32_t ch = 0; ch < c.channels; ++ch)
+        channels.push_back(&all[size_t(ch) * frames + done]);
+      ASSERT_EQ(writer.Write(channels.data(), block), 0);
+      if (done + block >= kRest)
+        writer.LeaveOut(c.leftOut);  // once the file has run its length, as a delayed source knows
+    }
+    ASSERT_EQ(writer.Finish(), 0);
+    EXPECT_EQ(Contents(Path("streamed.wav")), Contents(Path("rest.wav")));
+  }
+}
+
 // The file the blocks go to beside the path is made anew: what stands at its name (a link, which
 // in a folder others may write to could be anyone's, or a file an unfinished writer left, here one
 // with a second name) is replaced, never written through or into.
