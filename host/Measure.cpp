@@ -167,7 +167,8 @@ private:
 
 // The file's audio, handed to the plug-in through the render callback, and the transport the
 // host reports: playing, at the frames rendered so far. Past the end of what is played (the file's
-// end, or where the render was stopped) the input is silent.
+// end, or where the render was stopped) the input is silent; the transport plays on through the
+// plug-in's latency, for the audio it still holds.
 struct Playback
 {
   FileStream* input;
@@ -175,8 +176,10 @@ struct Playback
   uint64_t end;
   uint64_t position = first;
   uint64_t nonFinite = 0;  // input samples that were not finite numbers, which the plug-in hears as silence
+  uint64_t latency = 0;    // the frames the transport plays past the end
 
   uint64_t Played() const { return position - first; }
+  bool Playing() const { return position < end || position - end < latency; }
 };
 
 // A float is not finite when its exponent bits are all set; four are tested at a time, each lane
@@ -290,8 +293,9 @@ OSStatus TransportState(void* userData, Boolean* playing, Boolean* changed, Floa
                         Float64* cycleStart, Float64* cycleEnd)
 {
   const auto* playback = static_cast<const Playback*>(userData);
-  // The file is one take: the transport plays from its first frame and stops after its last.
-  *playing = playback->position < playback->end;
+  // The file is one take: the transport plays from its first frame and stops once the plug-in has
+  // put out its last.
+  *playing = playback->Playing();
   *changed = playback->position == playback->first;
   *sample = double(playback->position);
   *cycling = false;
@@ -340,6 +344,18 @@ private:
   bool mShown;
   int mPercent = -1;
 };
+
+// The plug-in's latency in frames, as it reports it now; none where it reports none, or one no
+// file could play through.
+uint64_t LatencyFrames(AudioUnit unit, double sampleRate)
+{
+  Float64 seconds = 0.0;
+  UInt32 size = sizeof seconds;
+  if (AudioUnitGetProperty(unit, kAudioUnitProperty_Latency, kAudioUnitScope_Global, 0, &seconds, &size) != noErr)
+    return 0;
+  const double frames = std::round(seconds * sampleRate);
+  return frames > 0.0 && frames < 0x1p32 ? uint64_t(frames) : 0;
+}
 
 // The plug-in writes its output parameters every 50 ms of audio, from its idle hook, and only while
 // "WriteAutomationData" is on: the file's last stretch would not show, and where the writes fall
@@ -617,6 +633,12 @@ std::string Measure(AudioUnit unit, const MeasureOptions& options, const Measure
       return problem;
   const AutomaticExport automatic;
   Renderer renderer(unit, playback, channels, block, input.SampleRate());
+  const auto keepBlock = [&](UInt32 frames) -> std::string {
+    if (keep)
+      if (const int code = output.Write(renderer.Output().data(), frames); code != 0)
+        return "cannot write " + options.out + ": " + WriteError(code);
+    return "";
+  };
   ProgressBar progress(input.FramesKnown() ? input.Frames() : 0, input.SampleRate());
   while (playback.position < playback.end)
   {
@@ -636,9 +658,8 @@ std::string Measure(AudioUnit unit, const MeasureOptions& options, const Measure
       return "the plug-in failed to render at frame " + std::to_string(playback.Played()) + " (status " +
              std::to_string(status) + ")";
     }
-    if (keep)
-      if (const int code = output.Write(renderer.Output().data(), frames); code != 0)
-        return "cannot write " + options.out + ": " + WriteError(code);
+    if (std::string problem = keepBlock(frames); !problem.empty())
+      return problem;
     progress.Update(playback.Played());
     if (stages.afterBlock && !stages.afterBlock(double(playback.Played()) / input.SampleRate()))
       playback.end = playback.position;
@@ -663,6 +684,22 @@ std::string Measure(AudioUnit unit, const MeasureOptions& options, const Measure
                  "au-host: note: %s is longer than an hour; integrated loudness and loudness range cover "
                  "its last hour\n",
                  name.c_str());
+  // A plug-in that delays its audio (a limiter that looks ahead) puts out the last frames of what
+  // was played only after them: as a host rendering a file does, the transport plays on for the
+  // latency the plug-in reports, the input silent, so that those frames are measured and written,
+  // and the output leaves out as many frames at its start, which came before the file's first, so
+  // that it lines up with the input. The plug-in tells a change of its latency at its next idle
+  // tick: it is asked once the file has played.
+  playback.latency = LatencyFrames(unit, input.SampleRate());
+  output.LeaveOut(playback.latency);
+  while (playback.Playing())
+  {
+    const auto frames = UInt32(std::min<uint64_t>(block, playback.end + playback.latency - playback.position));
+    if (const OSStatus status = renderer.Render(frames); status != noErr)
+      return "the plug-in failed to render after the last frame (status " + std::to_string(status) + ")";
+    if (std::string problem = keepBlock(frames); !problem.empty())
+      return problem;
+  }
   if (std::string problem = WriteFinalOutputs(hosted, renderer, block, input.SampleRate()); !problem.empty())
     return problem;
   // The transport has stopped, and the take's automatic export been made.

@@ -528,6 +528,59 @@ TEST_F(AuHostMeasure, SaysWhenTheInputOutlastsTheLoudnessHour)
   }
 }
 
+// A 48 kHz file of 32-bit floats, silent but for the impulses (frame, channel, value) given.
+struct Impulse
+{
+  uint32_t frame, channel;
+  float value;
+};
+void WriteImpulses(const std::string& path, uint32_t frames, uint16_t channels, std::initializer_list<Impulse> impulses)
+{
+  AudioFileBuffer buffer;
+  audioFileInit(&buffer);
+  ASSERT_EQ(audioFileAllocate(&buffer, frames, channels, 32, 48000, 0), 0);
+  for (const Impulse& impulse : impulses)
+    buffer.samples[size_t(impulse.channel) * frames + impulse.frame] = impulse.value;
+  ASSERT_EQ(audioFileWriteWav(&buffer, path.c_str()), 0);
+  audioFileFree(&buffer);
+}
+
+// The limiter delays the audio by the latency the plug-in reports (it looks ahead). The processed
+// audio leaves that delay out: it is as long as the input, and impulses in its first and last
+// frames, below the limiter's ceiling, come out unchanged in the same frames, whatever the block
+// size (one shorter than the latency among them).
+TEST_F(AuHostMeasure, TheProcessedAudioLeavesThePlugInsLatencyOut)
+{
+  constexpr uint32_t kFrames = 3000;
+  WriteImpulses(Path("impulses.wav"), kFrames, 2,
+                {{0, 0, 0.5f}, {0, 1, -0.25f}, {kFrames - 1, 0, -0.125f}, {kFrames - 1, 1, 0.75f}});
+  for (const char* block : {"512", "100", "1", "4096"})
+  {
+    const Outcome run = AuHost("--plugin " PRODUCT_BUNDLE " measure " + Path("impulses.wav") + " --block " + block +
+                                 " --set \"Enable Limiter=On\" --out " + Path("out.wav"),
+                               "", "HOME=" + mFolder.string() + " ");
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(Samples(Path("out.wav")), Samples(Path("impulses.wav"))) << "block " << block;
+  }
+}
+
+// The file's last frames leave a plug-in that delays its audio after the file: they are measured
+// all the same, so that a peak in the last frame counts as it does without the delay.
+TEST_F(AuHostMeasure, APeakInTheLastFrameIsMeasuredThroughThePlugInsLatency)
+{
+  WriteImpulses(Path("last.wav"), 48000, 1, {{47999, 0, 0.5f}});
+  for (const char* limiter : {"Off", "On"})
+    for (const char* block : {"512", "100"})
+    {
+      const Outcome run = AuHost("--plugin " PRODUCT_BUNDLE " measure " + Path("last.wav") + " --block " + block +
+                                   " --set \"Enable Limiter=" + limiter + "\"",
+                                 "", "HOME=" + mFolder.string() + " ");
+      EXPECT_EQ(run.status, 0) << run.out;
+      EXPECT_NE(run.out.find("OUT:Peak/TP Max: -6.00\n"), std::string::npos)
+        << "limiter " << limiter << ", block " << block << ": " << run.out;
+    }
+}
+
 // State files that once crashed au-host or made it read past their end are refused in one line.
 TEST_F(AuHostMeasure, RefusesHostileStateFiles)
 {
