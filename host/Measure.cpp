@@ -492,6 +492,22 @@ void WarnOfUnmeasuredChannels(const HostedUnit& hosted, const std::string& name,
   std::fprintf(stderr, "au-host: warning: %s; %s\n", line.c_str(), remedy.c_str());
 }
 
+// "Match IL", "Match SL" and "Match ML" set "PreGain" so that the level they name, as measured,
+// meets the target. A setting is made before any audio is played, when there is no measurement to
+// match: switched on by --set, one does nothing, which a line says.
+void WarnOfMatchWithoutMeasurement(const HostedUnit& hosted, const std::string& assignment)
+{
+  const std::string name = assignment.substr(0, assignment.find('='));
+  if (name != "Match IL" && name != "Match SL" && name != "Match ML")
+    return;
+  const std::optional<ParameterDescription> match = hosted.Find(name);
+  if (match && hosted.Value(match->id) >= 0.5f)
+    std::fprintf(stderr,
+                 "au-host: warning: \"%s\" has no measurement to match before the file is played, and leaves "
+                 "\"PreGain\" as it is\n",
+                 name.c_str());
+}
+
 // Stages every file the run writes, before anything is read: a path that cannot be written fails
 // the run at once rather than after the render, and leaves standard input unread.
 std::string StageOutputs(const MeasureOptions& options, StagedFiles& files)
@@ -605,8 +621,11 @@ std::string Measure(AudioUnit unit, const MeasureOptions& options, const Measure
       ResetMeasurement(hosted);
   }
   for (const std::string& assignment : options.sets)
+  {
     if (std::string problem = hosted.SetParameterText(assignment); !problem.empty())
       return problem;
+    WarnOfMatchWithoutMeasurement(hosted, assignment);
+  }
   WarnOfUnmeasuredChannels(hosted, name, input.Channels());
   // Exports are made by the editor's buttons after the last block: where its layout cannot change
   // before then, buttons it does not show fail the run before the render rather than after it.

@@ -660,6 +660,29 @@ TEST_F(AuHostFile, SettingTheEditorsOwnSettingsIsWarnedOf)
   EXPECT_EQ(Measure(Quoted(SAMPLE_WAV) + " --set \"GUI Layout=Compact\"").err, "");
 }
 
+// The gain matches set "PreGain" from what has been measured, and a setting is made before the file
+// plays: switched on by --set, one has nothing to match, which a warning says; the run goes on.
+TEST_F(AuHostFile, AGainMatchSetBeforeTheFileIsWarnedOf)
+{
+  const std::string tone = Quoted(ToneFile("tone.wav", 0.0, 0.2));
+  const auto warning = [](const char* name) {
+    return "au-host: warning: \"" + std::string(name) +
+           "\" has no measurement to match before the file is played, and leaves \"PreGain\" as it is\n";
+  };
+  const std::pair<std::string, std::string> cases[] = {
+    {"--set \"Match IL=On\"", warning("Match IL")},
+    {"--set \"Match SL=1\"", warning("Match SL")},
+    {"--set \"Match ML=On\" --set PreGain=-3", warning("Match ML")},
+    {"--set \"Match IL=Off\"", ""},
+  };
+  for (const auto& [settings, err] : cases)
+  {
+    const Measurement run = Measure(tone + " " + settings);
+    EXPECT_EQ(run.status, 0) << settings;
+    EXPECT_EQ(run.err, err) << settings;
+  }
+}
+
 // The editor's factory presets are read in its preset menu, found by its tooltip. Where that menu
 // cannot be reached (no editor, or tooltips switched off by the default preset) a preset of it is
 // not called unknown: the run says why it could not be looked up, and list-presets lists the
