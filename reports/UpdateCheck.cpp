@@ -32,6 +32,7 @@ struct CurlCalls
   decltype(&curl_easy_setopt) easySetopt;
   decltype(&curl_easy_perform) easyPerform;
   decltype(&curl_easy_strerror) easyStrerror;
+  decltype(&curl_easy_getinfo) easyGetinfo;
   decltype(&curl_easy_cleanup) easyCleanup;
 };
 
@@ -44,7 +45,7 @@ const CurlCalls* Curl()
     if (!curl.Bind("curl_global_init", c.globalInit) || !curl.Bind("curl_global_cleanup", c.globalCleanup) ||
         !curl.Bind("curl_easy_init", c.easyInit) || !curl.Bind("curl_easy_setopt", c.easySetopt) ||
         !curl.Bind("curl_easy_perform", c.easyPerform) || !curl.Bind("curl_easy_strerror", c.easyStrerror) ||
-        !curl.Bind("curl_easy_cleanup", c.easyCleanup))
+        !curl.Bind("curl_easy_cleanup", c.easyCleanup) || !curl.Bind("curl_easy_getinfo", c.easyGetinfo))
       return std::nullopt;
     return c;
   }();
@@ -151,7 +152,14 @@ UpdateCheckResult IMPlugPaths::FetchLatestVersion(const char* localVersion, cons
   if (!errorText.empty())
     std::snprintf(errorText.data(), errorText.size(), "%s", c.easyStrerror(code));
   transferCode = code;
-  const UpdateCheckResult result = code == CURLE_OK ? CompareVersions(reply.c_str(), localVersion) : kUpdateCheckFailed;
+  // The transfer succeeds whatever the server answers: an error page (404, 503, a redirect not
+  // followed) is no version, even where its text begins like one.
+  long status = 0;
+  const bool errorPage = code == CURLE_OK && c.easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK &&
+                         status != 0 && status != 200;
+  const UpdateCheckResult result = code != CURLE_OK ? kUpdateCheckFailed
+                                   : errorPage      ? kUpdateCheckUnreadable
+                                                    : CompareVersions(reply.c_str(), localVersion);
   c.easyCleanup(curl);
   c.globalCleanup();
   return result;

@@ -41,6 +41,8 @@ TEST(UpdateCheck, ResultsAgainstTheServer)
     {"trailing text", 200, "3.1.3\n extra", "3.1.3", false, "Plugin is up to date"},
     {"two numbers", 200, "3.1", "3.1.3", false, "Product not found"},
     {"error page", 404, "<html>No such product</html>", "3.1.3", false, "Product not found"},
+    {"error page that reads as a version", 404, "3.9.9", "3.1.3", false, "Product not found"},
+    {"server error that reads as a version", 503, "3.9.9", "3.1.3", false, "Product not found"},
     {"number beyond int", 200, "99999999999.0.0", "3.1.3", false, "Product not found"},
     {"reply of the largest size", 200, "3.2.0" + padding, "3.1.3", true, "Plugin update is available"},
     {"reply one byte too long", 200, "3.2.0" + padding + " ", "3.1.3", false, "Service not available"},
