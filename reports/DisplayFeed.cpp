@@ -221,7 +221,9 @@ double Vantorelix::UpdateAlertLamp(double lamp, AlertState& record, bool hasData
     record.latched = 1;
     return kLampLow;
   }
-  return lamp;
+  // An alert that is on lights its lamp only once raised, until it is reset: one reset, or one
+  // lit while the alert was automatic, goes dark.
+  return kLampOff;
 }
 
 double Vantorelix::UpdateAlertPairLamp(double lamp, AlertState& low, AlertState& high, bool hasData)
@@ -248,7 +250,7 @@ double Vantorelix::UpdateAlertPairLamp(double lamp, AlertState& low, AlertState&
     return kLampLow;
   if (highAuto && high.active)
     return kLampHigh;
-  return lowAuto || highAuto ? kLampWithin : lamp;
+  return lowAuto || highAuto ? kLampWithin : kLampOff;
 }
 
 void Vantorelix::SetRangeLamp(int controlIdx, bool valid, double value, double low, double high)

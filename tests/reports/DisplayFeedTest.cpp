@@ -242,10 +242,11 @@ TEST(DisplayFeed, AlertLamps)
   };
 
   EXPECT_EQ(refresh(), 0.0) << "both alerts off";
-  // Neither in Auto and none latched: the lamp stays as it was.
+  // Neither in Auto and none latched: dark, whatever the lamp showed before (here as if the
+  // alerts had been automatic).
   low.mode = high.mode = AlertMode::On;
   plug.At(plug.Row(kReadoutSL).led)->SetValue(kWithin);
-  EXPECT_DOUBLE_EQ(refresh(), kWithin);
+  EXPECT_EQ(refresh(), 0.0);
   // On: a low violation latches the lamp at 1/3 until the user clears the alert.
   low.active = 1;
   EXPECT_DOUBLE_EQ(refresh(), kLow);
@@ -253,8 +254,23 @@ TEST(DisplayFeed, AlertLamps)
   low.active = 0;
   high.active = 1;
   EXPECT_DOUBLE_EQ(refresh(), kLow);
+  // Cleared by the user while the level is back within its limits, the lamp goes dark.
+  high.active = 0;
   low.ClearRunState();
   high.ClearRunState();
+  EXPECT_EQ(refresh(), 0.0);
+  // The same for a single alert: the peak lamp.
+  AlertState& peak = plug.Alert(kAlertPeakMax);
+  peak.mode = AlertMode::On;
+  peak.active = 1;
+  refresh();
+  EXPECT_DOUBLE_EQ(plug.Lamp(kReadoutPeak), kLow);
+  peak.active = 0;
+  refresh();
+  EXPECT_DOUBLE_EQ(plug.Lamp(kReadoutPeak), kLow) << "latched";
+  peak.ClearRunState();
+  refresh();
+  EXPECT_EQ(plug.Lamp(kReadoutPeak), 0.0);
   // Auto follows the alerts: a raised high alert shows as 1.0, none as within limits.
   low.mode = high.mode = AlertMode::Auto;
   high.active = 1;
