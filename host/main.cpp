@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <map>
 #include <new>
+#include <set>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -205,13 +206,18 @@ std::string Parse(int argc, char** argv, Options& options)
                                                 {"--csv", &options.measure.exports.csv},
                                                 {"--log", &options.measure.exports.log}};
   std::vector<std::string> positional;
+  std::set<std::string> given;  // the options of one value met so far
   for (int i = 1; i < argc; ++i)
   {
     const std::string arg = argv[i];
-    const bool needsValue = valued.count(arg) || arg == "--set" || arg == "--block" || arg == "--raw" ||
-                            arg == "--click";
+    const bool oneValue = valued.count(arg) || arg == "--block" || arg == "--raw";
+    const bool needsValue = oneValue || arg == "--set" || arg == "--click";
     if (needsValue && i + 1 >= argc)
       return arg + " needs a value";
+    // The later value would silently replace the earlier: `--out a.wav --out b.wav` would never
+    // write a.wav. --set and --click may repeat, each adding to the others.
+    if (oneValue && !given.insert(arg).second)
+      return arg + " may be given only once";
     if (valued.count(arg))
     {
       // An empty value would read as the option not given: `--preset ""` would measure unasked

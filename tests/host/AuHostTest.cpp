@@ -292,6 +292,47 @@ TEST_F(AuHostMeasure, RefusesBadRequestsAndWritesNothing)
   EXPECT_EQ(AuHost(Measure("--set Gain=1e-400 --set Polarity=-1e-400 --json")).out, "{\"OUT:Ticks\": 2.00}\n");
 }
 
+// An option of one value given twice is a malformed command line: the later value silently took
+// the place of the earlier, and a run asked for two files wrote one. Nothing is run or written.
+// --set, which adds to the settings, repeats as before.
+TEST_F(AuHostMeasure, AnOptionOfOneValueGivenTwiceIsAUsageError)
+{
+  const std::pair<std::string, std::string> options[] = {
+    {"--plugin", TEST_GAIN_BUNDLE},
+    {"--host-id", "com.example.host"},
+    {"--host-version", "1.0.0"},
+    {"--preset", "Quiet"},
+    {"--out", Path("o.wav")},
+    {"--state-in", Path("in.plist")},
+    {"--state-out", Path("s.plist")},
+    {"--csv", Path("a.csv")},
+    {"--log", Path("a.log")},
+    {"--png", Path("p.png")},
+    {"--size", "400x300"},
+    {"--scale", "2"},
+    {"--block", "64"},
+    {"--raw", "2:16:48000"},
+  };
+  for (const auto& [option, value] : options)
+  {
+    SCOPED_TRACE(option);
+    // The same value twice, and a second one that differs.
+    for (const std::string& second : {value, value + "2"})
+    {
+      const Outcome run = AuHost(Measure(option + " " + value + " " + option + " " + second));
+      EXPECT_EQ(run.status, 2);
+      EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "au-host: " + option + " may be given only once");
+      EXPECT_NE(run.out.find("\nusage: au-host"), std::string::npos);
+    }
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(mFolder))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"in.wav"});
+  const Outcome sets = AuHost(Measure("--set Gain=-12 --set Gain=0 --set Mute=on --set Mute=off --json"));
+  EXPECT_EQ(sets.status, 0) << sets.out;
+}
+
 // A result that cannot be written to stdout (a full disk) fails in one line, and a measurement
 // that fails so leaves every path it was given as it found it; the same run to a stdout that takes
 // its report puts its files in place.
