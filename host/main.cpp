@@ -7,6 +7,7 @@
 //                         [--state-in FILE] [--state-out FILE] [--csv OUT.csv] [--log OUT.log] |
 //            editor FILE|- --png OUT.png [--click X,Y]... [--size WxH] [--scale S] [measure options] |
 //            editor FILE|- --window [measure options]
+//   FRAMES: the render block size, 1 to 65536 (512 when not given)
 //
 // Errors give one line on stderr naming the cause and exit status 1; a usage error gives 2.
 
@@ -84,7 +85,8 @@ const char* kUsage =
   "               [--set NAME=VALUE]... [--block FRAMES] [--json] [--out OUT.wav]\n"
   "               [--state-in FILE] [--state-out FILE] [--csv OUT.csv] [--log OUT.log] |\n"
   "  editor FILE|- --png OUT.png [--click X,Y]... [--size WxH] [--scale S] [measure options] |\n"
-  "  editor FILE|- --window [measure options]\n";
+  "  editor FILE|- --window [measure options]\n"
+  "FRAMES: the render block size, 1 to 65536 (512 when not given)\n";
 
 int Usage(const std::string& problem)
 {
