@@ -2,6 +2,7 @@
 
 #include "framework/RegularFile.h"
 #include "host/PresetMenu.h"
+#include "host/SystemReason.h"
 
 #include "platform/CoreFoundation/CoreFoundation.h"
 
@@ -14,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cmath>
-#include <cstring>
 
 namespace host {
 
@@ -78,7 +78,7 @@ std::string UnreadState(const std::string& path, int error)
 {
   struct stat info;
   if (stat(path.c_str(), &info) != 0)
-    return errno == ENOENT ? "it does not exist" : std::string("reading it failed (") + std::strerror(errno) + ")";
+    return SystemReason(FileStep::kRead, errno);
   if (!S_ISREG(info.st_mode))
     return "it is not a regular file";
   // A file may also grow past the limit while it is read, which no system call fails.
@@ -86,7 +86,7 @@ std::string UnreadState(const std::string& path, int error)
     return "it is larger than 1 GB";
   if (error == ENOMEM)
     return "short of memory";
-  return std::string("reading it failed (") + std::strerror(error) + ")";
+  return SystemReason(FileStep::kRead, error);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "host/AutomaticExport.h"
 #include "host/EndSignals.h"
+#include "host/SystemReason.h"
 #include "platform/CoreFoundation/CFRunLoop.h"
 #include "reports/AudioFile.h"
 #include "reports/AudioFileIO.h"
@@ -27,12 +28,12 @@ namespace {
 // An input that is a folder, which the reader would take for a file that fails to read.
 constexpr int kFolder = 1;
 
-// Why the input cannot be read: a read the system failed, with the system's reason (systemError,
-// an errno, or 0 for none), else the reader's code.
+// Why the input cannot be read: an open or a read the system failed, with the system's reason
+// (systemError, an errno, or 0 for none), else the reader's code.
 std::string ReadError(int code, int systemError)
 {
   if (systemError != 0)
-    return std::string("reading it failed (") + std::strerror(systemError) + ")";
+    return SystemReason(FileStep::kRead, systemError);
   switch (code)
   {
     case kFolder: return "it is a folder, not a file";
@@ -60,7 +61,8 @@ std::string WriteError(int code)
 {
   switch (code)
   {
-    case audiofile::kCannotOpen: return "cannot create it";
+    // Only the writer's open fails so, with the system's reason left in errno.
+    case audiofile::kCannotOpen: return SystemReason(FileStep::kCreate, errno);
     case audiofile::kTooLarge: return "the audio does not fit in a WAV file or on the disk";
     case audiofile::kNoTemporary: return "not enough memory to encode it";
     default: return "its format cannot be written";
@@ -91,7 +93,10 @@ public:
   {
     mFile = mOptions.file == "-" ? stdin : std::fopen(mOptions.file.c_str(), "rb");
     if (!mFile)
+    {
+      mSystemError = errno;
       return mError = audiofile::kCannotOpen;
+    }
     struct stat info;
     if (fstat(fileno(mFile), &info) == 0 && S_ISDIR(info.st_mode))
       return mError = kFolder;

@@ -1,10 +1,11 @@
 #include "host/StagedFiles.h"
 
+#include "host/SystemReason.h"
+
 #include "framework/RegularFile.h"
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -49,7 +50,7 @@ std::string RefusedTarget(const std::string& target)
   if (type == fs::file_type::directory)
     return "cannot write " + target + ": it is a folder";
   if (type == fs::file_type::none)  // nor could it be created there (a loop of links, a closed folder)
-    return "cannot write " + target + ": cannot create it";
+    return "cannot write " + target + ": " + SystemReason(FileStep::kCreate, error.value());
   if (type != fs::file_type::not_found && type != fs::file_type::regular)
     return "cannot write " + target + ": it is not a regular file";
   return "";
@@ -75,7 +76,7 @@ std::string StagedFiles::Stage(const std::string& target, std::string& temporary
   std::string made;
   FILE* file = iplug::CreateFileBeside(path, ending, made);
   if (!file)
-    return "cannot write " + target + ": cannot create it";
+    return "cannot write " + target + ": " + SystemReason(FileStep::kCreate, errno);
   std::fclose(file);
   mFiles.push_back({target, path, made});
   temporary = made;
@@ -92,9 +93,10 @@ std::string StagedFiles::Fill(const std::string& target, const std::function<voi
   FILE* file = descriptor >= 0 ? fdopen(descriptor, "wb") : nullptr;
   if (!file)
   {
+    const int error = errno;
     if (descriptor >= 0)
       close(descriptor);
-    return "cannot write " + target + ": cannot create it";
+    return "cannot write " + target + ": " + SystemReason(FileStep::kWrite, error);
   }
   // The C library buffers what is written and says nothing of a write the system refused until
   // the flush or the close: each is asked, and the first reason kept.
@@ -109,8 +111,7 @@ std::string StagedFiles::Fill(const std::string& target, const std::function<voi
   }
   if (!failed)
     return "";
-  return "cannot write " + target + ": writing it failed" +
-         (error != 0 ? std::string(" (") + std::strerror(error) + ")" : std::string());
+  return "cannot write " + target + ": " + SystemReason(FileStep::kWrite, error);
 }
 
 std::string StagedFiles::Place()

@@ -167,12 +167,13 @@ TEST_F(AuHostMeasure, ReadsHeaderlessPcmItIsToldAbout)
                                   ": it is not a WAV or AIFF file (give --raw for headerless PCM)\n");
 }
 
-// An input that cannot be read says why: a folder is no file, and a read the system fails gives
-// the system's reason, headerless PCM among them (it has no header to call damaged).
+// An input that cannot be read says why: a folder is no file, and an open or a read the system
+// fails gives the system's reason, headerless PCM among them (it has no header to call damaged).
 TEST_F(AuHostMeasure, AnInputThatCannotBeReadSaysWhy)
 {
   const std::string raw = " --raw 2:16:48000";
   std::ofstream(Path("in.raw")) << std::string(4000, '\x10');
+  std::filesystem::create_symlink("loop.wav", Path("loop.wav"));
   const std::string folder = "it is a folder, not a file";
   const std::string failed = std::string("reading it failed (") + std::strerror(EBADF) + ")";
   const struct
@@ -186,6 +187,9 @@ TEST_F(AuHostMeasure, AnInputThatCannotBeReadSaysWhy)
     {"-" + raw + " 0>>" + Path("in.raw"), "standard input", failed},
     {"- 0>>" + Path("in.raw"), "standard input", failed},
     {"/proc/self/mem", "/proc/self/mem", std::string("reading it failed (") + std::strerror(EIO) + ")"},
+    {Path("missing.wav"), Path("missing.wav"), "it does not exist"},
+    {Path("in.wav/x.wav"), Path("in.wav/x.wav"), std::string("reading it failed (") + std::strerror(ENOTDIR) + ")"},
+    {Path("loop.wav"), Path("loop.wav"), std::string("reading it failed (") + std::strerror(ELOOP) + ")"},
   };
   for (const auto& c : cases)
   {
@@ -193,6 +197,46 @@ TEST_F(AuHostMeasure, AnInputThatCannotBeReadSaysWhy)
     EXPECT_EQ(run.status, 1) << c.arguments;
     EXPECT_EQ(run.out, "au-host: cannot read " + c.name + ": " + c.reason + "\n") << c.arguments;
   }
+}
+
+// An output that cannot be made says why, in the system's words: a folder on its way that is
+// missing or is a file, a loop of links, a folder the system keeps for itself.
+TEST_F(AuHostMeasure, AnOutputThatCannotBeCreatedSaysWhy)
+{
+  std::filesystem::create_symlink("loop.wav", Path("loop.wav"));
+  const auto failed = [](int error) { return std::string("creating it failed (") + std::strerror(error) + ")"; };
+  const std::pair<std::string, std::string> cases[] = {
+    {Path("none/out.wav"), failed(ENOENT)}, {Path("in.wav/out.wav"), failed(ENOTDIR)},
+    {Path("loop.wav"), failed(ELOOP)},      {Path("loop.wav/out.wav"), failed(ELOOP)},
+    {"/proc/out.wav", failed(ENOENT)},      {"/sys/out.wav", failed(EACCES)},
+  };
+  for (const auto& [path, reason] : cases)
+  {
+    const Outcome run = AuHost(Measure("--out " + path));
+    EXPECT_EQ(run.status, 1) << path;
+    EXPECT_EQ(run.out, "au-host: cannot write " + path + ": " + reason + "\n") << path;
+  }
+}
+
+// --out's audio goes to a file its writer makes anew beside the one staged for it: one it cannot
+// make says why, as the staging does.
+TEST_F(AuHostMeasure, AnOutputItsWriterCannotMakeSaysWhy)
+{
+  host::MeasureOptions options;
+  options.out = Path("out.wav");
+  host::StagedFiles files;
+  host::MeasureStages stages;
+  stages.files = &files;
+  stages.stage = [&] {
+    std::string temporary;
+    if (std::string problem = files.Stage(options.out, temporary); !problem.empty())
+      return problem;
+    // A folder at the writer's name, which it cannot take away, fails its open.
+    std::filesystem::create_directory(temporary + ".partial");
+    return std::string();
+  };
+  EXPECT_EQ(MeasureInProcess(options, stages),
+            "cannot write " + options.out + ": creating it failed (" + std::strerror(EEXIST) + ")");
 }
 
 // A file is read a stretch at a time: blocks that straddle two stretches come out whole, and a
@@ -274,7 +318,7 @@ TEST_F(AuHostMeasure, RefusesBadRequestsAndWritesNothing)
     {"--state-in " + Path("missing.plist"),
      "au-host: cannot read the state file " + Path("missing.plist") + ": it does not exist"},
     {"--state-out " + Path("no/folder.plist"),
-     "au-host: cannot write " + Path("no/folder.plist") + ": cannot create it"},
+     "au-host: cannot write " + Path("no/folder.plist") + ": creating it failed (" + std::strerror(ENOENT) + ")"},
   };
   for (const Case& c : cases)
   {
@@ -285,7 +329,7 @@ TEST_F(AuHostMeasure, RefusesBadRequestsAndWritesNothing)
   }
   const Outcome run = AuHost("--plugin " TEST_GAIN_BUNDLE " measure " + Path("missing.wav"));
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "au-host: cannot read " + Path("missing.wav") + ": cannot open it\n");
+  EXPECT_EQ(run.out, "au-host: cannot read " + Path("missing.wav") + ": it does not exist\n");
   EXPECT_EQ(AuHost(Measure("--block 0")).status, 2);
   EXPECT_EQ(AuHost(Measure("--preset Quiet --json")).out, "{\"OUT:Ticks\": 2.00}\n");
   // A number too small for a double is the zero it rounds to, as a number too large is infinite.

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -227,9 +229,9 @@ TEST_F(AuHostEditor, BadRequestsFailOnOneLineAndLeaveNoPicture)
     {editor + " --click 832,10", "--click 832,10 lies outside the editor of 832x446"},
     {editor + " --scale 2 --click 10,446", "--click 10,446 lies outside the editor of 832x446"},
     {"editor " + sample + " --png " + Quoted(Path("no/such/folder/out.png")),
-     "cannot write " + Path("no/such/folder/out.png") + ": cannot create it"},
+     "cannot write " + Path("no/such/folder/out.png") + ": creating it failed (" + std::strerror(ENOENT) + ")"},
     {"editor " + Quoted(Path("missing.wav")) + " --png " + Quoted(Path("out.png")),
-     "cannot read " + Path("missing.wav") + ": cannot open it"},
+     "cannot read " + Path("missing.wav") + ": it does not exist"},
   };
   for (const Case& c : cases)
   {

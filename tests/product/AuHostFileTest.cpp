@@ -900,13 +900,13 @@ TEST_F(AuHostFile, AFailedRunLeavesNoExportBehind)
     std::vector<std::string> gone;
   } cases[] = {
     {" --csv " + Quoted(csv) + " --log /nonexistent/a.log",
-     "au-host: cannot write /nonexistent/a.log: cannot create it\n",
+     "au-host: cannot write /nonexistent/a.log: creating it failed (No such file or directory)\n",
      {csv}},
     {" --csv " + Quoted(csv) + " --log " + Quoted(log) + " --state-out /nonexistent/s.plist",
-     "au-host: cannot write /nonexistent/s.plist: cannot create it\n",
+     "au-host: cannot write /nonexistent/s.plist: creating it failed (No such file or directory)\n",
      {csv, log}},
     {" --csv /nonexistent/a.csv --log " + Quoted(kept),
-     "au-host: cannot write /nonexistent/a.csv: cannot create it\n",
+     "au-host: cannot write /nonexistent/a.csv: creating it failed (No such file or directory)\n",
      {}},
   };
   for (const auto& c : cases)
@@ -938,15 +938,15 @@ TEST_F(AuHostFile, AFailedRunLeavesEveryPathAsItWas)
     std::string command, arguments, err;
   } cases[] = {
     {"measure", over + " --log " + Quoted(Path("a.log")) + " --state-out /nonexistent/s.plist",
-     "au-host: cannot write /nonexistent/s.plist: cannot create it\n"},
+     "au-host: cannot write /nonexistent/s.plist: creating it failed (No such file or directory)\n"},
     {"measure", over + " --log /nonexistent/a.log --state-out " + Quoted(Path("s.plist")),
-     "au-host: cannot write /nonexistent/a.log: cannot create it\n"},
+     "au-host: cannot write /nonexistent/a.log: creating it failed (No such file or directory)\n"},
     {"measure",
      " --out " + Quoted(Path("free.wav")) + " --csv " + Quoted(Path("free.csv")) + " --state-out " +
        Quoted(Path("free.plist")) + " --log /nonexistent/a.log",
-     "au-host: cannot write /nonexistent/a.log: cannot create it\n"},
+     "au-host: cannot write /nonexistent/a.log: creating it failed (No such file or directory)\n"},
     {"editor", over + " --png " + Quoted(Path("free.png")) + " --click 499,26 --state-out /nonexistent/s.plist",
-     "au-host: cannot write /nonexistent/s.plist: cannot create it\n"},
+     "au-host: cannot write /nonexistent/s.plist: creating it failed (No such file or directory)\n"},
   };
   const std::map<std::string, std::string> before = FolderContents(folder);
   for (const auto& c : cases)
@@ -1092,14 +1092,15 @@ TEST_F(AuHostFile, AnOutputThatCannotBeWrittenFailsBeforeAnyAudioIsRead)
 {
   const std::string tone = Quoted(ToneFile("tone.wav", 0.0, 4.0));
   std::filesystem::create_directory(Path("folder.log"));
+  const std::string missing = std::string("creating it failed (") + std::strerror(ENOENT) + ")";
   const struct
   {
     const char* option;
     std::string file;
-    const char* reason;
+    std::string reason;
   } cases[] = {
-    {"--out", Path("none/out.wav"), "cannot create it"}, {"--csv", Path("none/a.csv"), "cannot create it"},
-    {"--log", Path("none/a.log"), "cannot create it"},   {"--state-out", Path("none/s.plist"), "cannot create it"},
+    {"--out", Path("none/out.wav"), missing},        {"--csv", Path("none/a.csv"), missing},
+    {"--log", Path("none/a.log"), missing},          {"--state-out", Path("none/s.plist"), missing},
     {"--log", Path("folder.log"), "it is a folder"},
   };
   const std::string writer = Path("writer-status.txt");
