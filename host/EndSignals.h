@@ -2,14 +2,19 @@
 #include <signal.h>
 
 #include <iterator>
+#include <string>
 
 namespace host {
+
+// The signals that ask the program to end: Ctrl-C, a request to end, the terminal closing.
+inline constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // While one lives, Ctrl-C (SIGINT), a request to end (SIGTERM) and the terminal closing (SIGHUP)
 // do not end the program: they are noted, and a read they interrupt is not restarted, so that a run
 // waiting for input stops waiting and ends as it chooses, with what it measured or with an error
-// and no file left behind. The first only: a second ends the program as usual, for a run that no
-// longer answers. One made while another lives leaves the signals to the first.
+// and no file left behind. The first only: a second, of any of them, ends the program as that
+// signal does, for a run that no longer answers, once it has taken away the files marked for it
+// (ForcedEndRemoval). One made while another lives leaves the signals to the first.
 class EndSignals
 {
 public:
@@ -25,10 +30,42 @@ public:
   bool Holds() const { return !mOuter; }
 
 private:
-  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
   bool mOuter;  // another was living when this one was made
-  struct sigaction mBefore[std::size(kSignals)] = {};
+  struct sigaction mBefore[std::size(kEndSignals)] = {};
+};
+
+// The file at a path, taken away by a second end signal while this lives: the program then ends
+// where it stands, with no destructor run, and a file a run staged beside its target would stay
+// there hidden. The path is copied into storage set aside beforehand, which the handler reads
+// without allocating or locking. A path is left out when all the storage is taken or it is longer
+// than any the system takes.
+class ForcedEndRemoval
+{
+public:
+  ForcedEndRemoval() = default;
+  explicit ForcedEndRemoval(const std::string& path);
+  ~ForcedEndRemoval();
+  ForcedEndRemoval(ForcedEndRemoval&& other) noexcept;
+  ForcedEndRemoval& operator=(ForcedEndRemoval&& other) noexcept;
+
+private:
+  void Release();
+
+  int mSlot = -1;  // none
+};
+
+// Keeps the end signals off this thread while it lives, which they reach once it is gone: a file
+// made and marked for removal under it is never made and left unmarked.
+class EndSignalsHeldOff
+{
+public:
+  EndSignalsHeldOff();
+  ~EndSignalsHeldOff();
+  EndSignalsHeldOff(const EndSignalsHeldOff&) = delete;
+  EndSignalsHeldOff& operator=(const EndSignalsHeldOff&) = delete;
+
+private:
+  sigset_t mBefore;
 };
 
 // A write to a pipe whose reader has gone (au-host ... | head), or past the limit on the size of

@@ -73,12 +73,14 @@ std::string StagedFiles::Stage(const std::string& target, std::string& temporary
       temporary = file.temporary;
       return "";
     }
+  // Marked for removal as it is made: a second signal in between would leave it behind.
+  const EndSignalsHeldOff held;
   std::string made;
   FILE* file = iplug::CreateFileBeside(path, ending, made);
   if (!file)
     return "cannot write " + target + ": " + SystemReason(FileStep::kCreate, errno);
   std::fclose(file);
-  mFiles.push_back({target, path, made});
+  mFiles.push_back({target, path, made, {ForcedEndRemoval(made), ForcedEndRemoval(made + ".partial")}});
   temporary = made;
   return "";
 }

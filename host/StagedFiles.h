@@ -7,6 +7,10 @@
 // A file is written only in the place of a regular file, or of nothing: what stands at a path
 // otherwise (a folder, a FIFO, a device) is refused, never replaced or written through. A symbolic
 // link is followed, and its target, not the link, takes the new file.
+//
+// A second end signal, which ends au-host where it stands (EndSignals), takes them away first.
+
+#include "host/EndSignals.h"
 
 #include <cstdio>
 #include <functional>
@@ -55,6 +59,9 @@ private:
     std::string target;  // as given, for the messages
     std::string file;    // the file it names, which the temporary replaces
     std::string temporary;
+    // The temporary, and the file a writer may make whole beside it before it takes the
+    // temporary's place (the audio writer's, ".partial" after the temporary's name).
+    ForcedEndRemoval removals[2];
   };
   std::vector<File> mFiles;
 };

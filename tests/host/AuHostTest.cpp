@@ -590,6 +590,47 @@ TEST_F(AuHostMeasure, ASignalWhileFilesAreStagedEndsTheRunWithNoneLeftBehind)
   EXPECT_EQ(names, std::vector<std::string>{"in.wav"});
 }
 
+// A second signal ends au-host as that signal does, for a run that no longer answers the first;
+// what the run staged goes first, --out's staged file and the one its writer fills block by block
+// among them, which a run ended by a signal would never take away. Any of the signals counts as
+// the second, after any other.
+TEST_F(AuHostMeasure, ASecondSignalEndsAuHostWithNoStagedFileLeftBehind)
+{
+  const std::pair<int, int> pairs[] = {
+    {SIGINT, SIGINT}, {SIGTERM, SIGTERM}, {SIGHUP, SIGHUP}, {SIGINT, SIGTERM}, {SIGHUP, SIGINT},
+  };
+  for (const auto& [first, second] : pairs)
+  {
+    SCOPED_TRACE(std::string(strsignal(first)) + ", then " + strsignal(second));
+    host::MeasureOptions options;
+    options.out = Path("out.wav");
+    options.stateOut = Path("s.plist");
+    host::MeasureStages stages;
+    stages.beforeFirstBlock = [&] {
+      std::raise(first);
+      std::raise(second);
+      return std::string("not ended");
+    };
+    // Measured in a child of this process, since the run ends with it; one that is not ended so
+    // exits.
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+      MeasureInProcess(options, stages);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == second) << "status " << status;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(mFolder))
+      names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"in.wav"});
+  }
+}
+
 // The plug-in's integrated loudness and loudness range hold the last hour: a longer input is
 // measured to its end, and one line says what those two then cover. Silence at the lowest rate
 // the plug-in takes, played through unmeasured ("Play" off), so that an hour passes quickly: the

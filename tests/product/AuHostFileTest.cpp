@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstddef>
 #include <cstring>
 #include <ctime>
@@ -868,6 +869,37 @@ TEST_F(AuHostFile, CtrlCOrARequestToEndDuringANamedFileFailsAndLeavesNoFile)
     EXPECT_EQ(run.out, "") << signal;
     EXPECT_EQ(plugin_test::ReadFile(Path("stderr.txt")), "au-host: interrupted\n") << signal;
     EXPECT_TRUE(FolderContents(folder) == before) << signal;
+  }
+}
+
+// A second signal while a file given by name renders ends au-host as that signal does, without
+// the message of a run that ended on its own, and still leaves no file behind: the output's
+// partial file, grown block by block, goes with the files staged beside the others. Both signals
+// come while the run is stopped, so that the second lands before the run can answer the first.
+TEST_F(AuHostFile, ASecondSignalDuringANamedFileEndsAuHostAndLeavesNoFile)
+{
+  ToneFile("long.wav", 0.0, 120.0, 0.0, 16);
+  plugin_test::WriteFile(Path("a.csv"), "an earlier run's table\n");
+  std::filesystem::create_directory(Path("home"));
+  const std::map<std::string, std::string> before = FolderContents(folder);
+  const struct
+  {
+    const char *first, *second;
+    int statuses[2];  // the shell's for an end by either
+  } cases[] = {{"INT", "TERM", {128 + SIGINT, 128 + SIGTERM}}, {"HUP", "INT", {128 + SIGHUP, 128 + SIGINT}}};
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(std::string(c.first) + ", then " + c.second);
+    const auto run = Shell(
+      "cd " + Quoted(folder) + " && { HOME=" + Quoted(Path("home")) + " " + Quoted(AU_HOST) +
+      " measure long.wav --out out.wav --csv a.csv --state-out s.plist 2>stderr.txt & pid=$!; "
+      "n=0; until set -- .vantorelix-*.partial; [ -e \"$1\" ] || [ $n -ge 100000 ]; do n=$((n + 1)); "
+      "done; kill -STOP $pid; kill -" +
+      std::string(c.first) + " $pid; kill -" + c.second + " $pid; kill -CONT $pid; wait $pid; }");
+    EXPECT_TRUE(run.status == c.statuses[0] || run.status == c.statuses[1]) << run.status;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(plugin_test::ReadFile(Path("stderr.txt")), "");
+    EXPECT_TRUE(FolderContents(folder) == before);
   }
 }
 
