@@ -733,6 +733,11 @@ std::string Measure(AudioUnit unit, const MeasureOptions& options, const Measure
   if (stages.afterLastBlock)
     if (std::string problem = stages.afterLastBlock(); !problem.empty())
       return problem;
+  // What the editor changed since (a reset, a setting that starts the measurement again) reaches
+  // the report and the saved state only through outputs written once more.
+  if (stages.editorMayChange)
+    if (std::string problem = WriteFinalOutputs(hosted, renderer, block, input.SampleRate()); !problem.empty())
+      return problem;
   if (options.exports.Any())
   {
     EditorHost own(unit);

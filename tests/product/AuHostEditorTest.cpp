@@ -119,6 +119,21 @@ TEST_F(AuHostEditor, PicturesFollowTheClicksAndTheReportIsMeasuresOwn)
   EXPECT_EQ(setup.At(100, 105), meters.At(100, 105));
 }
 
+// A click that clears the measurement (the top bar's reset button) reaches the report and the
+// state saved as it reaches the picture: neither keeps the figures it cleared.
+TEST_F(AuHostEditor, AClickThatClearsTheMeasurementReachesTheReportAndTheState)
+{
+  const std::string state = Path("state.plist");
+  const ShellRun run = Run("editor " + Quoted(SAMPLE_WAV) + " --png " + Quoted(Path("reset.png")) +
+                           " --click 239,22 --state-out " + Quoted(state));
+  ASSERT_EQ(run.status, 0) << err;
+  // Silence, as the editor shows it after the reset.
+  EXPECT_NE(run.out.find("OUT:IL: -143.30\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("OUT:SL Max: -143.30\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("OUT:Peak/TP Max: -144.00\n"), std::string::npos) << run.out;
+  EXPECT_NE(StateChunkText(state).find("<Param name=\"OUT:IL\" val=\"-143.300000\""), std::string::npos);
+}
+
 TEST_F(AuHostEditor, SizeAndScaleResizeTheEditorAndClicksFollowTheScale)
 {
   // A second of audio: what is looked at here is the editor's size, not the meters, and the
