@@ -77,7 +77,10 @@ void IMeterControl::Draw(IGraphics& g)
     g.DrawText(mHoldText, LevelText(mHold - mOffset).c_str(), IRECT(left, holdY - r, right, holdY + 1.f - r));
   }
 
-  const std::string value = mValue < kLowestShownLevel ? std::string(mPlaceholder.Get())
-                                                       : LevelText((mShowAlt ? mAltValue : mValue) - mOffset);
+  // The level the row shows decides, the alternative one included: a maximum cleared by the user
+  // reads as nothing measured, not as the floor's number.
+  const double shown = mShowAlt ? mAltValue : mValue;
+  const std::string value = mValue < kLowestShownLevel || shown < kLowestShownLevel ? std::string(mPlaceholder.Get())
+                                                                                    : LevelText(shown - mOffset);
   g.DrawText(mValueText, value.c_str(), mValueRect);
 }

@@ -71,7 +71,8 @@ TEST_F(BarMeter, ValueRowText)
   } cases[] = {
     {-23, -20, 0, 0, "+3.0"},    {-23, -23, 0, 0, "0.0"},     {0, -143.9, 0, 0, "-143.9"},
     {0, -143.95, 0, 0, "---"},   {-23, -30, -10, 1, "+13.0"},  // the alternative level, with its own sign
-    {-23, -30, -40, 1, "-17.0"},
+    {-23, -30, -40, 1, "-17.0"}, {0, -30, -144, 1, "---"},     // a maximum the user cleared
+    {0, -144, -10, 1, "---"},                                  // nothing measured: no maximum either
   };
   for (const Case& c : cases)
   {
