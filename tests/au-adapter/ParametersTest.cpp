@@ -107,17 +107,25 @@ void ScheduleValue(Hosted& hosted, AudioUnitParameterID id, float value)
   EXPECT_EQ(AudioUnitScheduleParameters(hosted.unit, &event, 1), noErr);
 }
 
-// As a host's render thread: the value scheduled for a block, then the block rendered.
-void ScheduleValueAndRender(Hosted& hosted, AudioUnitParameterID id, float value)
+// A block rendered on this thread, which the unit then knows as the host's render thread.
+void RenderBlock(Hosted& hosted)
 {
-  ScheduleValue(hosted, id, value);
   Buffers out(2, 16);
   EXPECT_EQ(Render(hosted.unit, 0.0, 16, out), noErr);
 }
 
+// As a host's render thread: the value scheduled for a block, then the block rendered.
+void ScheduleValueAndRender(Hosted& hosted, AudioUnitParameterID id, float value)
+{
+  ScheduleValue(hosted, id, value);
+  RenderBlock(hosted);
+}
+
 // Two of the host's threads (its generic editor's, an automation thread, its render thread) set or
 // schedule parameters at once while the idle tick, here the draining on this thread, hands the
-// values to the editor: each value reaches it once, in the order its thread sent it.
+// values to the editor: each value reaches it once, in the order its thread sent it. The render
+// thread has rendered before it schedules: a value it scheduled before its first render went as a
+// control thread's, and may reach the editor after the render thread's next.
 // ThreadSanitizer runs this suite.
 TEST(AdapterParameters, ValuesSentOnTwoHostThreadsEachReachTheEditorOnce)
 {
@@ -125,11 +133,13 @@ TEST(AdapterParameters, ValuesSentOnTwoHostThreadsEachReachTheEditorOnce)
   {
     const char* threads;
     SendValue first, second;
+    void (*firstStarts)(Hosted&);  // what the first thread does before it sends, if anything
   };
   const Case cases[] = {
-    {"set on two control threads", SetValue, SetValue},
-    {"scheduled on two control threads", ScheduleValue, ScheduleValue},
-    {"scheduled on the thread that renders and on a control thread", ScheduleValueAndRender, ScheduleValue},
+    {"set on two control threads", SetValue, SetValue, nullptr},
+    {"scheduled on two control threads", ScheduleValue, ScheduleValue, nullptr},
+    {"scheduled on the thread that renders and on a control thread", ScheduleValueAndRender, ScheduleValue,
+     RenderBlock},
   };
   for (const Case& c : cases)
   {
@@ -144,8 +154,10 @@ TEST(AdapterParameters, ValuesSentOnTwoHostThreadsEachReachTheEditorOnce)
     const auto gain = [](int n) { return float(n % 400) * 0.01f; };
     const auto curve = [](int n) { return float(20 + n); };
     std::atomic<int> round{0}, finished{0};
-    const auto sender = [&](SendValue send, AudioUnitParameterID id, float (*value)(int)) {
-      return std::thread([&, send, id, value] {
+    const auto sender = [&](SendValue send, AudioUnitParameterID id, float (*value)(int), void (*starts)(Hosted&)) {
+      return std::thread([&, send, id, value, starts] {
+        if (starts)
+          starts(hosted);
         for (int r = 0; r < kRounds; ++r)
         {
           while (round < r)
@@ -156,7 +168,8 @@ TEST(AdapterParameters, ValuesSentOnTwoHostThreadsEachReachTheEditorOnce)
         }
       });
     };
-    std::thread first = sender(c.first, TestPlug::kGain, gain), second = sender(c.second, TestPlug::kCurve, curve);
+    std::thread first = sender(c.first, TestPlug::kGain, gain, c.firstStarts),
+                second = sender(c.second, TestPlug::kCurve, curve, nullptr);
 
     std::map<int, std::vector<double>> heard, sent;
     const auto drain = [&] {
