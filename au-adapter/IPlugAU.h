@@ -201,7 +201,7 @@ private:
   // channels marked and cleared. On the audio thread, or while no render can run.
   void TakeInputConnections();
   // Hands the render notifications as they now stand to Render, for its next call.
-  void PublishRenderNotify();
+  void PublishRenderNotify() VX_REQUIRES(mRenderNotifyMutex);
   // Hands the host's procedures as they now stand to Render, for its next call.
   void PublishHostProcs();
   // The MIDI output as the calling thread may read it: Render's own on the audio thread.
@@ -249,8 +249,10 @@ private:
   std::vector<float> mInScratch;
   std::vector<float> mOutScratch;
   // The render notifications as the host leaves them, and as Render calls them: a host may add
-  // or remove one while it renders.
-  std::vector<RenderNotifyEntry> mRenderNotify;
+  // or remove one while it renders, and two of its clients may each add and remove their own at
+  // once. Render never takes the mutex: it reads only the list handed over.
+  WDL_Mutex mRenderNotifyMutex;
+  std::vector<RenderNotifyEntry> mRenderNotify VX_GUARDED_BY(mRenderNotifyMutex);
   RenderHandover<std::vector<RenderNotifyEntry>> mNextRenderNotify;
   std::vector<RenderNotifyEntry> mRenderNotifyLive;
   // The host's procedures as it leaves them, and as Render calls them: a host may replace them

@@ -77,6 +77,7 @@ OSStatus IPlugAU::AddRenderNotify(AURenderCallback proc, void* refCon)
   // Every render calls each procedure of the list: there must be one to call.
   if (!proc)
     return kAudio_ParamError;
+  WDL_MutexLock lock(mRenderNotifyMutex);
   mRenderNotify.push_back(RenderNotifyEntry{proc, refCon});
   PublishRenderNotify();
   return noErr;
@@ -86,6 +87,7 @@ OSStatus IPlugAU::RemoveRenderNotify(AURenderCallback proc, void* refCon)
 {
   // A host may register one procedure for several clients, told apart by their refCon: only the
   // pair asked for leaves.
+  WDL_MutexLock lock(mRenderNotifyMutex);
   auto found = std::find_if(mRenderNotify.begin(), mRenderNotify.end(), [proc, refCon](const RenderNotifyEntry& entry) {
     return entry.mProc == proc && entry.mRefCon == refCon;
   });
@@ -97,7 +99,9 @@ OSStatus IPlugAU::RemoveRenderNotify(AURenderCallback proc, void* refCon)
 
 void IPlugAU::PublishRenderNotify()
 {
-  mNextRenderNotify.Publish([this](std::vector<RenderNotifyEntry>& next) { next = mRenderNotify; });
+  // The lambda runs within Publish, under the mutex held here, which the analysis cannot follow.
+  mNextRenderNotify.Publish([this](std::vector<RenderNotifyEntry>& next)
+                              VX_NO_THREAD_SAFETY_ANALYSIS { next = mRenderNotify; });
 }
 
 void IPlugAU::PublishHostProcs()

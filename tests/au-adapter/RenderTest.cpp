@@ -730,6 +730,50 @@ TEST(AdapterRender, NotificationsChangedDuringRendering)
   });
 }
 
+// Two clients of a host, each with its own data, add and remove their render notifications on
+// threads of their own, with the unit rendering and without: every change is taken whole, and the
+// list holds at the end just the one notification each client left in it. The clients start
+// together and each holds several at a time, so that their changes meet and the list grows.
+TEST(AdapterRender, NotificationsChangedByTwoClientsAtOnce)
+{
+  for (const bool rendering : {false, true})
+  {
+    SCOPED_TRACE(rendering ? "while rendering" : "without rendering");
+    StereoChain chain;
+    NotifyLog clients[2];
+    std::atomic<int> ready{0};
+    const auto changeOwn = [&](NotifyLog& client) {
+      for (++ready; ready < 2;)
+        std::this_thread::yield();
+      for (int round = 0; round < 20000; ++round)
+      {
+        for (int i = 0; i < 4; ++i)
+          AudioUnitAddRenderNotify(chain.hosted.unit, NotifyLog::Proc, &client);
+        for (int i = 0; i < 4; ++i)
+          AudioUnitRemoveRenderNotify(chain.hosted.unit, NotifyLog::Proc, &client);
+      }
+      AudioUnitAddRenderNotify(chain.hosted.unit, NotifyLog::Proc, &client);
+    };
+    const auto bothClients = [&] {
+      std::thread second([&] { changeOwn(clients[1]); });
+      changeOwn(clients[0]);
+      second.join();
+    };
+    double sampleTime = 0.0;
+    if (rendering)
+      sampleTime = RenderWhile(chain, bothClients);
+    else
+      bothClients();
+    for (NotifyLog& client : clients)
+      client.flags.clear();
+    Buffers out(2, 64);
+    ASSERT_EQ(Render(chain.hosted.unit, sampleTime, 64, out), noErr);
+    for (const NotifyLog& client : clients)
+      EXPECT_EQ(client.flags, (std::vector<AudioUnitRenderActionFlags>{kAudioUnitRenderAction_PreRender,
+                                                                       kAudioUnitRenderAction_PostRender}));
+  }
+}
+
 // A host's client whose procedures expect its own data: one called with another's data counts as
 // misdirected.
 std::atomic<int> gMisdirected{0};
