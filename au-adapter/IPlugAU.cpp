@@ -106,7 +106,16 @@ OSStatus IPlugAU::Initialize()
 
 OSStatus IPlugAU::Uninitialize()
 {
+  // A host may uninitialise the unit while it renders, against the rules. The format and
+  // connection changes an uninitialised unit takes rework the input set, channels and buffers
+  // that a render reads without a lock: a render still running is waited for, and one after it
+  // refuses. A render of this unit on this thread, whose notification or source uninitialises
+  // it, cannot be waited for: it goes on with what it began with.
   mActive = false;
+  const bool renderingHere = OnAudioThread::Here() &&
+                             mRenderThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
+  while (!renderingHere && mRendering.load(std::memory_order_seq_cst))
+    std::this_thread::yield();
   SetActive(false);
   return noErr;
 }

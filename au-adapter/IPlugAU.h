@@ -219,7 +219,11 @@ private:
   // The bus before the first unconnected output bus; -1 without output buses.
   int LastConnectedOutputBus() const;
 
-  bool mActive = false;
+  // Whether the unit is initialised. Render reads it only while it holds mRendering, and
+  // Uninitialize clears it and then waits for a render that holds mRendering: both sequentially
+  // consistent, so that either the render sees the unit uninitialised or Uninitialize sees it
+  // rendering.
+  std::atomic<bool> mActive{false};
   // The sample time whose input was last pulled; none after Initialize and Reset, so that the
   // first render after them pulls its input whatever its time, and restarts the audio (nothing of
   // before comes out). Render alone writes it: a host may reset the unit while it renders, so Reset

@@ -47,12 +47,14 @@ bool SaneTimeSignature(Float32 numerator, UInt32 denominator)
   return numerator >= 1.0f && numerator < kMost + 1 && denominator >= 1 && denominator <= kMost;
 }
 
-// Holds a unit's rendering flag for as long as a render runs, when no other render holds it.
+// Holds a unit's rendering flag for as long as a render runs, when no other render holds it. It
+// is taken sequentially consistent, as Uninitialize clears the unit's state and then reads the
+// flag.
 class RenderingScope
 {
 public:
   explicit RenderingScope(std::atomic<bool>& rendering)
-  : mRendering(rendering), mHeld(!rendering.exchange(true, std::memory_order_acquire))
+  : mRendering(rendering), mHeld(!rendering.exchange(true, std::memory_order_seq_cst))
   {
   }
   ~RenderingScope()
@@ -300,15 +302,17 @@ OSStatus IPlugAU::Render(AudioUnitRenderActionFlags* /*flags*/, const AudioTimeS
                          UInt32 frames, AudioBufferList* buffers)
 {
   const OnAudioThread audioThread;
-  if (!mActive)
-    return kAudioUnitErr_Uninitialized;
-  if (!timeStamp || !buffers)
-    return kAudio_ParamError;
   // A render entered again while it runs, through units connected in a loop or from a render
   // notification, would pull and render itself again without end.
   const RenderingScope rendering(mRendering);
   if (!rendering.Held())
     return kAudioUnitErr_CannotDoInCurrentContext;
+  // Read only once the render holds the flag: a unit uninitialised from here on waits for this
+  // render to end, whole, with the input set it began with.
+  if (!mActive)
+    return kAudioUnitErr_Uninitialized;
+  if (!timeStamp || !buffers)
+    return kAudio_ParamError;
   TakeRenderThread();
   mLastRenderTimeStamp = *timeStamp;
   if (!(timeStamp->mFlags & kAudioTimeStampSampleTimeValid) || int64_t(frames) > GetBlockSize())

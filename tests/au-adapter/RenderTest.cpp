@@ -427,6 +427,24 @@ TEST(AdapterRender, NotificationRenderingItsOwnUnitIsRefused)
   EXPECT_EQ(other.hosted.plug->mBlocks, 1);
 }
 
+// A render notification that uninitialises its own unit: the render it came from cannot be waited
+// for, so Uninitialize returns at once, the render goes on whole, and the next is refused.
+TEST(AdapterRender, NotificationMayUninitializeItsOwnUnit)
+{
+  StereoChain chain;
+  constexpr AURenderCallback uninitialize = [](void* unit, AudioUnitRenderActionFlags* flags, const AudioTimeStamp*,
+                                               UInt32, UInt32, AudioBufferList*) {
+    return *flags & kAudioUnitRenderAction_PreRender ? AudioUnitUninitialize(static_cast<AudioUnit>(unit))
+                                                     : OSStatus(noErr);
+  };
+  ASSERT_EQ(AudioUnitAddRenderNotify(chain.hosted.unit, uninitialize, chain.hosted.unit), noErr);
+  Buffers out(2, 16);
+  EXPECT_EQ(Render(chain.hosted.unit, 0, 16, out), noErr);
+  EXPECT_EQ(out.Channel(1)[3], 4.0f);
+  EXPECT_EQ(Render(chain.hosted.unit, 16, 16, out), kAudioUnitErr_Uninitialized);
+  EXPECT_EQ(chain.hosted.plug->mBlocks, 1);
+}
+
 // Clients that share notification procedures, told apart by their refCon: removing one pair stops
 // exactly that pair, whatever else shares its procedure or its client.
 struct NotifyClient
@@ -772,6 +790,41 @@ TEST(AdapterRender, NotificationsChangedByTwoClientsAtOnce)
       EXPECT_EQ(client.flags, (std::vector<AudioUnitRenderActionFlags>{kAudioUnitRenderAction_PreRender,
                                                                        kAudioUnitRenderAction_PostRender}));
   }
+}
+
+// A host that uninitialises the unit while its audio thread renders breaks the rules, and the unit
+// must come through it: here its main thread uninitialises the unit, gives it another channel
+// count and initialises it again, over and over. Each render either runs whole, passing its input
+// through, or is refused as an uninitialised unit's is; none meets an input set, a channel or a
+// buffer that the change reworks under it (ThreadSanitizer runs this suite).
+TEST(AdapterRender, UninitializeDuringRendering)
+{
+  StereoChain chain;
+  std::atomic<bool> done{false};
+  std::thread audio([&] {
+    Buffers out(2, 64);
+    for (double sampleTime = 0.0; !done; sampleTime += 64.0)
+    {
+      const OSStatus status = Render(chain.hosted.unit, sampleTime, 64, out);
+      if (status == kAudioUnitErr_Uninitialized)
+        continue;
+      if (status != noErr || out.Channel(0)[9] != 10.0f)
+      {
+        ADD_FAILURE() << "render at " << sampleTime << ": status " << status << ", " << out.Channel(0)[9];
+        break;
+      }
+    }
+  });
+  for (int i = 0; i < 2000; ++i)
+  {
+    const UInt32 channels = 1 + i % 2;
+    EXPECT_EQ(AudioUnitUninitialize(chain.hosted.unit), noErr);
+    EXPECT_EQ(chain.hosted.SetChannels(I, 0, channels), noErr);
+    EXPECT_EQ(chain.hosted.SetChannels(O, 0, channels), noErr);
+    EXPECT_EQ(AudioUnitInitialize(chain.hosted.unit), noErr);
+  }
+  done = true;
+  audio.join();
 }
 
 // A host's client whose procedures expect its own data: one called with another's data counts as
