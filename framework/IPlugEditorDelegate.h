@@ -90,9 +90,11 @@ public:
   virtual int UnserializeEditorState(const ByteChunk& /*chunk*/, int startPos) { return startPos; }
   virtual void SetBackingScale(float /*scale*/) {}
 
-private:
+protected:
+  // Sends every parameter's normalised value to the editor, as EditorOpened and StateRestored do.
   void DeliverAllValuesToEditor();
 
+private:
   WDL_PtrList<IParam> mParams;
   int mEditorWidth = 0;
   int mEditorHeight = 0;

@@ -42,6 +42,15 @@ void Vantorelix::FinishEditorBuild()
   mEditorReady = 1;
 }
 
+void Vantorelix::DeliverValueToEditor(int paramIdx, double value, bool normalised)
+{
+  // Before the first build no thread is the editor's: one may be starting on the main thread.
+  if (std::this_thread::get_id() == mEditorThread.load())
+    IPlugAU::DeliverValueToEditor(paramIdx, value, normalised);
+  else
+    mRequests.editorValues = 1;
+}
+
 double Vantorelix::GraphTimeFactor(int step)
 {
   return step >= 0 && step < static_cast<int>(std::size(kGraphTimeScaleTable)) ? kGraphTimeScaleTable[step] : 1.0;

@@ -41,6 +41,9 @@ struct DisplayRequests
   // Editor actions: fill the info text, run the update check by hand.
   std::atomic<uint8_t> infoText{0};
   std::atomic<uint8_t> updateCheck{0};
+  // A state or preset restored, or a parameter pushed, on a thread other than the editor's: the
+  // idle hook hands every parameter's value to the editor on the main thread.
+  std::atomic<uint8_t> editorValues{0};
   // A host that learns the latency from the audio side has it reported by the idle hook, since
   // telling the host's listeners is not for the audio thread.
   std::atomic<uint8_t> latencyReport{0};
@@ -155,6 +158,11 @@ public:
     mEditorReady = 0;
   }
   bool IsEditorOpen() const { return mEditorOpen != 0; }
+  // The editor's controls are touched on the editor's thread only, where they are built and
+  // drawn: a host may restore a state or set a parameter on any of its threads while the main
+  // thread builds the editor. Off that thread the value is left to the idle hook, which hands
+  // every value over.
+  void DeliverValueToEditor(int paramIdx, double value, bool normalised) override;
   void IdleTick() override;
 
   // ---- signal chain and measurement
@@ -437,7 +445,7 @@ private:
   // Takes the local time zone's offset from UTC now, for the wall clock of the history points;
   // main thread only (preparation and the idle tick), where the time zone may be read.
   void RefreshUtcOffset();
-  // Switches "Graph Scroll" back on, telling host and editor; main thread only.
+  // Switches "Graph Scroll" back on, telling host and editor; not on the audio thread.
   void RestoreGraphScroll();
   // Stores a graph setting's mirror from any thread: under the lock, as every mirror the audio
   // thread stores or copies with the rest, and whole, for the editor's thread reads the graph's

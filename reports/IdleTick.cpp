@@ -113,6 +113,8 @@ void Vantorelix::ServeEditorRequests(IGraphics& ui)
     }
   }
 
+  if (mRequests.editorValues.exchange(0))
+    DeliverAllValuesToEditor();
   if (mRequests.readoutRefresh.exchange(0))
     UpdateReadouts(mActive.exchange(0) != 0);
   auto* graph = dynamic_cast<IGraphControl*>(ui.GetControl(mControlPositions.graph));

@@ -971,3 +971,114 @@ TEST(ParameterChanged, GainMatchingWhileTheEngineIsRebuilt)
   automation.join();
   EXPECT_NE(plug.Engine(), nullptr);
 }
+
+namespace {
+
+using testing_support::RecordingControl;
+
+// A small editor built on this thread as the layout builds the real one, between the layout's
+// brackets, and then opened: a recording control on each parameter given.
+std::vector<RecordingControl*> BuildEditor(Plug& plug, const std::vector<int>& params)
+{
+  plug.OpenEditor(832, 446);
+  plug.BeginEditorBuild();
+  std::vector<RecordingControl*> controls;
+  for (int param : params)
+    controls.push_back(static_cast<RecordingControl*>(
+      plug.GetUI()->AddControl(new RecordingControl(iplug::igraphics::IRECT(0, 0, 10, 10), param))));
+  plug.FinishEditorBuild();
+  plug.EditorOpened();
+  return controls;
+}
+
+}  // namespace
+
+// A host restores a state or a preset, sets a parameter that pushes another (a gain matching) or
+// resets the measurement, which switches "Graph Scroll" back on, on a thread of its own, where the
+// editor may be being built or drawn meanwhile: the parameters take their values at once, the
+// controls at the idle tick, on the editor's thread.
+TEST(ParameterChanged, HostThreadsLeaveTheEditorToTheIdleTick)
+{
+  Plug source;
+  source.Change(kPreGain, 4.5, kHost);
+  ByteChunk state;
+  ASSERT_TRUE(source.WriteState(state));
+  iplug::IPreset preset;
+  source.MakePresetFromValues(preset, "Loud", {{kPreGain, 7.5}});
+
+  const struct
+  {
+    const char* road;
+    std::function<void(Plug&)> run;
+    int param;
+    double value;
+  } roads[] = {
+    {"class info",
+     [&](Plug& plug) {
+       EXPECT_EQ(plug.ReadState(state, 0), state.Size());
+       plug.StateRestored();
+     },
+     kPreGain, 4.5},
+    {"preset slot",
+     [&](Plug& plug) {
+       plug.ClearPresetChunk(preset, 0);
+       EXPECT_TRUE(plug.LoadPresetSlot(0));
+     },
+     kPreGain, 7.5},
+    {"gain matching",
+     [](Plug& plug) {
+       FakeWindowMaximum(plug.Engine()->shortTerm, -23.0);
+       plug.Change(kMatchSL, 1.0, kHost);
+     },
+     kPreGain, 4.3},
+    {"reset", [](Plug& plug) { plug.Change(kReset, 1.0, kHost); }, kGraphScroll, 1.0},
+  };
+  for (const auto& road : roads)
+  {
+    Plug plug;
+    plug.GetParam(kGraphScroll)->Set(0.0);
+    const std::vector<RecordingControl*> controls = BuildEditor(plug, {road.param});
+    RecordingControl& control = *controls[0];
+    const size_t delivered = control.values.size();
+    std::thread(road.run, std::ref(plug)).join();
+    EXPECT_EQ(control.values.size(), delivered) << road.road;
+    EXPECT_NEAR(plug.GetParam(road.param)->Value(), road.value, 1e-9) << road.road;
+    plug.IdleTick();
+    ASSERT_GT(control.values.size(), delivered) << road.road;
+    EXPECT_EQ(control.GetValue(), plug.GetParam(road.param)->GetNormalised()) << road.road;
+  }
+}
+
+// The same roads while the main thread builds one editor after another and ticks: no control is
+// touched while it is being added. ThreadSanitizer runs this suite.
+TEST(ParameterChanged, HostThreadsWhileTheEditorIsBuilt)
+{
+  Plug source;
+  source.Change(kPreGain, 4.5, kHost);
+  ByteChunk state;
+  ASSERT_TRUE(source.WriteState(state));
+
+  Plug plug;
+  std::atomic<bool> done{false};
+  std::thread host([&] {
+    for (int round = 0; !done; ++round)
+    {
+      EXPECT_EQ(plug.ReadState(state, 0), state.Size());
+      plug.StateRestored();
+      plug.Change(kReset, round % 2, kHost);
+      plug.Change(kMatchSL, round % 2, kHost);
+    }
+  });
+  // Enough controls that adding them grows the editor's list while the host's thread would read it.
+  std::vector<int> params = {kPreGain, kGraphScroll, kReset, kMatchSL};
+  for (int i = 0; i < 200; ++i)
+    params.push_back(i);
+  for (int round = 0; round < 100; ++round)
+  {
+    BuildEditor(plug, params);
+    plug.IdleTick();
+    plug.CloseWindow();
+  }
+  done = true;
+  host.join();
+}
