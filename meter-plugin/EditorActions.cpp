@@ -218,8 +218,12 @@ void Vantorelix::PushIntParameter(int paramIdx, int value)
 
 void Vantorelix::SetEditorSize(int width, int height)
 {
-  mSettings.guiWidth = width;
-  mSettings.guiHeight = height;
+  {
+    // A settings copy on another of the host's threads reads the geometry under the lock.
+    WDL_MutexLock lock(mMutex);
+    mSettings.guiWidth = width;
+    mSettings.guiHeight = height;
+  }
   PushIntParameter(kGuiWidth, width);
   PushIntParameter(kGuiHeight, height);
   mRequests.editorResize = 1;
@@ -227,7 +231,10 @@ void Vantorelix::SetEditorSize(int width, int height)
 
 void Vantorelix::SetGuiScale(double scale, bool resize)
 {
-  mSettings.guiScale = scale;
+  {
+    WDL_MutexLock lock(mMutex);
+    mSettings.guiScale = scale;
+  }
   PushParameterValue(kGuiScale, false, scale);
   if (resize)
     mRequests.editorResize = 1;

@@ -79,10 +79,20 @@ void Vantorelix::ParameterChanged(int paramIdx, ParamChangeSource source, int)
 
 void Vantorelix::ParametersReset(iplug::ParamChangeSource source)
 {
-  mRecalling = true;
+  {
+    WDL_MutexLock lock(mMutex);
+    mRecalling = true;
+  }
   IPlugAU::ParametersReset(source);
-  mRecalling = false;
-  if (std::exchange(mEngineSetupDue, false))
+  bool setupDue = false;
+  {
+    // Under the lock that another control thread's set-up notes itself under: a set-up is either
+    // gathered here or runs on its own thread, never lost between the two.
+    WDL_MutexLock lock(mMutex);
+    mRecalling = false;
+    setupDue = std::exchange(mEngineSetupDue, false);
+  }
+  if (setupDue)
     SetupEngine();
 }
 
@@ -264,12 +274,16 @@ void Vantorelix::UpdateEditorGeometry()
   MeterSettings& s = mSettings;
   const double scale = GetParam(kGuiScale)->Value();
   const int32_t width = IntValue(kGuiWidth), height = IntValue(kGuiHeight), layout = IntValue(kGuiLayout);
-  if (scale == s.guiScale && width == s.guiWidth && height == s.guiHeight && layout == s.layout)
-    return;
-  s.guiScale = scale;
-  s.guiWidth = width;
-  s.guiHeight = height;
-  s.layout = layout;
+  {
+    // Stored under the lock that a settings copy on another thread is taken under.
+    WDL_MutexLock lock(mMutex);
+    if (scale == s.guiScale && width == s.guiWidth && height == s.guiHeight && layout == s.layout)
+      return;
+    s.guiScale = scale;
+    s.guiWidth = width;
+    s.guiHeight = height;
+    s.layout = layout;
+  }
   mRequests.editorResize = 1;
 }
 
@@ -279,31 +293,38 @@ void Vantorelix::UpdateEditorGeometry()
 // replay automation or initialise, rebuilds nothing and keeps the measurement.
 void Vantorelix::SetupEngine()
 {
-  // The audio thread leaves the set-up to the idle hook, recall or not: the recall flags belong to
-  // the control thread, and a set-up noted in them from here could land after the recall's end
-  // took them, and be lost.
+  // The audio thread, where nothing is allocated, leaves the set-up to the idle hook, recall or not.
   if (OnAudioThreadNow())
   {
     mRequests.engineSetup = 1;
     return;
   }
-  if (mRecalling)
+  // The audio thread and the host's other threads may store settings, recall a state or change
+  // the sample rate meanwhile: what the engine is built from is read whole, under the lock.
+  EngineDesign design;
   {
-    mEngineSetupDue = true;
-    return;
+    WDL_MutexLock lock(mMutex);
+    if (mRecalling)
+    {
+      mEngineSetupDue = true;
+      return;
+    }
+    design = EngineDesign::Of(mSettings, mChain.sampleRate);
+    if (mEngine && design == mEngineDesign)
+      return;
   }
-  // The audio thread may be storing a scheduled setting meanwhile: the design is read under the lock.
-  const EngineDesign design = EngineDesign::Of(SettingsCopy(), mChain.sampleRate);
-  if (mEngine && design == mEngineDesign)
-    return;
   std::unique_ptr<LoudnessEngine> engine = LoudnessEngine::Create(
     design.gateMode, static_cast<uint32_t>(design.measurementMode), design.sampleRate, design.slWindowMs,
     design.mlWindowMs);
   if (!engine)
     return;  // the running engine and filters stay
   WDL_MutexLock lock(mMutex);
+  // A setting or the sample rate that changed while the engine was built brought a set-up of its
+  // own, which builds for it: this engine, built for what was, is dropped.
+  if (EngineDesign::Of(mSettings, mChain.sampleRate) != design)
+    return;
   mEngine.swap(engine);
-  DesignFilters(mChain.sampleRate);
+  DesignFilters(design.sampleRate);
   mEngineDesign = design;
 }
 

@@ -502,7 +502,7 @@ private:
   uint8_t mEditorOpen = 0;
 
   PreparedChain mChain;
-  EngineDesign mEngineDesign;  // what the running engine and filters were built from
+  EngineDesign mEngineDesign VX_GUARDED_BY(mMutex);  // what the running engine and filters were built from
   DisplayRequests mRequests;
   // Per-block measurement state.
   uint8_t mRunning = 0;             // the host transport plays (1 without transport information)
@@ -520,8 +520,8 @@ private:
   PeakLimiter mLimiter VX_GUARDED_BY(mMutex);
   bool mLimiting VX_GUARDED_BY(mMutex) = false;  // whether the last block ran the limiter
   std::unique_ptr<LoudnessEngine> mEngine;
-  // While a recall runs (control thread only, never the audio thread, which leaves its set-ups
-  // to the idle hook), engine set-ups are gathered into one at its end.
-  bool mRecalling = false;
-  bool mEngineSetupDue = false;
+  // While a recall runs, engine set-ups on the control threads (never the audio thread, which
+  // leaves its set-ups to the idle hook) are gathered into one at its end.
+  bool mRecalling VX_GUARDED_BY(mMutex) = false;
+  bool mEngineSetupDue VX_GUARDED_BY(mMutex) = false;
 };

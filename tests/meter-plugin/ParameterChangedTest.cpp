@@ -1082,3 +1082,52 @@ TEST(ParameterChanged, HostThreadsWhileTheEditorIsBuilt)
   done = true;
   host.join();
 }
+
+// Several of the host's control threads at once: two change engine settings, one restores states,
+// one changes the sample rate and one the editor's geometry, while another copies the settings.
+// Each set-up reads what it builds from under the lock, and an engine built for a setting or a
+// rate that changed meanwhile gives way to the later change's own: the engine that runs in the end
+// is the one the settings and the rate that stand ask for. ThreadSanitizer runs this suite.
+TEST(ParameterChanged, EngineSetUpsOnSeveralHostThreads)
+{
+  Plug source;
+  source.Change(kSL_IntWindow, 4000.0, kHost);
+  source.Change(kGate_mode, 2.0, kHost);
+  ByteChunk state;
+  ASSERT_TRUE(source.WriteState(state));
+
+  Plug plug;
+  product_test::Prepare(plug, 48000.0, 480, 2);
+  std::atomic<int> running{5};
+  const auto host = [&](auto&& step) {
+    return std::thread([&running, step] {
+      for (int i = 0; i < 40; ++i)
+        step(i);
+      --running;
+    });
+  };
+  std::thread threads[] = {
+    host([&](int i) { plug.Change(kSL_IntWindow, i % 2 ? 2000.0 : 3000.0 + i, kHost); }),
+    host([&](int i) {
+      plug.Change(kML_IntWindow, i % 2 ? 600.0 : 300.0 + i, kHost);
+      plug.Change(kGate_mode, i % 4, kHost);
+    }),
+    host([&](int) { EXPECT_EQ(plug.ReadState(state, 0), state.Size()); }),
+    host([&](int i) {
+      plug.SetSampleRate(i % 2 ? 44100.0 : 96000.0);
+      plug.ResetProcessing();
+    }),
+    host([&](int i) { plug.Change(kGuiWidth, 900 + i, kPresetRecall); }),
+  };
+  while (running > 0)
+    EXPECT_GE(plug.SettingsCopy().guiWidth, 0);
+  for (std::thread& thread : threads)
+    thread.join();
+
+  const MeterSettings settings = plug.SettingsCopy();
+  const LoudnessEngine& engine = *plug.Engine();
+  EXPECT_EQ(engine.shortTermMs, settings.slWindowMs);
+  EXPECT_EQ(engine.momentaryMs, settings.mlWindowMs);
+  EXPECT_EQ(static_cast<int32_t>(engine.gateMode), settings.gateMode);
+  EXPECT_EQ(engine.shortTerm.hopLength, static_cast<int32_t>(plug.Chain().sampleRate / 10.0));  // 100 ms
+}
