@@ -3,7 +3,6 @@
 // refresh, editor resize); every accepted call ends by asking for a display refresh and
 // recomputing the latency. Editor action ids are handled in EditorActions.cpp.
 
-#include "graphics/IGraphics.h"
 #include "meter-engine/LevelScales.h"
 #include "meter-plugin/Vantorelix.h"
 
@@ -157,11 +156,8 @@ void Vantorelix::ApplyHostParameter(int idx)
     case kGuiWidth:
     case kGuiHeight:
     case kGuiLayout: return UpdateEditorGeometry();
-    case kToggleTooltips:
-      if (storeInt(s.tooltips))
-        if (iplug::igraphics::IGraphics* ui = AvailableGraphics())
-          ui->EnableTooltips(value > 0);
-      return;
+    // The scale refresh switches the editor's tooltips, on the editor's thread.
+    case kToggleTooltips: storeInt(s.tooltips); break;
     case kDisplayMode: storeInt(s.displayMode); break;
     case kSetup: storeInt(s.setup); break;
     case kSetupPage: storeInt(s.setupPage); break;

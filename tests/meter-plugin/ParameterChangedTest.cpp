@@ -1047,6 +1047,15 @@ TEST(ParameterChanged, HostThreadsLeaveTheEditorToTheIdleTick)
     ASSERT_GT(control.values.size(), delivered) << road.road;
     EXPECT_EQ(control.GetValue(), plug.GetParam(road.param)->GetNormalised()) << road.road;
   }
+
+  // A recalled "Toggle Tooltips" switches the editor's tooltips at the idle tick too.
+  Plug plug;
+  BuildEditor(plug, {kToggleTooltips});
+  const bool shown = plug.GetUI()->TooltipsEnabled();
+  std::thread([&] { plug.Change(kToggleTooltips, shown ? 0.0 : 1.0, kPresetRecall); }).join();
+  EXPECT_EQ(plug.GetUI()->TooltipsEnabled(), shown);
+  plug.IdleTick();
+  EXPECT_NE(plug.GetUI()->TooltipsEnabled(), shown);
 }
 
 // The same roads while the main thread builds one editor after another and ticks: no control is
@@ -1067,10 +1076,11 @@ TEST(ParameterChanged, HostThreadsWhileTheEditorIsBuilt)
       plug.StateRestored();
       plug.Change(kReset, round % 2, kHost);
       plug.Change(kMatchSL, round % 2, kHost);
+      plug.Change(kToggleTooltips, round % 2, kPresetRecall);
     }
   });
   // Enough controls that adding them grows the editor's list while the host's thread would read it.
-  std::vector<int> params = {kPreGain, kGraphScroll, kReset, kMatchSL};
+  std::vector<int> params = {kPreGain, kGraphScroll, kReset, kMatchSL, kToggleTooltips};
   for (int i = 0; i < 200; ++i)
     params.push_back(i);
   for (int round = 0; round < 100; ++round)
