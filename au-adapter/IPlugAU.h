@@ -254,7 +254,8 @@ private:
   std::vector<float> mOutScratch;
   // The render notifications as the host leaves them, and as Render calls them: a host may add
   // or remove one while it renders, and two of its clients may each add and remove their own at
-  // once. Render never takes the mutex: it reads only the list handed over.
+  // once. Render never takes the mutex: it reads only the list handed over. A notification that
+  // adds or removes one from within the render takes it there, as it allocates there.
   WDL_Mutex mRenderNotifyMutex;
   std::vector<RenderNotifyEntry> mRenderNotify VX_GUARDED_BY(mRenderNotifyMutex);
   RenderHandover<std::vector<RenderNotifyEntry>> mNextRenderNotify;
