@@ -29,17 +29,18 @@ void MakeParentsIfMissing(const std::string& path)
   mkdir(parent.c_str(), 0700);
 }
 
-// The product's own folder is made readable and writable by everyone, whatever the process's
-// creation mask.
-void MakeSharedFolderIfMissing(const std::string& path)
+// The product's own folders are made under the process's creation mask, which is left alone: it
+// belongs to the whole process, and cleared even for a moment it would open the files the host's
+// other threads create meanwhile to everyone. Open to everyone, the folders would let any local
+// user plant a default preset or settings file that every instance then loads, or delete the
+// user's presets.
+void MakeDataFolderIfMissing(const std::string& path)
 {
   struct stat info;
   if (path.empty() || stat(path.c_str(), &info) == 0)
     return;
   MakeParentsIfMissing(path);
-  const mode_t previous = umask(0);
   mkdir(path.c_str(), 0777);
-  umask(previous);
 }
 
 // The integer a text begins with, after blanks and with an optional sign, as "%d" reads it; none
@@ -64,10 +65,10 @@ void IMPlugPaths::CreateDataFolder()
 {
   iplug::AppSupportPath(mDataFolder);
   mDataFolder.Append("/Vantorelix");
-  MakeSharedFolderIfMissing(mDataFolder.Get());
+  MakeDataFolderIfMissing(mDataFolder.Get());
   mAUFolder.Set(mDataFolder.Get());
   mAUFolder.Append("/AU");
-  MakeSharedFolderIfMissing(mAUFolder.Get());
+  MakeDataFolderIfMissing(mAUFolder.Get());
 }
 
 int IMPlugPaths::ReadIniInt(const char* /*section*/, const char* key, int defaultValue) const

@@ -32,14 +32,11 @@ TEST(Lifecycle, MakesTheDataFolderAndItsAUFolderInAFreshHome)
   EXPECT_TRUE(fs::is_directory(data));
   EXPECT_EQ(fs::path(plug.AUFolder()), data / "AU");
   EXPECT_TRUE(fs::is_directory(data / "AU"));
-  struct stat info;
-  ASSERT_EQ(stat(plug.AUFolder(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0777u);  // whatever the process's creation mask
 }
 
-// Only the product's two folders are open to everyone; the missing folders on the way to them are
-// the user's own, under the process's creation mask.
-TEST(Lifecycle, MakesTheMissingParentsOfTheDataFolderForTheUserAlone)
+// The missing folders on the way to the data folder are the user's alone; the product's two
+// folders take the process's creation mask, so that no other user may write into them.
+TEST(Lifecycle, MakesTheDataFolderAndItsMissingParentsUnderTheCreationMask)
 {
   const std::string savedHome = std::getenv("HOME");
   const mode_t savedMask = umask(0);
@@ -57,8 +54,8 @@ TEST(Lifecycle, MakesTheMissingParentsOfTheDataFolderForTheUserAlone)
     umask(0);
     for (const char* parent : {".local", ".local/share"})
       EXPECT_EQ(mode(fs::path(home) / parent), 0700u & ~mask) << parent << " mask " << std::oct << mask;
-    EXPECT_EQ(mode(plug.DataFolder()), 0777u) << "mask " << std::oct << mask;
-    EXPECT_EQ(mode(plug.AUFolder()), 0777u) << "mask " << std::oct << mask;
+    EXPECT_EQ(mode(plug.DataFolder()), 0777u & ~mask) << "mask " << std::oct << mask;
+    EXPECT_EQ(mode(plug.AUFolder()), 0777u & ~mask) << "mask " << std::oct << mask;
   }
   umask(savedMask);
   setenv("HOME", savedHome.c_str(), 1);
