@@ -26,6 +26,11 @@ double ClampWindowMs(double ms)
 // the rate (-0.1 at 48 kHz, -3.1 at 192 kHz five seconds in).
 constexpr double kWindowPeakStepsPerDecade = 48.0;
 
+// The Leq(M) smoother steps once per momentary hop as well: its release shrinks the distance
+// tenfold in 3.6 steps at every rate, as at 48 kHz. Derived from the rate, it made the integrated
+// Leq(M) loudness of one programme read 1.1 dB apart at 48 and 192 kHz.
+constexpr double kLeqMStepsPerDecade = 7.5e-5 * 48000.0;
+
 }  // namespace
 
 bool LoudnessEngine::Setup(int32_t gate, uint32_t mode, double sampleRate, double shortTermWindowMs,
@@ -67,7 +72,7 @@ bool LoudnessEngine::Build(int32_t gate, uint32_t mode, double fs, double shortT
   shortTermMs = ClampWindowMs(shortTermWindowMs);
   if (!momentary.Prepare(momentaryMs, fs))
     return false;
-  leqMSmoother = Smoother{0.0, std::pow(10.0, -1.0 / (7.5e-5 * fs)), 0.0};  // instant attack
+  leqMSmoother = Smoother{0.0, std::pow(10.0, -1.0 / kLeqMStepsPerDecade), 0.0};  // instant attack
   if (!shortTerm.Prepare(shortTermMs, fs) || !powerHistory.Prepare(std::max(momentary.length, shortTerm.length)))
     return false;
   if (!hopBuffer.Prepare(100.0, fs))

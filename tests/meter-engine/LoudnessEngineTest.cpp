@@ -390,6 +390,27 @@ TEST(LoudnessEngine, LeqMSmoothsOnlyTheIntegratedBlocks)
   EXPECT_GT(smoothed.integratedGate.integrated, plain.integratedGate.integrated + 0.1);
 }
 
+// The Leq(M) smoother steps once per hop, so one programme (a second loud, a second quiet, five
+// times) integrates alike at every rate; its decay followed the rate, 1.1 dB apart at 48 and
+// 192 kHz.
+TEST(LoudnessEngine, LeqMIntegratesAlikeAtEveryRate)
+{
+  auto integrated = [](double fs) {
+    LoudnessEngine e;
+    EXPECT_TRUE(e.Setup(0, 0, fs, 3000.0, 400.0));
+    const long second = static_cast<long>(fs);
+    for (long i = 0; i < 10 * second; ++i)
+    {
+      const double y[10] = {(i / second) % 2 == 0 ? 0.5 : 0.005};
+      e.Process(ChannelConfigTable[1], false, true, true, &y, &kNoSpeech, 1);
+    }
+    return e.integratedGate.integrated;
+  };
+  const double at48k = integrated(48000.0);
+  for (double fs : {8000.0, 44100.0, 96000.0, 192000.0})
+    EXPECT_NEAR(integrated(fs), at48k, 0.05) << fs << " Hz";
+}
+
 // Below -141 LUFS of integrated loudness the PLR is 0, whatever the peak.
 TEST(LoudnessEngine, NoPlrWithoutLoudness)
 {
