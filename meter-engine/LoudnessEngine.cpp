@@ -355,7 +355,11 @@ void LoudnessEngine::UpdatePlr(double reference, bool truePeak)
 {
   const double peak = truePeak ? TruePeakMax() : samplePeakMax;
   const double peakLevel = levels::RoundToTenth(levels::AmplitudeLevel(peak));
-  plr = reference < -141.0 ? 0.0 : std::max(0.0, peakLevel - reference);
+  // The reference is the loudness as measured, which is shown kLoudnessOffset higher, and PLR is
+  // shown as much lower: its floor lies there, so that no ratio, none either without loudness,
+  // shows below 0.
+  constexpr double floor = levels::kLoudnessOffset;
+  plr = reference < -141.0 ? floor : std::max(floor, peakLevel - reference);
 }
 
 void LoudnessEngine::UpdatePsr()

@@ -411,20 +411,33 @@ TEST(LoudnessEngine, LeqMIntegratesAlikeAtEveryRate)
     EXPECT_NEAR(integrated(fs), at48k, 0.05) << fs << " Hz";
 }
 
-// Below -141 LUFS of integrated loudness the PLR is 0, whatever the peak.
-TEST(LoudnessEngine, NoPlrWithoutLoudness)
+// PLR is shown 0.691 below what the engine holds, as the loudness it is measured against is shown
+// so much higher; it shows no lower than 0, neither without loudness (below -141 LUFS, whatever
+// the peak) nor where the loudness lies above the peak (six channels of full scale: +7.1 LUFS
+// over a peak of 0 dB). Both showed -0.7.
+TEST(LoudnessEngine, PlrShowsNoLowerThanZero)
 {
-  LoudnessEngine e;
-  ASSERT_TRUE(e.Setup(0, 0, 48000.0, 3000.0, 400.0));
-  for (long i = 0; i < 48000; ++i)
+  struct Case
   {
-    const double x[10] = {i == 100 ? 1.0 : 0.0};
-    const double silence[10] = {};
-    e.ProcessPeaks(ChannelConfigTable[1].enabled, 0, &x, 1);
-    e.Process(ChannelConfigTable[1], false, true, false, &silence, &kNoSpeech, 1);
+    const char* name;
+    int config;
+    double level;  // of every measured channel's weighted signal, held
+  };
+  for (const Case& c : {Case{"no loudness", 1, 0.0}, Case{"loudness above the peak", 7, 1.0}})
+  {
+    LoudnessEngine e;
+    ASSERT_TRUE(e.Setup(0, 0, 48000.0, 3000.0, 400.0));
+    for (long i = 0; i < 48000; ++i)
+    {
+      const double x[10] = {i == 100 ? 1.0 : 0.0};  // the peak, of a single sample
+      double y[10] = {};
+      std::fill(y, y + 6, c.level);
+      e.ProcessPeaks(ChannelConfigTable[c.config].enabled, 0, &x, 1);
+      e.Process(ChannelConfigTable[c.config], false, true, false, &y, &kNoSpeech, 1);
+    }
+    EXPECT_EQ(e.samplePeakMax, 1.0) << c.name;
+    EXPECT_EQ(levels::RoundToTenth(e.plr - levels::kLoudnessOffset), 0.0) << c.name;
   }
-  EXPECT_EQ(e.samplePeakMax, 1.0);
-  EXPECT_EQ(e.plr, 0.0);
 }
 
 TEST(LoudnessEngine, SetupKeepsTheRunningEngineWhenItFails)
