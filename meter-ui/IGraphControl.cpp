@@ -686,8 +686,8 @@ void IGraphControl::DrawReadout(IGraphics& g, const Window& w, const Snapshot& m
     value("LRA", gate, p.rangeShown, twin ? twin->rangeShown : 0.0);
   else
     std::snprintf(lines[n++], sizeof lines[0], twin ? "LRA:%s -/-" : "LRA%s: -", gate);
-  value("PLR", "", NotBelowZero(p.plr), twin ? twin->plr : 0.0);
-  value("PSR", "", NotBelowZero(p.psr), twin ? twin->psr : 0.0);
+  value("PLR", "", NotBelowZero(p.plr), twin ? NotBelowZero(twin->plr) : 0.0);
+  value("PSR", "", NotBelowZero(p.psr), twin ? NotBelowZero(twin->psr) : 0.0);
   if (p.peakMode == 1)
     value("TP", "", p.truePeakPeriodMax, twin ? twin->truePeakPeriodMax : 0.0);
   else if (p.peakMode == 0)

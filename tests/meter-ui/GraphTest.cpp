@@ -283,6 +283,7 @@ TEST_F(GraphDrawing, ReadoutLinesByRangePeakModeGateAndMemory)
     uint32_t peakMode, gateMode;
     bool memory;
     std::vector<std::string> lines;  // after the time
+    double psr = 10.0;               // live and stored; a negative one shows as 0, stored too
   };
   // clang-format off
   const Case cases[] = {
@@ -293,6 +294,8 @@ TEST_F(GraphDrawing, ReadoutLinesByRangePeakModeGateAndMemory)
     {NAN, 0, 3, true, {"ILD: -23.0/-23.0", "SL: -23.0/-23.0", "ML: -23.0/-23.0", "LRA:D -/-", "PLR: 10.0/10.0",
                        "PSR: 10.0/10.0", "PK: -3.0/-3.0"}},
     {5.5, 2, 1, false, {"IL: -23.0", "SL: -23.0", "ML: -23.0", "LRA: 5.5", "PLR: 10.0", "PSR: 10.0"}},
+    {5.5, 2, 1, true, {"IL: -23.0/-23.0", "SL: -23.0/-23.0", "ML: -23.0/-23.0", "LRA: 5.5/5.5", "PLR: 10.0/10.0",
+                       "PSR: 0.0/0.0"}, -3.1},
   };
   // clang-format on
   for (const Case& c : cases)
@@ -304,10 +307,16 @@ TEST_F(GraphDrawing, ReadoutLinesByRangePeakModeGateAndMemory)
       p.rangeShown = c.lra;
       p.peakMode = c.peakMode;
       p.gateMode = c.gateMode;
+      p.psr = c.psr;
       return p;
     });
     if (c.memory)
-      FillGraphHistory(*g.memory, 200);
+      FillGraphHistory(*g.memory, 200, Clock(12, 0, 0), [&c](int, int32_t t) {
+        LoudnessHistoryPoint p = GraphPoint(t);
+        p.rangeShown = c.lra;
+        p.psr = c.psr;
+        return p;
+      });
     PointAt(graph().PlotArea().MW());
     g.Draw();
     auto strings = g.editor.g->Strings();
