@@ -54,7 +54,7 @@ std::string ReadError(int code, int systemError)
 
 constexpr const char* kInterrupted = "interrupted";
 
-// The plug-in's integrated loudness and loudness range hold the last hour of the audio.
+// The plug-in's integrated loudness and loudness range hold an hour of the audio they measure.
 constexpr double kLoudnessHorizonSeconds = 3600.0;
 
 std::string WriteError(int code)
@@ -705,8 +705,9 @@ std::string Measure(AudioUnit unit, const MeasureOptions& options, const Measure
                  playback.nonFinite == 1 ? "sample is not a finite number" : "samples are not finite numbers");
   if (hosted.Find("OUT:IL") && playback.Played() > kLoudnessHorizonSeconds * input.SampleRate())
     std::fprintf(stderr,
-                 "au-host: note: %s is longer than an hour; integrated loudness and loudness range cover "
-                 "its last hour\n",
+                 "au-host: note: %s is longer than an hour; integrated loudness and loudness range each cover "
+                 "the newest hour of the audio they measure, which leaves out audio below -70 LUFS (but for "
+                 "integrated loudness with \"Gating mode\" Off): quiet stretches do not count towards the hour\n",
                  name.c_str());
   // A plug-in that delays its audio (a limiter that looks ahead) puts out the last frames of what
   // was played only after them: as a host rendering a file does, the transport plays on for the

@@ -631,8 +631,8 @@ TEST_F(AuHostMeasure, ASecondSignalEndsAuHostWithNoStagedFileLeftBehind)
   }
 }
 
-// The plug-in's integrated loudness and loudness range hold the last hour: a longer input is
-// measured to its end, and one line says what those two then cover. Silence at the lowest rate
+// The plug-in's integrated loudness and loudness range hold an hour of what they measure: a longer
+// input is measured to its end, and one line says what those two then cover. Silence at the lowest rate
 // the plug-in takes, played through unmeasured ("Play" off), so that an hour passes quickly: the
 // line follows the length alone.
 TEST_F(AuHostMeasure, SaysWhenTheInputOutlastsTheLoudnessHour)
@@ -649,8 +649,52 @@ TEST_F(AuHostMeasure, SaysWhenTheInputOutlastsTheLoudnessHour)
     EXPECT_EQ(run.out.substr(0, run.out.find('{')), bytes == kHourBytes
                                                       ? ""
                                                       : "au-host: note: " + silence +
-                                                          " is longer than an hour; integrated "
-                                                          "loudness and loudness range cover its last hour\n");
+                                                          " is longer than an hour; integrated loudness and "
+                                                          "loudness range each cover the newest hour of the "
+                                                          "audio they measure, which leaves out audio below -70 "
+                                                          "LUFS (but for integrated loudness with \"Gating "
+                                                          "mode\" Off): quiet stretches do not count towards "
+                                                          "the hour\n");
+  }
+}
+
+// The hour of the note counts only what integrated loudness and loudness range measure: ten minutes
+// of a tone, an hour of silence and ten minutes of the tone 10 dB down. Gated, the silence is left
+// out and IL holds both tones, the first of them 80 minutes before the end; with "Gating mode" Off, IL
+// holds the last hour, silence and all. LRA spans both tones in either mode.
+TEST_F(AuHostMeasure, TheLoudnessHourCountsOnlyWhatIsMeasured)
+{
+  constexpr uint32_t kRate = 8000, kToneSeconds = 600;
+  const std::string tones = Path("tones.raw");
+  {
+    std::ofstream out(tones, std::ios::binary);
+    const auto tone = [&](double amplitude) {
+      int16_t period[8];  // of 1 kHz, 16-bit
+      for (int n = 0; n < 8; ++n)
+        period[n] = int16_t(std::lround(amplitude * 32767.0 * std::sin(M_PI * n / 4.0)));
+      for (uint32_t i = 0; i < kToneSeconds * kRate / 8; ++i)
+        out.write(reinterpret_cast<const char*>(period), sizeof period);
+    };
+    tone(0.1);
+    out.seekp(std::streamoff(3600) * kRate * 2, std::ios::cur);  // the silence, a hole in the file
+    tone(0.1 / std::sqrt(10.0));
+  }
+  const struct
+  {
+    const char* gating;
+    double integrated;
+  } cases[] = {{"G10", -25.6}, {"Off", -40.8}};
+  for (const auto& c : cases)
+  {
+    const Outcome run = AuHost("--plugin " PRODUCT_BUNDLE " measure " + tones +
+                               " --raw 1:16:8000 --block 65536 --json --set \"Gating mode=" + c.gating + "\"");
+    EXPECT_EQ(run.status, 0) << run.out;
+    const auto value = [&](const std::string& name) {
+      const size_t at = run.out.find("\"" + name + "\": ");
+      return at == std::string::npos ? NAN : std::atof(run.out.c_str() + at + name.size() + 4);
+    };
+    EXPECT_NEAR(value("OUT:IL"), c.integrated, 0.05) << c.gating;
+    EXPECT_NEAR(value("OUT:LRA"), 10.0, 0.05) << c.gating;
   }
 }
 
