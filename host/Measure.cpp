@@ -458,12 +458,37 @@ std::string ChannelNumbers(unsigned first, unsigned last)
   return first == last ? "channel " + from : "channels " + from + (last == first + 1 ? " and " : " to ") + to;
 }
 
+// The "Channel Routing" whose channels lie in the order a WAV file's channel mask puts them,
+// where one does. Speaker bits: FL 0x1, FR 0x2, FC 0x4, LFE 0x8, BL 0x10, BR 0x20, FLC 0x40, FRC
+// 0x80, BC 0x100, SL 0x200, SR 0x400; a file holds its channels in the order of their bits.
+std::string RoutingOfMask(uint32_t mask)
+{
+  static constexpr struct
+  {
+    uint32_t mask;
+    const char* routing;
+  } kRoutings[] = {
+    {0x00B, "2.1 Stereo"},                        // L R LFE
+    {0x103, "3.0 Music"},                         // L R S
+    {0x10B, "3.1 Music"},                         // L R LFE S
+    {0x033, "4.0 Music"},  {0x603, "4.0 Music"},  // L R Ls Rs, the surrounds behind or beside
+    {0x03B, "4.1 Music"},  {0x60B, "4.1 Music"},  // L R LFE Ls Rs
+    {0x03F, "5.1 ITU"},    {0x60F, "5.1 ITU"},    // L R C LFE Ls Rs
+    {0x0FF, "7.1 SDDS2"},                         // L R C LFE Ls Rs Lc Rc
+  };
+  for (const auto& known : kRoutings)
+    if (known.mask == mask)
+      return known.routing;
+  return "";
+}
+
 // A file whose channels "Channel Config" does not all measure gets one line that says which it
 // measures, naming those it lacks, which are measured as silence (so that "Right" on a mono file
 // reads silence throughout), and the setting that measures them all. A setting that only reaches
 // past the file's channels ("Stereo" on a mono file) measures all of the file, the rest as
-// silence, and nothing is said.
-void WarnOfUnmeasuredChannels(const HostedUnit& hosted, const std::string& name, unsigned channels)
+// silence, and nothing is said. Of more than two channels, the line names the "Channel Routing"
+// that the file's channel mask gives, or says what that setting decides.
+void WarnOfUnmeasuredChannels(const HostedUnit& hosted, const std::string& name, unsigned channels, uint32_t mask)
 {
   const std::optional<ParameterDescription> config = hosted.Find("Channel Config");
   if (!config)
@@ -486,14 +511,29 @@ void WarnOfUnmeasuredChannels(const HostedUnit& hosted, const std::string& name,
     line += std::to_string(measured.Count()) +
             (measured.first > 1 ? " (" + ChannelNumbers(measured.first, measured.last) + ")" : "");
   }
+  // Of more than two channels, the routing names the LFE and the surrounds, which the weighting
+  // treats apart: one that the file's mask gives is set beside "Channel Config", else the line says
+  // what it decides.
+  std::string routingSet, routingNote;
+  if (const std::optional<ParameterDescription> routing = hosted.Find("Channel Routing"); routing && channels > 2)
+  {
+    const std::string current = hosted.DisplayText(routing->id, hosted.Value(routing->id)), known = RoutingOfMask(mask);
+    if (known.empty())
+      routingNote = "; \"Channel Routing\" (" + current +
+                    ") names the LFE and the surrounds, which \"WFilter Mode\" weights";
+    else if (known != current)
+      routingSet = " --set \"Channel Routing=" + known + "\"";
+  }
   std::string remedy = "set \"Channel Config\" to measure " + std::string(channels == 1 ? "it" : "them all");
   for (auto value = int(config->min); value <= int(config->max); ++value)
     if (const std::string text = hosted.DisplayText(config->id, float(value));
         ChannelsOf(text).first == 1 && ChannelsOf(text).last == channels)
     {
-      remedy = "--set \"Channel Config=" + text + "\" measures " + (channels == 1 ? "it" : "them all");
+      remedy = "--set \"Channel Config=" + text + "\"" + routingSet + " measures " +
+               (channels == 1 ? "it" : "them all");
       break;
     }
+  remedy += routingNote;
   std::fprintf(stderr, "au-host: warning: %s; %s\n", line.c_str(), remedy.c_str());
 }
 
@@ -631,7 +671,7 @@ std::string Measure(AudioUnit unit, const MeasureOptions& options, const Measure
       return problem;
     WarnOfMatchWithoutMeasurement(hosted, assignment);
   }
-  WarnOfUnmeasuredChannels(hosted, name, input.Channels());
+  WarnOfUnmeasuredChannels(hosted, name, input.Channels(), input.ChannelMask());
   // Exports are made by the editor's buttons after the last block: where its layout cannot change
   // before then, buttons it does not show fail the run before the render rather than after it.
   if (!stages.editorMayChange)

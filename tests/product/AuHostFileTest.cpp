@@ -612,11 +612,13 @@ TEST_F(AuHostFile, ChannelsBeyondTheConfigurationAreNamed)
   } cases[] = {
     {six, "au-host: warning: " + Path("six.wav") +
             " has 6 channels but \"Channel Config\" (Stereo) measures 2; --set \"Channel Config=5.1/6.0 Ch\" "
-            "measures them all\n"},
+            "measures them all; \"Channel Routing\" (2.0 Stereo) names the LFE and the surrounds, which \"WFilter "
+            "Mode\" weights\n"},
     {six + " --set \"Channel Config=Left\"",
      "au-host: warning: " + Path("six.wav") +
        " has 6 channels but \"Channel Config\" (Left) measures 1; --set \"Channel Config=5.1/6.0 Ch\" measures "
-       "them all\n"},
+       "them all; \"Channel Routing\" (2.0 Stereo) names the LFE and the surrounds, which \"WFilter Mode\" "
+       "weights\n"},
     {six + " --set \"Channel Config=5.1/6.0 Ch\"", ""},
     {six + " --set \"Channel Config=9.1/10.0 Ch\"", ""},
     {two, ""},
@@ -637,6 +639,42 @@ TEST_F(AuHostFile, ChannelsBeyondTheConfigurationAreNamed)
     EXPECT_EQ(run.status, 0) << c.arguments;
     EXPECT_EQ(run.err, c.err) << c.arguments;
   }
+}
+
+// The routing, not "Channel Config", names the LFE and the surrounds, which the weighting leaves
+// out and counts up: of a file whose channel mask puts them in the order of a "Channel Routing",
+// the line names that routing beside "Channel Config", unless it is set already. Following the line
+// measures 5.1 audio as such: L, R, C and the surrounds at -30 dBFS, the LFE at -10, which
+// "Channel Config" alone measured at full weight (-16.1 in place of -25.3).
+TEST_F(AuHostFile, ASurroundFileIsToldTheRoutingItsChannelMaskGives)
+{
+  constexpr uint32_t kRate = 48000, kFrames = kRate;
+  AudioFileBuffer buffer;
+  audioFileInit(&buffer);
+  ASSERT_EQ(audioFileAllocate(&buffer, kFrames, 6, 32, kRate, 0x3F), 0);  // L R C LFE Ls Rs
+  for (uint32_t c = 0; c < 6; ++c)
+    for (uint32_t n = 0; n < kFrames; ++n)
+      buffer.samples[size_t(c) * kFrames + n] = c == 3 ? float(0.316228 * std::sin(2.0 * M_PI * 60.0 * n / kRate))
+                                                       : float(0.0316228 * std::sin(2.0 * M_PI * 1000.0 * n / kRate));
+  const std::string file = Path("five-one.wav");
+  ASSERT_EQ(audioFileWriteWav(&buffer, file.c_str()), 0);
+  audioFileFree(&buffer);
+
+  const std::string config = "--set \"Channel Config=5.1/6.0 Ch\"", routing = " --set \"Channel Routing=5.1 ITU\"";
+  const std::string warning = "au-host: warning: " + file +
+                              " has 6 channels but \"Channel Config\" (Stereo) measures 2; ";
+  const struct
+  {
+    std::string settings, err;
+  } cases[] = {
+    {"", warning + config + routing + " measures them all\n"},
+    {routing, warning + config + " measures them all\n"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Measure(Quoted(file) + c.settings).err, c.err) << c.settings;
+  const Measurement followed = Measure(Quoted(file) + " --set \"WFilter Mode=Leq(K)\" " + config + routing + " --json");
+  EXPECT_EQ(followed.err, "");
+  EXPECT_NEAR(ReportValues(followed.out)["OUT:ML"], -25.3, 0.15);
 }
 
 // The editor's own settings, which the plug-in does not take from a host, are set with a warning
