@@ -45,21 +45,19 @@ void LoadFonts(IGraphics& ui)
 
 }  // namespace
 
-int Vantorelix::FullWidth() const
+Vantorelix::EditorGeometry Vantorelix::Geometry() const
 {
-  return std::max(mSettings.guiWidth, kBaseWidth);
-}
-
-int Vantorelix::EditorWidth() const
-{
-  return mSettings.layout == 1 ? FullWidth() : kCompactWidth;
+  WDL_MutexLock lock(mMutex);
+  const int fullWidth = std::max(mSettings.guiWidth, kBaseWidth);
+  return {mSettings.layout == 1 ? fullWidth : kCompactWidth, fullWidth, mSettings.guiHeight,
+          static_cast<float>(mSettings.guiScale)};
 }
 
 IGraphics* MakeEditorGraphics(Vantorelix& plug)
 {
-  const MeterSettings& s = plug.Settings();
-  auto* ui = new IGraphicsMac(plug, plug.EditorWidth(), s.guiHeight, static_cast<int>(Vantorelix::kEditorFrameRate),
-                              static_cast<float>(s.guiScale));
+  const Vantorelix::EditorGeometry geometry = plug.Geometry();
+  auto* ui = new IGraphicsMac(plug, geometry.width, geometry.height, static_cast<int>(Vantorelix::kEditorFrameRate),
+                              geometry.scale);
   ui->SetBundleID(plug.GetBundleID());
   ui->SetSharedResourcesSubPath("Vantorelix");
   return ui;

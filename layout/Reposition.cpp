@@ -23,8 +23,9 @@ void Vantorelix::RepositionControls()
   IGraphics* ui = GetUI();
   if (!ui)
     return;
-  const float w = static_cast<float>(FullWidth());
-  const float h = static_cast<float>(mSettings.guiHeight);
+  const EditorGeometry geometry = Geometry();
+  const float w = static_cast<float>(geometry.fullWidth);
+  const float h = static_cast<float>(geometry.height);
   const float dW = w - kBaseWidth;
   const float dH = h - kBaseHeight;
 

@@ -260,8 +260,8 @@ void Vantorelix::ApplyAlertGroup(int triple)
 
 void Vantorelix::UpdateEditorGeometry()
 {
-  // The geometry belongs to the main thread, which builds and resizes the editor from it without
-  // the lock: a layout the host schedules on its audio thread waits for the idle tick.
+  // A layout the host schedules on its audio thread waits for the idle tick, which takes it in on
+  // the main thread with the resize it asks for.
   if (OnAudioThreadNow())
   {
     mRequests.editorGeometry = 1;
@@ -271,7 +271,8 @@ void Vantorelix::UpdateEditorGeometry()
   const double scale = GetParam(kGuiScale)->Value();
   const int32_t width = IntValue(kGuiWidth), height = IntValue(kGuiHeight), layout = IntValue(kGuiLayout);
   {
-    // Stored under the lock that a settings copy on another thread is taken under.
+    // Stored under the lock that the main thread reads the geometry under, and a settings copy on
+    // another thread is taken under.
     WDL_MutexLock lock(mMutex);
     if (scale == s.guiScale && width == s.guiWidth && height == s.guiHeight && layout == s.layout)
       return;

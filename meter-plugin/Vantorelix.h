@@ -55,8 +55,8 @@ struct DisplayRequests
   std::atomic<uint8_t> graphSettings{0};
   // The editor's size, width, scale or layout changed; the host may change them on any thread.
   std::atomic<uint8_t> editorResize{0};
-  // The host changed the editor's layout on the audio thread: the main thread, which reads the
-  // editor's geometry without the lock, takes it in on the idle tick.
+  // The host changed the editor's layout on the audio thread: the main thread takes it in on the
+  // idle tick.
   std::atomic<uint8_t> editorGeometry{0};
   // A setting that needs a new engine, or a gain matching (1 + which of IL, SL, ML), arrived on
   // the audio thread, where nothing is allocated and the host is not called: the idle hook does
@@ -336,12 +336,21 @@ public:
   void ClearControlGroups();
   // Hides (or shows again) every control of a group.
   void ShowControlGroup(ControlGroup group, bool hide);
-  // The editor width for the stored width and layout: the compact editor shows the left part.
-  int EditorWidth() const;
-  // The width the full editor is laid out for: the stored width, but never narrower than the
-  // base editor, which the resizer never goes below either; a narrower width from a host or a
-  // stored state would cut off the editor's right part.
-  int FullWidth() const;
+  // The stored editor size, scale and layout as the main thread builds, lays out and resizes the
+  // editor from them.
+  struct EditorGeometry
+  {
+    // The editor's width for the layout: the compact editor shows the left part.
+    int width = 0;
+    // The width the full editor is laid out for: the stored width, but never narrower than the
+    // base editor, which the resizer never goes below either; a narrower width from a host or a
+    // stored state would cut off the editor's right part.
+    int fullWidth = 0;
+    int height = 0;
+    float scale = 1.f;
+  };
+  // Read whole under the plug-in mutex, which a state restored on a host's thread stores them under.
+  EditorGeometry Geometry() const;
   bool LayoutBuilt() const { return mLayoutBuilt != 0; }
   bool EditorReady() const { return mEditorReady != 0; }
   EditorLayoutRecords& LayoutRecords() { return mLayoutRecords; }

@@ -76,7 +76,10 @@ void Vantorelix::ServeResizeRequest(IGraphics& ui)
 {
   // A resize would pull the editor from under an open menu: the request waits for it to close.
   if (!MenuShowing(ui) && mRequests.editorResize.exchange(0))
-    ui.Resize(EditorWidth(), mSettings.guiHeight, static_cast<float>(mSettings.guiScale), true);
+  {
+    const EditorGeometry geometry = Geometry();
+    ui.Resize(geometry.width, geometry.height, geometry.scale, true);
+  }
 }
 
 void Vantorelix::ServeEditorRequests(IGraphics& ui)

@@ -42,8 +42,8 @@ public:
     Settings().guiScale = static_cast<double>(state.range(2)) / 100.0;
     Settings().displayMode = static_cast<int32_t>(state.range(3));
     mMakeGraphicsFunc = [this] {
-      mUI = new vtest::HeadlessGraphics(*this, EditorWidth(), Settings().guiHeight,
-                                        static_cast<float>(Settings().guiScale));
+      const EditorGeometry geometry = Geometry();
+      mUI = new vtest::HeadlessGraphics(*this, geometry.width, geometry.height, geometry.scale);
       return mUI;
     };
     // Twenty seconds measured before the editor opens, so the graph has a history to draw.

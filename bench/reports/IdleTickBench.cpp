@@ -39,8 +39,8 @@ public:
   void OpenHeadlessEditor()
   {
     mMakeGraphicsFunc = [this] {
-      return new vtest::HeadlessGraphics(*this, EditorWidth(), Settings().guiHeight,
-                                         static_cast<float>(Settings().guiScale));
+      const EditorGeometry geometry = Geometry();
+      return new vtest::HeadlessGraphics(*this, geometry.width, geometry.height, geometry.scale);
     };
     OpenWindow(nullptr);
     EditorOpened();

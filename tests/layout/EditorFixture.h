@@ -17,8 +17,8 @@ public:
   MeterEditor()
   {
     mMakeGraphicsFunc = [this] {
-      ui = new vtest::HeadlessGraphics(*this, EditorWidth(), Settings().guiHeight,
-                                       static_cast<float>(Settings().guiScale));
+      const EditorGeometry geometry = Geometry();
+      ui = new vtest::HeadlessGraphics(*this, geometry.width, geometry.height, geometry.scale);
       return ui;
     };
   }

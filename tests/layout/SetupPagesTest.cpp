@@ -243,7 +243,7 @@ public:
   EditorWithDialogs()
   {
     mMakeGraphicsFunc = [this] {
-      dialogs = new FileDialogGraphics(*this, EditorWidth(), Settings().guiHeight);
+      dialogs = new FileDialogGraphics(*this, Geometry().width, Geometry().height);
       ui = dialogs;
       return ui;
     };

@@ -416,7 +416,7 @@ TEST(DisplayFeed, InfoTextAndManualCheckAreShownOncePerRequest)
   FeedEditor plug;
   AlertCaptions* ui = nullptr;
   plug.mMakeGraphicsFunc = [&] {
-    ui = new AlertCaptions(plug, plug.EditorWidth(), plug.Settings().guiHeight);
+    ui = new AlertCaptions(plug, plug.Geometry().width, plug.Geometry().height);
     plug.ui = ui;
     return ui;
   };

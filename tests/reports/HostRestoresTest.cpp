@@ -1,0 +1,69 @@
+// States a host restores on a thread of its own while the main thread opens, ticks and draws the
+// editor: what the main thread builds, resizes and draws from what a restore stores (the editor's
+// geometry) it reads under the lock that the restore stores it under. ThreadSanitizer runs this
+// suite.
+
+#include "tests/layout/EditorFixture.h"
+
+#include <atomic>
+#include <thread>
+
+using namespace layout_test;
+
+namespace {
+
+struct StoredEditor
+{
+  int width, height;
+  double scale;
+};
+
+ByteChunk StateOf(const StoredEditor& stored)
+{
+  MeterEditor source;
+  SetFromHost(source, kGuiWidth, stored.width);
+  SetFromHost(source, kGuiHeight, stored.height);
+  SetFromHost(source, kGuiScale, stored.scale);
+  ByteChunk state;
+  EXPECT_TRUE(source.WriteState(state));
+  return state;
+}
+
+}  // namespace
+
+TEST(HostRestores, WhileTheMainThreadOpensTicksAndDrawsTheEditor)
+{
+  // Every stored value differs between the two, so that each restore stores them all anew.
+  const StoredEditor stored[] = {{900, 500, 1.0}, {1000, 600, 1.25}};
+  const ByteChunk states[] = {StateOf(stored[0]), StateOf(stored[1])};
+
+  MeterEditor plug;
+  std::atomic<bool> done{false};
+  std::thread host([&] {
+    for (int round = 0; !done; ++round)
+      EXPECT_EQ(plug.ReadState(states[round % 2], 0), states[round % 2].Size());
+    // The last restore is the second state's.
+    EXPECT_EQ(plug.ReadState(states[1], 0), states[1].Size());
+  });
+  for (int round = 0; round < 8; ++round)
+  {
+    vtest::HeadlessGraphics& ui = plug.OpenAsStored();
+    for (int tick = 0; tick < 3; ++tick)
+    {
+      plug.IdleTick();
+      ui.DrawFrame();
+    }
+    plug.CloseWindow();
+  }
+  done = true;
+  host.join();
+
+  // No restore is lost on the way: the editor opens as the last one left it, and a tick after it
+  // changes nothing.
+  vtest::HeadlessGraphics& ui = plug.OpenAsStored();
+  plug.IdleTick();
+  ui.DrawFrame();
+  EXPECT_EQ(ui.Width(), stored[1].width);
+  EXPECT_EQ(ui.Height(), stored[1].height);
+  EXPECT_FLOAT_EQ(ui.GetDrawScale(), static_cast<float>(stored[1].scale));
+}
