@@ -86,7 +86,8 @@ void Vantorelix::ServeEditorRequests(IGraphics& ui)
 {
   ServeResizeRequest(ui);
 
-  if (mSettings.updateCheck >= 1 && !gUpdateCheckDone.exchange(1))
+  // A state restored on a host's thread may be storing the option meanwhile.
+  if (SettingsCopy().updateCheck >= 1 && !gUpdateCheckDone.exchange(1))
   {
     // Silent: a failed check only leaves the icon asking for a check of the user's own.
     WDL_String name, url;

@@ -1,7 +1,7 @@
 // States a host restores on a thread of its own while the main thread opens, ticks and draws the
-// editor: what the main thread builds, resizes and draws from what a restore stores (the editor's
-// geometry) it reads under the lock that the restore stores it under. ThreadSanitizer runs this
-// suite.
+// editor: what the main thread builds, resizes, checks and draws from what a restore stores (the
+// editor's geometry, the update-check option) it reads under the lock that the restore stores it
+// under. ThreadSanitizer runs this suite.
 
 #include "tests/layout/EditorFixture.h"
 
@@ -16,6 +16,7 @@ struct StoredEditor
 {
   int width, height;
   double scale;
+  int updateCheck;
 };
 
 ByteChunk StateOf(const StoredEditor& stored)
@@ -24,6 +25,7 @@ ByteChunk StateOf(const StoredEditor& stored)
   SetFromHost(source, kGuiWidth, stored.width);
   SetFromHost(source, kGuiHeight, stored.height);
   SetFromHost(source, kGuiScale, stored.scale);
+  SetFromHost(source, kOnlineUpdateCheck, stored.updateCheck);
   ByteChunk state;
   EXPECT_TRUE(source.WriteState(state));
   return state;
@@ -34,7 +36,7 @@ ByteChunk StateOf(const StoredEditor& stored)
 TEST(HostRestores, WhileTheMainThreadOpensTicksAndDrawsTheEditor)
 {
   // Every stored value differs between the two, so that each restore stores them all anew.
-  const StoredEditor stored[] = {{900, 500, 1.0}, {1000, 600, 1.25}};
+  const StoredEditor stored[] = {{900, 500, 1.0, 0}, {1000, 600, 1.25, 1}};
   const ByteChunk states[] = {StateOf(stored[0]), StateOf(stored[1])};
 
   MeterEditor plug;
