@@ -323,7 +323,7 @@ OSStatus IPlugAU::GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, Audi
       *size = sizeof(AUPreset);
       *writable = true;
       if (data)
-        Put(data, AUPreset{GetCurrentPresetIdx(), MakeCFString(PresetSlotName(GetCurrentPresetIdx()))});
+        Put(data, AUPreset{GetCurrentPresetIdx(), MakeCFString(PresetSlotNameCopy(GetCurrentPresetIdx()).Get())});
       return noErr;
     case kAudioUnitProperty_ElementName:
     {
@@ -806,7 +806,7 @@ OSStatus IPlugAU::GetState(CFPropertyListRef* dictionaryOut)
                         SetNumber(dictionary, "type", SInt32(ComponentTypeForPlug())) &&
                         SetNumber(dictionary, "subtype", GetUniqueID()) &&
                         SetNumber(dictionary, "manufacturer", GetMfrID()) &&
-                        SetEntry(dictionary, "name", MakeCFString(PresetSlotName(GetCurrentPresetIdx())));
+                        SetEntry(dictionary, "name", MakeCFString(PresetSlotNameCopy(GetCurrentPresetIdx()).Get()));
   if (!SetEntry(dictionary, "data", bytes) || !complete)
   {
     CFRelease(dictionary);

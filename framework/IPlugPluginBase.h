@@ -6,9 +6,11 @@
 #include "framework/IGraphicsEditorDelegate.h"
 #include "framework/IPlugConstants.h"
 #include "framework/IPlugStructs.h"
+#include "framework/WDLMutex.h"
 #include "framework/WDLPtrList.h"
 #include "framework/WDLString.h"
 
+#include <atomic>
 #include <functional>
 #include <initializer_list>
 #include <span>
@@ -107,6 +109,11 @@ public:
   bool LoadPresetSlotByName(const char* name);
   // "" for an index outside the list.
   const char* PresetSlotName(int idx) const;
+  // Slots are renamed, and their names copied, under a lock of their own: a state restored on one
+  // of the host's threads renames a slot while the editor's thread draws its name or another of
+  // the host's threads saves it. The audio thread never takes it.
+  void RenamePresetSlot(IPreset& preset, const char* name);
+  WDL_String PresetSlotNameCopy(int idx) const;
   void StoreStateInCurrentPreset(const char* name = nullptr);
   void DropEmptyPresetSlots();
 
@@ -148,9 +155,12 @@ protected:
   void SetHasUI(bool hasUI) { mHasUI = hasUI; }
 
   WDL_PtrList<IPreset> mPresets;
-  int mCurrentPresetIdx = 0;
+  // Read on any thread, without the names' lock.
+  std::atomic<int> mCurrentPresetIdx{0};
 
 private:
+  mutable WDL_Mutex mPresetNamesMutex;
+
   static int VersionNumber(int packed, bool decimal);
   static void FormatVersion(int packed, WDL_String& out);
   static void RandomiseParam(int, IParam& param);

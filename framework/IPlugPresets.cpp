@@ -136,6 +136,18 @@ const char* IPluginBase::PresetSlotName(int idx) const
   return preset ? preset->mName : "";
 }
 
+void IPluginBase::RenamePresetSlot(IPreset& preset, const char* name)
+{
+  WDL_MutexLock lock(mPresetNamesMutex);
+  preset.SetName(name);
+}
+
+WDL_String IPluginBase::PresetSlotNameCopy(int idx) const
+{
+  WDL_MutexLock lock(mPresetNamesMutex);
+  return WDL_String(PresetSlotName(idx));
+}
+
 bool IPluginBase::RestateSlot(IPreset& preset)
 {
   preset.mChunk = ByteChunk();
@@ -160,7 +172,7 @@ bool IPluginBase::LoadPresetSlot(int idx)
     preset->mInitialized = true;
     WDL_String name;
     name.SetFormatted(IPreset::kNameSize - 1, "%s %d", kUserPreset, users + 1);
-    preset->SetName(name.Get());
+    RenamePresetSlot(*preset, name.Get());
     // An empty slot may still hold the bytes of an earlier state (a bank can mark a slot empty).
     if (!RestateSlot(*preset))
       return false;
@@ -190,7 +202,7 @@ void IPluginBase::StoreStateInCurrentPreset(const char* name)
     return;
   RestateSlot(*preset);
   if (name && *name)
-    preset->SetName(name);
+    RenamePresetSlot(*preset, name);
 }
 
 void IPluginBase::DropEmptyPresetSlots()

@@ -314,5 +314,5 @@ void Vantorelix::ClearPresetChunk(const iplug::IPreset& record, int index)
   slot->mChunk.Clear();
   slot->mChunk.PutChunk(record.mChunk);
   slot->mInitialized = true;
-  slot->SetName(record.mName);
+  RenamePresetSlot(*slot, record.mName);
 }

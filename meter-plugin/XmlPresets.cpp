@@ -387,7 +387,8 @@ bool IXMLParameters::WriteStateXml(const IPluginBase& plug, ByteChunk& chunk) co
 {
   WDL_String version;
   plug.VersionText(version);
-  return AppendText(ChunkDocumentText(plug, {plug.GetPluginName(), version.Get(), nullptr, plug.PresetSlotName(0)},
+  const WDL_String presetName = plug.PresetSlotNameCopy(0);
+  return AppendText(ChunkDocumentText(plug, {plug.GetPluginName(), version.Get(), nullptr, presetName.Get()},
                                       [&](int i) { return plug.GetParam(i)->Value(); }),
                     chunk);
 }
@@ -408,7 +409,7 @@ int IXMLParameters::ReadStateXml(IPluginBase& plug, const ByteChunk& chunk, int 
   if (end == 0)
     return 0;
   if (iplug::IPreset* slot = plug.GetPreset(0))
-    slot->SetName(view.presetName);
+    plug.RenamePresetSlot(*slot, view.presetName);
   auto keyed = [onlyKeyed](int idx) {
     for (const PresetParamKey* key = onlyKeyed; key->keyName; ++key)
       if (key->paramIdx == idx)

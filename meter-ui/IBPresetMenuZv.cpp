@@ -268,10 +268,10 @@ void IBPresetMenuZv::Draw(IGraphics& g)
     g.DrawBitmapFrame(mPreviousBitmap, mPreviousRect, mOverPrevious ? 2 : 1, &mBlend);
     g.DrawBitmapFrame(mNextBitmap, mNextRect, mOverNext ? 2 : 1, &mBlend);
   }
-  const char* current = mPlug ? mPlug->PresetSlotName(mPlug->GetCurrentPresetIdx()) : "";
-  current = current ? current : "";
+  // A state restored on one of the host's threads may be renaming the preset meanwhile.
+  const WDL_String current = mPlug ? mPlug->PresetSlotNameCopy(mPlug->GetCurrentPresetIdx()) : WDL_String();
   // At most 255 bytes of it, cut between characters.
-  const std::string name(current, utf8::CutLength(current, 255));
+  const std::string name(current.Get(), utf8::CutLength(current.Get(), 255));
   IText text = mText;
   if (mOverClick)
     text.mFGColor = IColor(text.mFGColor.A, 255, 255, 255);

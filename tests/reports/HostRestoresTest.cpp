@@ -1,11 +1,14 @@
 // States a host restores on a thread of its own while the main thread opens, ticks and draws the
 // editor: what the main thread builds, resizes, checks and draws from what a restore stores (the
-// editor's geometry, the update-check option) it reads under the lock that the restore stores it
-// under. ThreadSanitizer runs this suite.
+// editor's geometry, the update-check option, the preset's name) it reads under the lock that the
+// restore stores it under. ThreadSanitizer runs this suite.
 
 #include "tests/layout/EditorFixture.h"
 
+#include "meter-ui/IBPresetMenuZv.h"
+
 #include <atomic>
+#include <string>
 #include <thread>
 
 using namespace layout_test;
@@ -14,6 +17,7 @@ namespace {
 
 struct StoredEditor
 {
+  const char* preset;
   int width, height;
   double scale;
   int updateCheck;
@@ -22,6 +26,7 @@ struct StoredEditor
 ByteChunk StateOf(const StoredEditor& stored)
 {
   MeterEditor source;
+  source.RenamePresetSlot(*source.GetPreset(0), stored.preset);
   SetFromHost(source, kGuiWidth, stored.width);
   SetFromHost(source, kGuiHeight, stored.height);
   SetFromHost(source, kGuiScale, stored.scale);
@@ -31,12 +36,17 @@ ByteChunk StateOf(const StoredEditor& stored)
   return state;
 }
 
+const char* PresetShown(const MeterEditor& plug)
+{
+  return plug.ui->FindControlByTag(IBPresetMenuZv::kTag)->GetTooltip();
+}
+
 }  // namespace
 
 TEST(HostRestores, WhileTheMainThreadOpensTicksAndDrawsTheEditor)
 {
   // Every stored value differs between the two, so that each restore stores them all anew.
-  const StoredEditor stored[] = {{900, 500, 1.0, 0}, {1000, 600, 1.25, 1}};
+  const StoredEditor stored[] = {{"Quiet", 900, 500, 1.0, 0}, {"Loud", 1000, 600, 1.25, 1}};
   const ByteChunk states[] = {StateOf(stored[0]), StateOf(stored[1])};
 
   MeterEditor plug;
@@ -68,4 +78,5 @@ TEST(HostRestores, WhileTheMainThreadOpensTicksAndDrawsTheEditor)
   EXPECT_EQ(ui.Width(), stored[1].width);
   EXPECT_EQ(ui.Height(), stored[1].height);
   EXPECT_FLOAT_EQ(ui.GetDrawScale(), static_cast<float>(stored[1].scale));
+  EXPECT_EQ(std::string(PresetShown(plug)), std::string("Preset menu: ") + stored[1].preset);
 }
