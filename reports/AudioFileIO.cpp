@@ -78,14 +78,17 @@ bool File::FindChunk(const char* id, bool bigEndian, const char* stopAt)
 {
   const uint64_t size = Size();
   char read[4];
-  mStopped = mOverran = false;
+  mStopped = mOverran = mPastAudio = false;
   if (!ReadId(read))
     return false;
   while (std::memcmp(read, id, 4) != 0)
   {
-    mStopped = !mSeekable && stopAt && std::memcmp(read, stopAt, 4) == 0;
+    const bool audio = stopAt && std::memcmp(read, stopAt, 4) == 0;
+    mStopped = audio && !mSeekable;
     if (mStopped)
       return false;
+    // The audio chunk and what follows it do not come before the audio: the limit is lifted.
+    mPastAudio = mPastAudio || audio;
     uint32_t chunkSize;
     if (!U32(bigEndian, chunkSize))
       return false;
@@ -99,7 +102,7 @@ bool File::SkipToChunk(uint64_t next, uint64_t size)
 {
   // Past the end of a file of known size the chunk is damaged, however long it claims to be: only
   // what a file (or a pipe, of unknown size) really holds before its audio can overrun the limit.
-  mOverran = next <= size && next > mSearchLimit;
+  mOverran = !mPastAudio && next <= size && next > mSearchLimit;
   return !mOverran && next <= size && Seek(next);
 }
 

@@ -83,11 +83,12 @@ public:
   bool WriteU32(uint32_t value);  // little-endian
 
   // From a position at a chunk id, skips chunks (sizes rounded up to even) until the wanted id;
-  // true with the file just after that id. Chunks that run past the end fail the search. A
-  // stream that cannot seek also fails it at the chunk stopAt, if one is given, and Stopped()
-  // then tells: that chunk could not be come back to once skipped. A search that would go on past
-  // the limit (LimitSearch) within the file (anywhere, in a stream of unknown size) fails too,
-  // and Overran() then tells.
+  // true with the file just after that id. Chunks that run past the end fail the search. stopAt,
+  // if given, is the audio chunk: a stream that cannot seek fails the search there, and Stopped()
+  // then tells (that chunk could not be come back to once skipped), while a file that can seek
+  // steps over it. A search that would go on past the limit (LimitSearch) within the file
+  // (anywhere, in a stream of unknown size), before it has stepped over the audio, fails too, and
+  // Overran() then tells.
   bool FindChunk(const char* id, bool bigEndian, const char* stopAt = nullptr);
   // Goes on to the next chunk, at `next`, as the search does: within the file and the limit.
   bool SkipToChunk(uint64_t next) { return SkipToChunk(next, Size()); }
@@ -103,6 +104,7 @@ private:
   bool mSeekable = true;
   bool mStopped = false;
   bool mOverran = false;
+  bool mPastAudio = false;  // the search has stepped over the audio chunk
   uint64_t mSearchLimit = kUnknownSize;
   uint64_t mBase = 0;      // where the file stood when it was taken
   uint64_t mPosition = 0;  // from mBase

@@ -441,6 +441,47 @@ TEST_F(AudioFileRead, ChunksPastTheEndOfAFileAreDamageNotTooMuchBeforeTheAudio)
   }
 }
 
+// Only what comes before the audio counts against the 64 MB a stream may hold there: given by
+// name, a format chunk after more audio than that is read, and so is one after more metadata that
+// follows the audio. The files are sparse.
+TEST_F(AudioFileRead, WhatFollowsTheAudioDoesNotCountAgainstTheLimit)
+{
+  constexpr uint32_t kHeld = 65 << 20;
+  const Bytes fmt = FmtChunk(1, 2, 48000, 4, 16);
+  const Bytes comm = Bytes().Id("COMM").BE(18, 4).BE(2, 2).BE(kHeld / 4, 4).BE(16, 2).Append(k44100);
+  const auto riff = [&](uint32_t chunkBytes) {
+    return Bytes().Id("RIFF").LE(4 + chunkBytes + kHeld + 24, 4).Id("WAVE");
+  };
+  struct Case
+  {
+    const char* what;
+    Bytes head;  // then kHeld bytes of zeros, then the tail
+    Bytes tail;
+    uint64_t frames;
+  };
+  const Case cases[] = {
+    {"WAV", riff(8).Id("data").LE(kHeld, 4), fmt, kHeld / 4},
+    {"AIFF", Bytes().Id("FORM").BE(4 + 16 + kHeld + 26, 4).Id("AIFF").Id("SSND").BE(8 + kHeld, 4).BE(0, 8), comm,
+     kHeld / 4},
+    {"WAV with metadata after the audio", riff(20).Id("data").LE(4, 4).LE(0, 4).Id("LIST").LE(kHeld, 4), fmt, 1},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    const std::string path = Write("first.bin", c.head);
+    std::filesystem::resize_file(path, c.head.data.size() + kHeld);
+    std::ofstream(path, std::ios::binary | std::ios::app)
+      .write(reinterpret_cast<const char*>(c.tail.data.data()), std::streamsize(c.tail.data.size()));
+    FILE* file = std::fopen(path.c_str(), "rb");
+    AudioFileStream stream{};
+    EXPECT_EQ(audioFileStreamOpen(&stream, file), 0);
+    EXPECT_EQ(stream.frames, c.frames);
+    EXPECT_EQ(stream.announcedFrames, c.frames);
+    EXPECT_EQ(stream.channels, 2);
+    std::fclose(file);
+  }
+}
+
 // A read that a signal interrupts (Ctrl-C while a slow pipe is awaited) ends the input with the
 // frames that came before it, as the end of the file would; a header it cuts short is told apart
 // from a damaged one.
