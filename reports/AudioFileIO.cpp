@@ -101,9 +101,15 @@ bool File::FindChunk(const char* id, bool bigEndian, const char* stopAt)
 bool File::SkipToChunk(uint64_t next, uint64_t size)
 {
   // Past the end of a file of known size the chunk is damaged, however long it claims to be: only
-  // what a file (or a pipe, of unknown size) really holds before its audio can overrun the limit.
-  mOverran = !mPastAudio && next <= size && next > mSearchLimit;
-  return !mOverran && next <= size && Seek(next);
+  // what a file really holds before its audio can overrun the limit. A stream of unknown size is
+  // read on past the limit to tell the two apart, as its size would: one that ends sooner is
+  // damaged, and one that goes on holds more than the limit before its audio.
+  if (next > size)
+    return false;
+  if (next <= mSearchLimit || mPastAudio)
+    return Seek(next);
+  mOverran = mSeekable || Tell() > mSearchLimit || Seek(mSearchLimit + 1);
+  return false;
 }
 
 }  // namespace audiofile

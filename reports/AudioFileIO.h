@@ -86,9 +86,9 @@ public:
   // true with the file just after that id. Chunks that run past the end fail the search. stopAt,
   // if given, is the audio chunk: a stream that cannot seek fails the search there, and Stopped()
   // then tells (that chunk could not be come back to once skipped), while a file that can seek
-  // steps over it. A search that would go on past the limit (LimitSearch) within the file
-  // (anywhere, in a stream of unknown size), before it has stepped over the audio, fails too, and
-  // Overran() then tells.
+  // steps over it. A search that would go on past the limit (LimitSearch) within the file, before
+  // it has stepped over the audio, fails too, and Overran() then tells; a stream of unknown size is
+  // read on past the limit to tell that from a chunk that runs past its end.
   bool FindChunk(const char* id, bool bigEndian, const char* stopAt = nullptr);
   // Goes on to the next chunk, at `next`, as the search does: within the file and the limit.
   bool SkipToChunk(uint64_t next) { return SkipToChunk(next, Size()); }

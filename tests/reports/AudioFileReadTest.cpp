@@ -393,9 +393,9 @@ TEST_F(AudioFileRead, StreamGivesOneAnswerFromTheFileAndThroughAPipe)
 }
 
 // A chunk that runs past the end of a file of known size is damage, however long it claims to be,
-// and whatever format the fields it holds seem to name; through a pipe, whose size is unknown, the
-// same chunk claims more before the audio than a stream may hold, as a file that really holds that
-// much before its audio does either way, or ends before its own end.
+// and whatever format the fields it holds seem to name; a pipe, whose size is unknown, is read on
+// past the 64 MB a stream may hold before its audio to tell, and says the same. A file that really
+// holds that much before its audio is refused either way.
 TEST_F(AudioFileRead, ChunksPastTheEndOfAFileAreDamageNotTooMuchBeforeTheAudio)
 {
   const Bytes fmt = FmtChunk(1, 2, 48000, 4, 16);
@@ -419,25 +419,24 @@ TEST_F(AudioFileRead, ChunksPastTheEndOfAFileAreDamageNotTooMuchBeforeTheAudio)
   {
     const char* what;
     Bytes file;
-    int fromFile, piped;
+    int result;
   };
   const Case cases[] = {
-    {"2 GB claimed before the format", Wav(Bytes().Append(twoGigabytes).Append(fmt).Append(data)), -2, -13},
-    {"2 GB claimed between the format and the audio", Wav(Bytes().Append(fmt).Append(twoGigabytes).Append(data)), -2,
-     -13},
-    {"65 MB of metadata claimed", Wav(announced), -2, -13},
-    {"a format chunk claiming 256 MB", longFormat, -2, -13},
-    {"a format chunk of zeros claiming 2 GB", zeroFormat, -2, -13},
-    {"a compressed format cut short", Wav(cutCompressed), -2, -2},
-    {"an AIFC compression cut short", cutCompression, -2, -2},
-    {"65 MB of metadata held", Wav(held), -13, -13},
+    {"2 GB claimed before the format", Wav(Bytes().Append(twoGigabytes).Append(fmt).Append(data)), -2},
+    {"2 GB claimed between the format and the audio", Wav(Bytes().Append(fmt).Append(twoGigabytes).Append(data)), -2},
+    {"65 MB of metadata claimed", Wav(announced), -2},
+    {"a format chunk claiming 256 MB", longFormat, -2},
+    {"a format chunk of zeros claiming 2 GB", zeroFormat, -2},
+    {"a compressed format cut short", Wav(cutCompressed), -2},
+    {"an AIFC compression cut short", cutCompression, -2},
+    {"65 MB of metadata held", Wav(held), -13},
   };
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.what);
     const std::string path = Write("a.wav", c.file);
-    EXPECT_EQ(ReadStream(mBuffer, path, false).result, c.fromFile);
-    EXPECT_EQ(ReadStream(mBuffer, path, true).result, c.piped);
+    EXPECT_EQ(ReadStream(mBuffer, path, false).result, c.result);
+    EXPECT_EQ(ReadStream(mBuffer, path, true).result, c.result);
   }
 }
 

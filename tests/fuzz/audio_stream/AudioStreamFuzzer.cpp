@@ -1,9 +1,7 @@
 // libFuzzer target: reads arbitrary bytes as au-host reads its input, as a WAV or AIFF stream a
 // stretch at a time, once from a file (which can seek) and once through a pipe (which cannot).
 // The two must agree: the same result, format, announced length and samples, bit for bit. Only
-// audio before its format is refused through the pipe alone, which cannot go back to it; and a
-// chunk running past the end, damage in the file, claims more than a stream may hold before its
-// audio through the pipe, whose size is unknown.
+// audio before its format is refused through the pipe alone, which cannot go back to it.
 
 #include "reports/AudioFile.h"
 #include "tests/fuzz/FuzzSupport.h"
@@ -100,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   const Reading fromFile = ReadAll(file);
   std::fclose(file);
   const Reading piped = ReadPiped(data, size);
-  if (piped.result == -12 || (piped.result == -13 && fromFile.result == -2))
+  if (piped.result == -12)
     return 0;
   fuzz::Require(piped.result == fromFile.result);
   if (piped.result != 0)
