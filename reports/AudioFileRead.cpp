@@ -394,10 +394,13 @@ int ParseAiff(File& file, Layout& layout)
     if (!file.U32(true, ssndSize) || !file.U32(true, offset))
       return kBadChunk;
     unknownSize = streamedForm && (ssndSize == 0 || ssndSize == 0xFFFFFFFF);
-    // An offset past the end of the file is damage, whether or not the file can seek there.
-    const uint64_t fileSize = file.Size();
-    if ((!unknownSize && uint64_t(offset) + 8 > ssndSize) || !file.Skip(4 + uint64_t(offset)) || file.Tell() > fileSize)
+    if (!unknownSize && uint64_t(offset) + 8 > ssndSize)
       return kBadChunk;
+    // The offset's bytes come before the audio as chunks do, and are skipped as the search skips
+    // them: past the end of the file they are damage, whether or not the file can seek there.
+    if (!file.SkipToChunk(file.Tell() + 4 + offset))
+      return SearchFailure(file);
+    const uint64_t fileSize = file.Size();
     const uint64_t dataStart = file.Tell();
     dataEnd = !unknownSize ? dataStart - offset - 8 + ssndSize : std::max(fileSize, dataStart);
     if (unknownSize)

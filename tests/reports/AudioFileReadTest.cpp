@@ -395,7 +395,7 @@ TEST_F(AudioFileRead, StreamGivesOneAnswerFromTheFileAndThroughAPipe)
 // A chunk that runs past the end of a file of known size is damage, however long it claims to be,
 // and whatever format the fields it holds seem to name; a pipe, whose size is unknown, is read on
 // past the 64 MB a stream may hold before its audio to tell, and says the same. A file that really
-// holds that much before its audio is refused either way.
+// holds that much before its audio, in chunks or in a sound chunk's offset, is refused either way.
 TEST_F(AudioFileRead, ChunksPastTheEndOfAFileAreDamageNotTooMuchBeforeTheAudio)
 {
   const Bytes fmt = FmtChunk(1, 2, 48000, 4, 16);
@@ -415,6 +415,12 @@ TEST_F(AudioFileRead, ChunksPastTheEndOfAFileAreDamageNotTooMuchBeforeTheAudio)
   Bytes held = Bytes().Append(fmt).Id("LIST").LE(metadataBytes, 4);
   held.data.resize(held.data.size() + metadataBytes);
   held.Append(data);
+  Bytes offsetClaimed = Aiff("AIFF", 1, 1, 16, k44100, nullptr, Bytes().BE(0, 2), 0);
+  for (int i = 0; i < 4; ++i)  // the sound chunk and its offset announce 65 MB more than the file holds
+  {
+    offsetClaimed.data[42 + i] = uint8_t((10 + metadataBytes) >> (24 - 8 * i));
+    offsetClaimed.data[46 + i] = uint8_t(metadataBytes >> (24 - 8 * i));
+  }
   struct Case
   {
     const char* what;
@@ -429,7 +435,10 @@ TEST_F(AudioFileRead, ChunksPastTheEndOfAFileAreDamageNotTooMuchBeforeTheAudio)
     {"a format chunk of zeros claiming 2 GB", zeroFormat, -2},
     {"a compressed format cut short", Wav(cutCompressed), -2},
     {"an AIFC compression cut short", cutCompression, -2},
+    {"a sound chunk offset of 65 MB claimed", offsetClaimed, -2},
     {"65 MB of metadata held", Wav(held), -13},
+    {"a sound chunk offset of 65 MB held", Aiff("AIFF", 1, 1, 16, k44100, nullptr, Bytes().BE(0, 2), metadataBytes),
+     -13},
   };
   for (const Case& c : cases)
   {
