@@ -457,12 +457,16 @@ void StartStream(AudioFileStream* stream, const File& file, const Layout& layout
 {
   const uint64_t frameBytes = uint64_t(layout.channels) * layout.format.bytesPerSample;
   const uint64_t start = file.Tell();
+  const auto framesUpTo = [&](uint64_t end) { return end > start ? (end - start) / frameBytes : 0; };
   const uint64_t end = std::min(layout.dataEnd, file.Size());
-  const uint64_t held = end == kUnknownSize ? kAudioFileUnknownLength : end > start ? (end - start) / frameBytes : 0;
+  const uint64_t held = end == kUnknownSize ? kAudioFileUnknownLength : framesUpTo(end);
   const uint64_t announcedBytes = layout.totalFrames * frameBytes;
   const bool placeholder = announcedBytes >= kPlaceholderAudioBytes && announcedBytes <= kPlaceholderAudioBytesMost;
   stream->file = file.Handle();
-  stream->announcedFrames = layout.lengthOpen || placeholder ? 0 : layout.totalFrames;
+  // An AIFF header may count more frames than its sound chunk holds: only the frames the chunk
+  // holds can be missing where the file ends early.
+  stream->announcedFrames = layout.lengthOpen || placeholder ? 0
+                                                             : std::min(layout.totalFrames, framesUpTo(layout.dataEnd));
   stream->framesLeft = std::min(layout.totalFrames, held);
   stream->frames = file.Seekable() ? stream->framesLeft : kAudioFileUnknownLength;
   stream->framesRead = 0;

@@ -328,8 +328,9 @@ TEST_F(AudioFileRead, StreamKeepsFramesAndRefusesAudioBeforeItsFormat)
 
 // The same bytes give the same answer from the file and through a pipe: a file read partway is
 // read from where it stands, a sound chunk whose offset runs past the end is damaged either way,
-// the placeholder sizes of a writer streaming into a pipe are no cut (longer sizes are), and a stream refuses to read
-// more before its audio than any real file holds.
+// the placeholder sizes of a writer streaming into a pipe are no cut (longer sizes are), an AIFF
+// frame count above what a whole sound chunk holds is no cut either (a sound chunk cut short is),
+// and a stream refuses to read more before its audio than any real file holds.
 TEST_F(AudioFileRead, StreamGivesOneAnswerFromTheFileAndThroughAPipe)
 {
   const Bytes pcm = Bytes().BE(0x4000, 2).BE(0xC000, 2);
@@ -351,6 +352,12 @@ TEST_F(AudioFileRead, StreamGivesOneAnswerFromTheFileAndThroughAPipe)
   }
   const Bytes fmt = FmtChunk(1, 2, 48000, 4, 16);
   Bytes prefixed = Bytes().Raw({'j', 'u', 'n', 'k', 0, 0, 0, 0, 1}).Append(Stereo16(3));
+  // Five frames counted: one held, and then another chunk; three held, of which the file holds two.
+  Bytes countsMore = Aiff("AIFF", 2, 5, 16, k44100, nullptr, pcm).Id("ANNO").BE(2, 4).Raw({'h', 'i'});
+  for (int i = 0; i < 4; ++i)
+    countsMore.data[4 + i] = uint8_t((countsMore.data.size() - 8) >> (24 - 8 * i));
+  Bytes countsMoreCut = Aiff("AIFF", 2, 5, 16, k44100, nullptr, Bytes().Append(pcm).Append(pcm).Append(pcm));
+  countsMoreCut.data.resize(countsMoreCut.data.size() - 4);
   struct Case
   {
     const char* what;
@@ -365,6 +372,8 @@ TEST_F(AudioFileRead, StreamGivesOneAnswerFromTheFileAndThroughAPipe)
     {"a streaming writer's AIFF", placeholderAiff, 0, 0, 0, 1},
     {"a streaming writer's WAV", placeholderWav, 0, 0, 0, 3},
     {"a WAV of more than 2 GiB cut short", cutLongWav, 0, 0, 0xF0000000 / 4, 3},
+    {"an AIFF counting more frames than its sound chunk holds", countsMore, 0, 0, 1, 1},
+    {"an AIFF counting more frames than its sound chunk holds, cut short", countsMoreCut, 0, 0, 3, 2},
   };
   for (const Case& c : cases)
   {
