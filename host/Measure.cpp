@@ -40,6 +40,7 @@ std::string ReadError(int code, int systemError)
     case audiofile::kCannotOpen: return "cannot open it";
     case audiofile::kNotAudioFile: return "it is not a WAV or AIFF file (give --raw for headerless PCM)";
     case audiofile::kUnsupported: return "its sample format is not supported";
+    case audiofile::kRateTooHigh: return "its sample rate is above 4294967295 Hz, far more than the plug-in runs at";
     // Whether a format follows the audio a stream cannot tell: it cannot go back to the audio.
     case audiofile::kAudioBeforeFormat:
       return "no format comes before its audio, and a stream cannot look past it (a format after the audio is "

@@ -27,6 +27,7 @@ enum Result : int {
   kAudioBeforeFormat = -12,
   kTooMuchBeforeAudio = -13,
   kInterrupted = -14,
+  kRateTooHigh = -15,
 };
 
 constexpr uint64_t kUnknownSize = UINT64_MAX;
@@ -90,7 +91,8 @@ public:
   // it has stepped over the audio, fails too, and Overran() then tells; a stream of unknown size is
   // read on past the limit to tell that from a chunk that runs past its end.
   bool FindChunk(const char* id, bool bigEndian, const char* stopAt = nullptr);
-  // Goes on to the next chunk, at `next`, as the search does: within the file and the limit.
+  // Goes on to `next` (the next chunk, or the audio past an offset), as the search does: within the
+  // file and the limit.
   bool SkipToChunk(uint64_t next) { return SkipToChunk(next, Size()); }
   bool Stopped() const { return mStopped; }
   void LimitSearch(uint64_t position) { mSearchLimit = position; }

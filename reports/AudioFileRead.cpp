@@ -186,12 +186,13 @@ int SearchFailure(const File& file)
   return file.Stopped() ? kAudioBeforeFormat : file.Overran() ? kTooMuchBeforeAudio : kBadChunk;
 }
 
-// A format the reader does not take, told once its chunk (ending at chunkEnd) is known to be whole:
-// fields read from a chunk that runs past the end of the file are damage, whatever format they
-// seem to name. Through a pipe the chunk is read to its end to tell, as the search would.
-int UnsupportedFormat(File& file, uint64_t chunkEnd)
+// A format the reader does not take (kUnsupported, or kRateTooHigh), told once its chunk (ending at
+// chunkEnd) is known to be whole: fields read from a chunk that runs past the end of the file are
+// damage, whatever format they seem to name. Through a pipe the chunk is read to its end to tell,
+// as the search would.
+int UnsupportedFormat(File& file, uint64_t chunkEnd, int reason = kUnsupported)
 {
-  return file.SkipToChunk(chunkEnd) ? kUnsupported : SearchFailure(file);
+  return file.SkipToChunk(chunkEnd) ? reason : SearchFailure(file);
 }
 
 // Where the search for the audio chunk begins: at the first chunk, as every search in a file
@@ -369,14 +370,15 @@ int ParseAiff(File& file, Layout& layout)
     if (!isFloat && std::memcmp(type, "NONE", 4) != 0)
       return UnsupportedFormat(file, commEnd);
   }
-  // A rate that does not fit the field (or is not a number) cannot be stored; one that rounds to
-  // 0 is no rate at all, like a 0 in a WAV header.
-  const bool storableRate = rate + 0.5 >= 0.0 && rate + 0.5 < 4294967296.0;
-  if (channels == 0 || sampleSize == 0 || (storableRate && uint32_t(rate + 0.5) == 0))
+  // A rate that is not a finite positive number, or that rounds to 0, is no rate at all, like a 0
+  // in a WAV header; one too high for the field is a rate, but none that audio runs at.
+  if (channels == 0 || sampleSize == 0 || !std::isfinite(rate) || rate + 0.5 < 1.0)
     return kBadChunk;
   const uint32_t bytesPerSample = BytesPerSample(sampleSize);
-  if (!storableRate || (isFloat && bytesPerSample != 4) || bytesPerSample > 4)
+  if ((isFloat && bytesPerSample != 4) || bytesPerSample > 4)
     return UnsupportedFormat(file, commEnd);
+  if (rate + 0.5 >= 4294967296.0)
+    return UnsupportedFormat(file, commEnd, kRateTooHigh);
   static constexpr Encoding kByWidth[] = {Encoding::kSigned8, Encoding::kSigned16, Encoding::kSigned24,
                                           Encoding::kSigned32};
   const Format format{isFloat ? Encoding::kFloat32 : kByWidth[bytesPerSample - 1], true, bytesPerSample};

@@ -249,7 +249,10 @@ TEST_F(AudioFileRead, AiffAndAifc)
   EXPECT_EQ(Sample(0, 0), -1.0f);
 
   const Bytes infinite = Bytes().Raw({0x7F, 0xFF, 0x80, 0, 0, 0, 0, 0, 0, 0});
+  const Bytes notANumber = Bytes().Raw({0x7F, 0xFF, 0xC0, 0, 0, 0, 0, 0, 0, 0});
+  const Bytes minus44100 = Bytes().Raw({0xC0, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0});
   const Bytes quarterHz = Bytes().Raw({0x3F, 0xFD, 0x80, 0, 0, 0, 0, 0, 0, 0});
+  const Bytes fiveGHz = Bytes().Raw({0x40, 0x1F, 0x95, 0x02, 0xF9, 0, 0, 0, 0, 0});
   struct Case
   {
     const char* what;
@@ -258,7 +261,10 @@ TEST_F(AudioFileRead, AiffAndAifc)
   };
   const Case cases[] = {
     {"compression other than NONE and FL32", Aiff("AIFC", 1, 1, 16, k44100, "ulaw", Bytes().BE(0, 2)), -7},
-    {"infinite sample rate", Aiff("AIFF", 1, 1, 16, infinite, nullptr, Bytes().BE(0, 2)), -7},
+    {"infinite sample rate", Aiff("AIFF", 1, 1, 16, infinite, nullptr, Bytes().BE(0, 2)), -2},
+    {"sample rate not a number", Aiff("AIFF", 1, 1, 16, notANumber, nullptr, Bytes().BE(0, 2)), -2},
+    {"negative sample rate", Aiff("AIFF", 1, 1, 16, minus44100, nullptr, Bytes().BE(0, 2)), -2},
+    {"sample rate above 2^32 - 1 Hz", Aiff("AIFF", 1, 1, 16, fiveGHz, nullptr, Bytes().BE(0, 2)), -15},
     {"more frames than the sound chunk holds", Aiff("AIFF", 1, 9, 16, k44100, nullptr, Bytes().BE(0, 2)), -2},
     {"zero channels", Aiff("AIFF", 0, 1, 16, k44100, nullptr, Bytes().BE(0, 2)), -2},
     {"sample rate that rounds to 0", Aiff("AIFF", 1, 1, 16, quarterHz, nullptr, Bytes().BE(0, 2)), -2},
