@@ -138,6 +138,13 @@ bool WriteWholeFile(const char* path, LinkAtPath link, const std::function<bool(
   const bool rewritten = link == LinkAtPath::kFollow && lstat(target.c_str(), &existing) == 0;
   if (rewritten && !S_ISREG(existing.st_mode))
     return false;
+  // A name to be kept that is taken already is refused before anything is written.
+  const bool kept = link == LinkAtPath::kKeep;
+  if (kept && lstat(target.c_str(), &existing) == 0)
+  {
+    errno = EEXIST;
+    return false;
+  }
   std::string partial;
   FILE* file = CreateFileBeside(target, "", partial);
   if (!file)
@@ -147,9 +154,17 @@ bool WriteWholeFile(const char* path, LinkAtPath link, const std::function<bool(
   bool written = write(file);
   written = std::fflush(file) == 0 && !std::ferror(file) && written;
   written = std::fclose(file) == 0 && written;
-  written = written && std::rename(partial.c_str(), target.c_str()) == 0;
-  if (!written)
+  // A hard link publishes the file whole at once, and only at a free name: one taken meanwhile
+  // (another program that made up the same name) is refused, not replaced, with EEXIST. The file
+  // then stands under both names, and the staged one goes.
+  if (written)
+    written = kept ? ::link(partial.c_str(), target.c_str()) == 0 : std::rename(partial.c_str(), target.c_str()) == 0;
+  if (!written || kept)
+  {
+    const int error = errno;
     std::remove(partial.c_str());
+    errno = error;
+  }
   return written;
 }
 

@@ -27,8 +27,11 @@ enum class LinkAtPath {
   kFollow,   // a path the user chose: the file the links lead to takes the bytes, and keeps its
              // owner and permissions; the links stay. Only a regular file, or a name free yet, is
              // written
-  kReplace,  // a name the program makes up in a folder others may write to: whatever lies there (a
-             // link, a FIFO, a file another user left) is replaced, never written through or waited on
+  kReplace,  // a name of the program's own that each write takes anew: whatever lies there (a
+             // link, a FIFO, a file left by hand) is replaced, never written through or waited on
+  kKeep,     // a name the program makes up afresh for each file: the file takes it only while it is
+             // free, and whatever lies there (an earlier file, a link, a FIFO) is kept, never
+             // replaced, written through or waited on; the write then fails with errno EEXIST
 };
 
 // A new empty file in the folder of file, open for writing in binary mode, to be filled in file's
@@ -44,9 +47,10 @@ FILE* CreateFileBeside(const std::string& file, const std::string& ending, std::
 void TakeOwnerAndPermissions(int descriptor, const struct stat& existing);
 
 // Writes a file whole or not at all: the one path names, or the one its links lead to
-// (NamedFile), as link says. write fills a file made beside it by CreateFileBeside, which is
-// renamed over it only when write, the flush and the close all succeed. Otherwise that file is
-// removed and whatever lay there stays as it was. Whether the file was written.
+// (NamedFile), as link says. write fills a file made beside it by CreateFileBeside, which takes
+// its place (kept, only while the name is free) only when write, the flush and the close all
+// succeed. Otherwise that file is removed and whatever lay there stays as it was. Whether the file
+// was written; errno says why not.
 bool WriteWholeFile(const char* path, LinkAtPath link, const std::function<bool(FILE*)>& write);
 
 // The lines of a text, each without its line feed and of any length; a text that ends in a line

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -111,6 +112,16 @@ fs::path MadeFolder(const std::string& prefix)
   return mkdtemp(pattern.data());
 }
 
+// The names in a folder, sorted.
+std::vector<std::string> Names(const fs::path& folder)
+{
+  std::vector<std::string> found;
+  for (const auto& entry : fs::directory_iterator(folder))
+    found.push_back(entry.path().filename().string());
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
 }  // namespace
 
 // Only a regular file is read, whole and up to the limit; a FIFO with no writer is refused at
@@ -168,6 +179,69 @@ TEST(RegularFile, AWholeFileAtAMadeUpNameReplacesWhatLiesThere)
   fs::remove_all(folder);
 }
 
+// A whole file at a name the program makes up afresh takes the name only while it is free. What
+// lies there already, or comes there while the file is written (another program that made up the
+// same name), is kept as it was, never written through nor waited on, and the write fails with
+// EEXIST; the file staged for it is gone.
+TEST(RegularFile, AWholeFileAtAFreshNameKeepsWhatLiesThere)
+{
+  const fs::path folder = MadeFolder("vantorelix-keep");
+  const fs::path kept = folder / "kept", path = folder / "made-up";
+  const auto plantFile = [&] { std::ofstream(path) << "old"; };
+  const auto plantLink = [&] { fs::create_symlink(kept, path); };
+  const auto nothing = [] {};
+  const struct
+  {
+    const char* what;
+    std::function<void()> before, meanwhile;
+  } cases[] = {
+    {"an earlier file", plantFile, nothing},
+    {"a link", plantLink, nothing},
+    {"a link to nothing", [&] { fs::create_symlink(folder / "missing", path); }, nothing},
+    {"a FIFO", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, nothing},
+    {"a file made while writing", nothing, plantFile},
+    {"a link made while writing", nothing, plantLink},
+  };
+  // What lies at the path: its type, and where a link leads or what a file holds.
+  const auto at = [&] {
+    const fs::file_status status = fs::symlink_status(path);
+    std::string bytes;
+    if (fs::is_symlink(status))
+      return "link to " + fs::read_symlink(path).string();
+    if (fs::is_regular_file(status) && iplug::ReadRegularFile(path.c_str(), 100, bytes))
+      return "file " + bytes;
+    return std::to_string(int(status.type()));
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    std::ofstream(kept) << "keep";
+    fs::remove(path);
+    c.before();
+    std::string planted = at();
+    errno = 0;
+    EXPECT_FALSE(iplug::WriteWholeFile(path.c_str(), iplug::LinkAtPath::kKeep, [&](FILE* file) {
+      c.meanwhile();
+      planted = at();
+      return std::fputs("new", file) >= 0;
+    }));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(at(), planted);
+    EXPECT_EQ(Names(folder), (std::vector<std::string>{"kept", "made-up"}));
+    std::string bytes;
+    EXPECT_TRUE(iplug::ReadRegularFile(kept.c_str(), 100, bytes));
+    EXPECT_EQ(bytes, "keep");
+  }
+
+  fs::remove(path);
+  EXPECT_TRUE(iplug::WriteWholeFile(path.c_str(), iplug::LinkAtPath::kKeep,
+                                    [](FILE* file) { return std::fputs("new", file) >= 0; }));
+  EXPECT_EQ(at(), "file new");
+  EXPECT_EQ(fs::hard_link_count(path), 1u);
+  EXPECT_EQ(Names(folder), (std::vector<std::string>{"kept", "made-up"}));
+  fs::remove_all(folder);
+}
+
 // A whole file is written where the links at a path the user chose lead: each link stays as it
 // was and the file at the end of them, there yet or not, takes the new bytes. A link at a name the
 // program makes up is replaced, and what it leads to keeps its bytes. A write that fails leaves
@@ -197,13 +271,6 @@ TEST(RegularFile, AWholeFileIsWrittenWhereTheLinksOfAChosenPathLead)
     std::string bytes;
     return iplug::ReadRegularFile(file.c_str(), 100, bytes) ? bytes : "(none)";
   };
-  const auto names = [](const fs::path& dir) {
-    std::vector<std::string> found;
-    for (const auto& entry : fs::directory_iterator(dir))
-      found.push_back(entry.path().filename().string());
-    std::sort(found.begin(), found.end());
-    return found;
-  };
   for (const auto& c : cases)
   {
     SCOPED_TRACE(c.what);
@@ -216,15 +283,15 @@ TEST(RegularFile, AWholeFileIsWrittenWhereTheLinksOfAChosenPathLead)
     if (c.targetThere)
       std::ofstream(c.links.empty() ? path : target) << "old";
     const std::string before = contents(path);
-    const std::vector<std::string> mineBefore = names(mine), sharedBefore = names(shared);
+    const std::vector<std::string> mineBefore = Names(mine), sharedBefore = Names(shared);
 
     EXPECT_FALSE(iplug::WriteWholeFile(path.c_str(), c.link, [](FILE* file) {
       std::fputs("cut", file);
       return false;
     }));
     EXPECT_EQ(contents(path), before);
-    EXPECT_EQ(names(mine), mineBefore);
-    EXPECT_EQ(names(shared), sharedBefore);
+    EXPECT_EQ(Names(mine), mineBefore);
+    EXPECT_EQ(Names(shared), sharedBefore);
 
     EXPECT_TRUE(iplug::WriteWholeFile(path.c_str(), c.link, [](FILE* file) { return std::fputs("new", file) >= 0; }));
     EXPECT_EQ(contents(path), "new");
@@ -241,8 +308,8 @@ TEST(RegularFile, AWholeFileIsWrittenWhereTheLinksOfAChosenPathLead)
     {
       EXPECT_EQ(contents(target), c.links.empty() ? "(none)" : "old");
     }
-    EXPECT_EQ(names(mine), c.throughLinks ? mineBefore : std::vector<std::string>{"Loud.zvp"});
-    EXPECT_EQ(names(shared), c.throughLinks ? std::vector<std::string>{"Loud.zvp"} : sharedBefore);
+    EXPECT_EQ(Names(mine), c.throughLinks ? mineBefore : std::vector<std::string>{"Loud.zvp"});
+    EXPECT_EQ(Names(shared), c.throughLinks ? std::vector<std::string>{"Loud.zvp"} : sharedBefore);
   }
   fs::remove_all(folder);
 }
