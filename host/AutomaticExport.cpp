@@ -9,7 +9,8 @@
 namespace host {
 namespace {
 
-// The two exports' names: "Vantorelix-KIND-YYYYmmdd-HHMMSS.EXT".
+// The two exports' names: "Vantorelix-KIND-YYYYmmdd-HHMMSS.EXT", or "...-HHMMSS-2.EXT" and on where
+// an earlier export took the name.
 struct ExportKind
 {
   const char* prefix;

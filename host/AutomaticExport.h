@@ -1,7 +1,8 @@
 #pragma once
 // The log and CSV table that the plug-in exports into its data folder by itself when a take ends,
-// with "Sync" and "AutoExportLogCSV" on. It says nothing when it cannot write them (a folder full
-// or read-only), so au-host looks for them there after the run.
+// with "Sync" and "AutoExportLogCSV" on, each under a name no earlier file holds. It says nothing
+// when it cannot write them (a folder full or read-only, every name of the second taken), so
+// au-host looks for them there after the run.
 
 #include "host/HostedUnit.h"
 
@@ -25,8 +26,9 @@ public:
   std::string Check(const HostedUnit& hosted) const;
 
 private:
-  // A file by its inode and its last change: a new export under an earlier one's name (made in
-  // the same second) replaces that file and so differs in one of them.
+  // A file by its inode and its last change. An export takes only a free name, whose counter
+  // sets it apart from an earlier one of the same second; but a name freed during the run (its
+  // file removed) may be taken again, by a file that differs in one of them.
   struct Identity
   {
     ino_t inode = 0;

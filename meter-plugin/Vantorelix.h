@@ -288,11 +288,13 @@ public:
   // ---- reports and colour files (reports/); main thread. Each answers whether it wrote its file
   // whole; the editor's buttons tell the user of one that did not, the automatic export nobody.
   // An export takes the place of what lay at its path only once it is whole (WriteReport): one cut
-  // short leaves that as it was. fresh: a name the plug-in made up in its data folder, where
-  // whatever lies at the name is replaced rather than written through.
+  // short leaves that as it was. fresh: a name the plug-in made up in its data folder, which the
+  // export takes only while it is free: whatever lies at it is kept, and the export fails with
+  // errno EEXIST.
   bool ExportCsv(const WDL_String& path, bool fresh = false);
   bool ExportLog(const WDL_String& path, bool fresh = false);
-  // A log and a CSV file with time-stamped names in the data folder.
+  // A log and a CSV file with time-stamped names in the data folder, which replace no earlier
+  // file: a name taken gives way to the next free one with a counter.
   void AutoExportFiles();
   // The colour files. A save answers whether it wrote the file; one that failed leaves the file
   // that was there as it was.

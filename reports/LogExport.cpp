@@ -4,9 +4,11 @@
 
 #include "meter-plugin/Vantorelix.h"
 
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <iterator>
+#include <string>
 
 namespace {
 
@@ -208,20 +210,34 @@ private:
   DecimalText mNumber{0.0, 0, false};  // the last number formatted; one per line is enough
 };
 
-// The data folder, "/" unless it ends with one, "Vantorelix-<kind>-YYYYmmdd-HHMMSS" and the
-// extension, with the local time now.
-WDL_String AutoExportPath(const char* folder, const char* kind, const char* extension)
+// The counters a second's names go up to: takes that end in one second are few, so this many
+// names taken means something else is wrong (a folder filled with them), and the file is not
+// written.
+constexpr int kMostNames = 100;
+
+// "YYYYmmdd-HHMMSS" of the local time now.
+std::string TimeStamp()
 {
   char stamp[81] = "";
   const time_t now = std::time(nullptr);
   struct tm local;
   if (localtime_r(&now, &local))
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  return stamp;
+}
+
+// The data folder, "/" unless it ends with one, "Vantorelix-<kind>-<stamp>", "-<counter>" past
+// the first, and the extension.
+WDL_String AutoExportPath(const char* folder, const std::string& stamp, const char* kind, int counter,
+                          const char* extension)
+{
   WDL_String path(folder);
   const size_t length = std::strlen(folder);
   if (length == 0 || folder[length - 1] != '/')
     path.Append("/");
-  path.AppendFormatted(256, "%s-%s-%s", "Vantorelix", kind, stamp);
+  path.AppendFormatted(256, "%s-%s-%s", "Vantorelix", kind, stamp.c_str());
+  if (counter > 1)
+    path.AppendFormatted(32, "-%d", counter);
   path.Append(extension);
   return path;
 }
@@ -243,9 +259,27 @@ void Vantorelix::AutoExportFiles()
   // Without a data folder the names would land in the root folder; nothing is written then.
   if (const char* folder = mDataFolder.Get(); *folder)
   {
-    // The data folder is open to every user: what lies at the names made up here is replaced.
-    ExportLog(AutoExportPath(folder, "Log", ".log"), true);
-    ExportCsv(AutoExportPath(folder, "LMData", ".csv"), true);
+    // A name is taken only while it is free, so that no earlier export is replaced, nor one that
+    // another instance or process makes in the same second: a taken one gives way to the next
+    // counter. Both files bear the take's second, and the CSV file starts at the counter the log
+    // took, so that the two share a name where they can.
+    static constexpr struct
+    {
+      const char* kind;
+      const char* extension;
+      bool (Vantorelix::*exportTo)(const WDL_String&, bool);
+    } kFiles[] = {{"Log", ".log", &Vantorelix::ExportLog}, {"LMData", ".csv", &Vantorelix::ExportCsv}};
+    const std::string stamp = TimeStamp();
+    int first = 1;
+    for (const auto& [kind, extension, exportTo] : kFiles)
+      for (int counter = first; counter <= kMostNames; ++counter)
+        if ((this->*exportTo)(AutoExportPath(folder, stamp, kind, counter, extension), true))
+        {
+          first = counter;
+          break;
+        }
+        else if (errno != EEXIST)
+          break;
   }
   // The take is out (or has nowhere to go): a start that came meanwhile may now clear it.
   WDL_MutexLock lock(mMutex);

@@ -56,7 +56,7 @@ void ReportFile::Printf(const char* format, ...)
 
 bool WriteReport(const char* path, bool fresh, const std::function<void(ReportFile&)>& write)
 {
-  const iplug::LinkAtPath link = fresh ? iplug::LinkAtPath::kReplace : iplug::LinkAtPath::kFollow;
+  const iplug::LinkAtPath link = fresh ? iplug::LinkAtPath::kKeep : iplug::LinkAtPath::kFollow;
   return iplug::WriteWholeFile(path, link, [&write](FILE* file) {
     ReportFile report(file);
     write(report);

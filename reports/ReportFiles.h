@@ -83,11 +83,12 @@ private:
 
 // Writes a report whole or not at all (iplug::WriteWholeFile): write fills a file made beside the
 // one path names, which takes that one's place only once it is complete. So no cut-off report is
-// left looking complete, a failed export leaves what lay at the path as it was, and exports of one
-// name at once never make each other fail: the last to finish stays. A path the user chose is
-// written through its symbolic links; fresh is for a name the plug-in makes up in its data folder,
-// which others may write to, where a link is replaced and nothing lying at the name is written
-// through or waited on. Whether the report was written.
+// left looking complete, and a failed export leaves what lay at the path as it was. A path the
+// user chose is written through its symbolic links, and exports to it at once never make each
+// other fail: the last to finish stays. fresh is for a name the plug-in makes up in its data folder
+// for one export, which the report takes only while it is free: whatever lies at the name (an
+// earlier export, a link) is kept as it was, and the report fails with errno EEXIST. Whether the
+// report was written.
 bool WriteReport(const char* path, bool fresh, const std::function<void(ReportFile&)>& write);
 
 // Given the number of history points, answers whether the report body is to follow: an empty

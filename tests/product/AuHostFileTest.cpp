@@ -327,8 +327,9 @@ TEST_F(AuHostFile, AutomaticExportWritesTheWholeTake)
 
 // The plug-in says nothing when its automatic export cannot be written, to a full disk (a limit on
 // the size of the files written stands in for it: the log fits, the table does not), into a
-// read-only data folder, or at a log's name a folder holds: au-host looks for both files and fails
-// the run in one line that names the missing ones, leaving the run's own files unwritten.
+// read-only data folder, or where folders hold every log name of the second, counters and all:
+// au-host looks for both files and fails the run in one line that names the missing ones, leaving
+// the run's own files unwritten.
 TEST_F(AuHostFile, AnAutomaticExportThatIsNotWrittenFailsTheRun)
 {
   namespace fs = std::filesystem;
@@ -343,7 +344,7 @@ TEST_F(AuHostFile, AnAutomaticExportThatIsNotWrittenFailsTheRun)
   } cases[] = {
     {"full", "trap '' XFSZ; ulimit -f 8; ", false, false, "no CSV table"},
     {"read-only", "", true, false, "no log and no CSV table"},
-    {"log names taken", "", false, true, "no log"},
+    {"every log name taken", "", false, true, "no log"},
   };
   for (const auto& c : cases)
   {
@@ -352,15 +353,18 @@ TEST_F(AuHostFile, AnAutomaticExportThatIsNotWrittenFailsTheRun)
       continue;
     const std::string data = Path(c.what), out = Path(std::string(c.what) + ".plist");
     fs::create_directories(data + "/Vantorelix/AU");
-    // A folder at the log's name of each second the run may end in, which no file replaces.
+    // A folder at each of the hundred log names of each second the run may end in, which no
+    // file replaces.
     for (int second = 0; c.logNamesTaken && second < 120; ++second)
     {
       const time_t at = std::time(nullptr) + second;
       tm local = {};
       localtime_r(&at, &local);
       char name[64];
-      std::strftime(name, sizeof name, "/Vantorelix/Vantorelix-Log-%Y%m%d-%H%M%S.log", &local);
-      fs::create_directories(data + name);
+      std::strftime(name, sizeof name, "/Vantorelix/Vantorelix-Log-%Y%m%d-%H%M%S", &local);
+      fs::create_directories(data + name + ".log");
+      for (int counter = 2; counter <= 100; ++counter)
+        fs::create_directories(data + name + "-" + std::to_string(counter) + ".log");
     }
     if (c.readOnly)
       fs::permissions(data + "/Vantorelix", fs::perms::owner_read | fs::perms::owner_exec);
@@ -374,13 +378,23 @@ TEST_F(AuHostFile, AnAutomaticExportThatIsNotWrittenFailsTheRun)
       << c.what;
     EXPECT_FALSE(fs::exists(out)) << c.what;
   }
-  // Run again into the same folder, within the same second, a take's export takes the place of
-  // the last one's and counts as made.
+  // Run again into the same folder, within the same second, a take's export keeps the last one's,
+  // under names of its own, and counts as made.
   const std::string data = Path("again");
   for (int run = 0; run < 2; ++run)
     EXPECT_EQ(
       Measure(Quoted(in) + " --set Sync=On --set AutoExportLogCSV=On", "XDG_DATA_HOME=" + Quoted(data) + " ").status,
       0);
+  int logs = 0, tables = 0;
+  for (const auto& entry : fs::directory_iterator(data + "/Vantorelix"))
+  {
+    const std::string name = entry.path().filename().string();
+    const bool whole = entry.is_regular_file() && entry.file_size() > 0;
+    logs += whole && name.starts_with("Vantorelix-Log-") && name.ends_with(".log");
+    tables += whole && name.starts_with("Vantorelix-LMData-") && name.ends_with(".csv");
+  }
+  EXPECT_EQ(logs, 2);
+  EXPECT_EQ(tables, 2);
 }
 
 // The plug-in's automatic exports are its own, made in its data folder as the take ends: a run

@@ -6,9 +6,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <set>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -368,10 +372,10 @@ TEST_F(ExportTest, AFailedExportLeavesWhatLayAtTheChosenPath)
   }
 }
 
-// Two instances exporting under one name at once (the automatic export's names go by the second)
-// both succeed: neither's file is taken from under the other, and the name ends up holding one of
-// the two exports whole, with nothing else left in the folder.
-TEST_F(ExportTest, ExportsUnderOneNameAtOnceAllSucceed)
+// Two instances exporting to one chosen path at once both succeed: neither's file is taken from
+// under the other, and the path ends up holding one of the two exports whole, with nothing else
+// left in the folder.
+TEST_F(ExportTest, ExportsToOnePathAtOnceAllSucceed)
 {
   namespace fs = std::filesystem;
   AllColumns(true);
@@ -379,18 +383,18 @@ TEST_F(ExportTest, ExportsUnderOneNameAtOnceAllSucceed)
   const std::string csv = Csv();
   const std::string shared = Path("shared");
   fs::create_directories(shared);
-  const std::string path = shared + "/Vantorelix-LMData-20261209-143005.csv";
+  const std::string path = shared + "/table.csv";
   Vantorelix other;  // an empty history: "No Data"
   std::atomic<bool> stop{false};
   std::atomic<int> otherFailed{0};
   std::thread rival([&] {
     while (!stop)
-      if (!other.ExportCsv(WDL_String(path.c_str()), true))
+      if (!other.ExportCsv(WDL_String(path.c_str())))
         ++otherFailed;
   });
   int failed = 0;
   for (int n = 0; n < 300; ++n)
-    if (!plug.ExportCsv(WDL_String(path.c_str()), true))
+    if (!plug.ExportCsv(WDL_String(path.c_str())))
       ++failed;
   stop = true;
   rival.join();
@@ -401,19 +405,44 @@ TEST_F(ExportTest, ExportsUnderOneNameAtOnceAllSucceed)
   EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 1);
 }
 
-// The automatic export makes its names up in the data folder, which every user can write to: a
-// link another left at such a name is replaced, not written through.
-TEST_F(ExportTest, TheAutomaticExportReplacesALinkAtItsName)
+// The names in the data folder and what each holds: a link's target, else the file's text.
+std::map<std::string, std::string> FolderContents(const std::string& folder)
 {
   namespace fs = std::filesystem;
+  std::map<std::string, std::string> contents;
+  for (const auto& entry : fs::directory_iterator(folder))
+    contents[entry.path().filename().string()] = entry.is_symlink() ? "-> " + fs::read_symlink(entry.path()).string()
+                                                                    : ReadFile(entry.path().string());
+  return contents;
+}
+
+// The files in after that were not in before, and each of the others as it was before.
+std::map<std::string, std::string> Added(const std::map<std::string, std::string>& before,
+                                         const std::map<std::string, std::string>& after)
+{
+  std::map<std::string, std::string> added;
+  for (const auto& [name, contents] : after)
+    if (!before.contains(name))
+      added[name] = contents;
+  for (const auto& [name, contents] : before)
+    EXPECT_EQ(after.contains(name) ? after.at(name) : "(gone)", contents) << name;
+  return added;
+}
+
+// The automatic export replaces nothing in the data folder. Where an earlier take of the same
+// second left its pair of files, or a link lies at a name, a take's files go under the next free
+// counter, the CSV file under the log's so that the two share a name; what lay at the names stays
+// as it was.
+TEST_F(ExportTest, TheAutomaticExportKeepsWhatLiesAtItsNames)
+{
   AddPoints(3);
+  const std::string log = Log(), csv = Csv();
   const std::string data = plug.DataFolder();
   ASSERT_FALSE(data.empty());
-  fs::create_directories(data);
+  std::filesystem::create_directories(data);
   const std::string kept = Path("kept.txt");
   WriteFile(kept, "keep");
-  // The names of this second and the next few, one of which the export takes.
-  std::vector<std::string> names;
+  // At the names of this second and the next few, one of which the exports take.
   for (int second = 0; second < 4; ++second)
   {
     const time_t at = std::time(nullptr) + second;
@@ -421,20 +450,68 @@ TEST_F(ExportTest, TheAutomaticExportReplacesALinkAtItsName)
     localtime_r(&at, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    for (const char* kind : {"Log", "LMData"})
-    {
-      names.push_back(data + "/Vantorelix-" + kind + "-" + stamp + (kind[1] == 'o' ? ".log" : ".csv"));
-      fs::create_symlink(kept, names.back());
-    }
+    WriteFile(data + "/Vantorelix-Log-" + stamp + ".log", "earlier log");
+    WriteFile(data + "/Vantorelix-LMData-" + stamp + ".csv", "earlier table");
+    std::filesystem::create_symlink(kept, data + "/Vantorelix-Log-" + stamp + "-2.log");
   }
-  plug.Requests().autoExport = 1;
-  plug.IdleTick();
+  const std::map<std::string, std::string> before = FolderContents(data);
+  for (int take = 0; take < 2; ++take)
+  {
+    plug.Requests().autoExport = 1;
+    plug.IdleTick();
+  }
   EXPECT_EQ(ReadFile(kept), "keep");
-  int written = 0;
-  for (const std::string& name : names)
-    written += fs::is_regular_file(fs::symlink_status(name)) ? 1 : 0;
-  EXPECT_EQ(written, 2);
-  fs::remove_all(data);
+  const std::map<std::string, std::string> added = Added(before, FolderContents(data));
+  EXPECT_EQ(added.size(), 4u);
+  std::set<std::string> counters;
+  for (const auto& [name, contents] : added)
+  {
+    if (!name.ends_with(".log"))
+      continue;
+    const std::string stem = name.substr(std::strlen("Vantorelix-Log-"),
+                                         name.size() - std::strlen("Vantorelix-Log-.log"));
+    EXPECT_EQ(contents, log) << name;
+    const std::string table = "Vantorelix-LMData-" + stem + ".csv";
+    EXPECT_EQ(added.contains(table) ? added.at(table) : "(none)", csv) << table;
+    counters.insert(stem.substr(stem.size() - 2));
+  }
+  // Both takes in one second, or each in its own.
+  EXPECT_TRUE(counters == std::set<std::string>({"-3", "-4"}) || counters == std::set<std::string>({"-3"}));
+  std::filesystem::remove_all(data);
+}
+
+// Two instances whose takes end at once export into the one data folder together: every file
+// lands whole under a name of its own, none replacing another's, and nothing staged is left.
+TEST_F(ExportTest, AutomaticExportsOfTwoInstancesAtOnceAllLand)
+{
+  AddPoints(20);
+  const std::string log = Log(), csv = Csv();
+  const std::string data = plug.DataFolder();
+  std::filesystem::create_directories(data);
+  const std::map<std::string, std::string> before = FolderContents(data);
+  constexpr int kTakes = 10;
+  Vantorelix other;  // an empty history: "No Data"
+  std::thread rival([&] {
+    for (int take = 0; take < kTakes; ++take)
+      other.AutoExportFiles();
+  });
+  for (int take = 0; take < kTakes; ++take)
+    plug.AutoExportFiles();
+  rival.join();
+  // Each file by its kind and whether it is the whole report of one of the two instances.
+  std::map<std::string, int> found;
+  for (const auto& [name, contents] : Added(before, FolderContents(data)))
+  {
+    const bool isLog = name.starts_with("Vantorelix-Log-") && name.ends_with(".log");
+    const bool isTable = name.starts_with("Vantorelix-LMData-") && name.ends_with(".csv");
+    const std::string kind = isLog ? "log" : isTable ? "table" : name;
+    ++found[kind + (contents == "No Data\r\n"         ? " empty"
+                    : contents == (isLog ? log : csv) ? " whole"
+                                                      : " cut: " + contents.substr(0, 40))];
+  }
+  EXPECT_EQ(found, (std::map<std::string, int>{
+                     {"log empty", kTakes}, {"log whole", kTakes}, {"table empty", kTakes}, {"table whole", kTakes}}));
+  std::filesystem::remove_all(data);
 }
 
 // A reset while the history is read waits until the reader is done, and the points of the next

@@ -51,18 +51,21 @@ TEST_F(IdleTickTest, OutputParametersWaitForWriteAutomationData)
   EXPECT_GT(Out(kOutIL), -22.0);
 }
 
-// "Vantorelix-<kind>-YYYYmmdd-HHMMSS<extension>"
+// "Vantorelix-<kind>-YYYYmmdd-HHMMSS<extension>", or with "-<counter>" before the extension where
+// an earlier export of the same second took the name.
 bool IsStampedName(const std::string& name, const std::string& kind, const std::string& extension)
 {
   const std::string prefix = "Vantorelix-" + kind + "-";
   const size_t stamp = prefix.size();
-  if (name.size() != stamp + 15 + extension.size() || name.compare(0, stamp, prefix) != 0 ||
-      name.compare(stamp + 15, std::string::npos, extension) != 0 || name[stamp + 8] != '-')
+  if (name.size() < stamp + 15 + extension.size() || name.compare(0, stamp, prefix) != 0 ||
+      !name.ends_with(extension) || name[stamp + 8] != '-')
     return false;
   for (size_t i = stamp; i < stamp + 15; ++i)
     if (i != stamp + 8 && !std::isdigit(static_cast<unsigned char>(name[i])))
       return false;
-  return true;
+  const std::string counter = name.substr(stamp + 15, name.size() - stamp - 15 - extension.size());
+  return counter.empty() || (counter.size() > 1 && counter[0] == '-' && counter[1] != '0' &&
+                             counter.find_first_not_of("0123456789", 1) == std::string::npos);
 }
 
 TEST_F(IdleTickTest, AutomaticExportWritesBothFilesInTheDataFolder)
