@@ -56,8 +56,9 @@ bool Vantorelix::LoadDefaultPreset(const char* auFolder)
 
 bool Vantorelix::DumpPresetsAsSource(const PresetParamKey* keys, const char* dataFolder) const
 {
-  // The data folder is open to every user: whatever lies at the name is replaced, never written
-  // through, and a dump that cannot be written whole leaves nothing.
+  // The name is the plug-in's own, not one a user chose: whatever lies at it (a link another user
+  // planted in a data folder left open to everyone, as earlier builds made it) is replaced, never
+  // written through, and a dump that cannot be written whole leaves nothing.
   return iplug::WriteWholeFile(PresetSourcePath(dataFolder).Get(), iplug::LinkAtPath::kReplace, [&](FILE* file) {
     WritePresetSource(file, keys);
     return true;

@@ -444,7 +444,8 @@ bool IXMLPreset::SavePresetFile(const IPluginBase& plug, const char* path, const
 
 bool IXMLPreset::SaveDefaultPreset(const IPluginBase& plug, const char* auFolder) const
 {
-  // The folder is open to every user: a link planted at the name is replaced, not written through.
+  // The name is the plug-in's own, not one a user chose: a link at it (one another user planted in
+  // a folder left open to everyone, as earlier builds made it) is replaced, not written through.
   return SavePreset(plug, DefaultPresetPath(auFolder).Get(), iplug::LinkAtPath::kReplace, "Init", false, nullptr);
 }
 

@@ -244,8 +244,9 @@ TEST(PresetFiles, SourceDumpOfTheKeyedParameters)
             "mmax_presets++;\nMakePresetFromNamedParams(\"xxx\",\n\t\t\t\t\t\t\t0\n\t\t\t\t\t\t\t);\n");
 }
 
-// The data folder is open to every user: a link another one planted at the dump's name is
-// replaced, not written through, whether its target exists or not.
+// The dump's name is the plug-in's own: a link at it (another user's, in a data folder left open
+// to everyone, as earlier builds made it) is replaced, not written through, whether its target
+// exists or not.
 TEST(PresetFiles, SourceDumpDoesNotFollowALinkAtItsName)
 {
   namespace fs = std::filesystem;
