@@ -483,21 +483,51 @@ std::string RoutingOfMask(uint32_t mask)
   return "";
 }
 
+// Whether "WFilter Mode" weights the LFE and the surrounds apart from the front channels, as
+// Leq(K) to Leq(C) and Leq(M) do; unweighted, Leq(A)+3 and a custom filter weight every channel
+// alike, whatever "Channel Routing" names.
+bool WeightsChannelsApart(const HostedUnit& hosted)
+{
+  const std::optional<ParameterDescription> mode = hosted.Find("WFilter Mode");
+  if (!mode)
+    return false;
+  const std::string text = hosted.DisplayText(mode->id, hosted.Value(mode->id));
+  return text == "Leq(K)" || text == "Leq(A)" || text == "Leq(B)" || text == "Leq(C)" || text == "Leq(M)";
+}
+
 // A file whose channels "Channel Config" does not all measure gets one line that says which it
 // measures, naming those it lacks, which are measured as silence (so that "Right" on a mono file
 // reads silence throughout), and the setting that measures them all. A setting that only reaches
 // past the file's channels ("Stereo" on a mono file) measures all of the file, the rest as
 // silence, and nothing is said. Of more than two channels, the line names the "Channel Routing"
-// that the file's channel mask gives, or says what that setting decides.
-void WarnOfUnmeasuredChannels(const HostedUnit& hosted, const std::string& name, unsigned channels, uint32_t mask)
+// that the file's channel mask gives, or says what that setting decides. A file whose channels are
+// all measured gets a line of its own where its mask gives a routing other than the one set and
+// the weighting treats the LFE and the surrounds apart, so that the routing changes what is
+// measured.
+void WarnOfChannelSettings(const HostedUnit& hosted, const std::string& name, unsigned channels, uint32_t mask)
 {
   const std::optional<ParameterDescription> config = hosted.Find("Channel Config");
   if (!config)
     return;
+  // Of more than two channels, the routing names the LFE and the surrounds, which the weighting
+  // treats apart.
+  std::string current, known;
+  if (const std::optional<ParameterDescription> routing = hosted.Find("Channel Routing"); routing && channels > 2)
+  {
+    current = hosted.DisplayText(routing->id, hosted.Value(routing->id));
+    known = RoutingOfMask(mask);
+  }
   const std::string chosen = hosted.DisplayText(config->id, hosted.Value(config->id));
   const MeasuredChannels measured = ChannelsOf(chosen);
   if (measured.first == 1 && channels <= measured.last)
+  {
+    if (!known.empty() && known != current && WeightsChannelsApart(hosted))
+      std::fprintf(stderr,
+                   "au-host: warning: %s: \"Channel Routing\" is %s, where its channel mask gives %s for the LFE "
+                   "and the surrounds, which \"WFilter Mode\" weights apart; --set \"Channel Routing=%s\"\n",
+                   name.c_str(), current.c_str(), known.c_str(), known.c_str());
     return;
+  }
   const bool lacking = measured.last > channels;
   std::string line = name + " has " + std::to_string(channels) + (channels == 1 ? " channel" : " channels") +
                      " but \"Channel Config\" (" + chosen + ") measures ";
@@ -512,19 +542,14 @@ void WarnOfUnmeasuredChannels(const HostedUnit& hosted, const std::string& name,
     line += std::to_string(measured.Count()) +
             (measured.first > 1 ? " (" + ChannelNumbers(measured.first, measured.last) + ")" : "");
   }
-  // Of more than two channels, the routing names the LFE and the surrounds, which the weighting
-  // treats apart: one that the file's mask gives is set beside "Channel Config", else the line says
-  // what it decides.
+  // The routing the file's mask gives is set beside "Channel Config", whatever the weighting, as
+  // the two set the file's channels up together; else the line says what "Channel Routing" decides.
   std::string routingSet, routingNote;
-  if (const std::optional<ParameterDescription> routing = hosted.Find("Channel Routing"); routing && channels > 2)
-  {
-    const std::string current = hosted.DisplayText(routing->id, hosted.Value(routing->id)), known = RoutingOfMask(mask);
-    if (known.empty())
-      routingNote = "; \"Channel Routing\" (" + current +
-                    ") names the LFE and the surrounds, which \"WFilter Mode\" weights";
-    else if (known != current)
-      routingSet = " --set \"Channel Routing=" + known + "\"";
-  }
+  if (!current.empty() && known.empty())
+    routingNote = "; \"Channel Routing\" (" + current +
+                  ") names the LFE and the surrounds, which \"WFilter Mode\" weights";
+  else if (known != current)
+    routingSet = " --set \"Channel Routing=" + known + "\"";
   std::string remedy = "set \"Channel Config\" to measure " + std::string(channels == 1 ? "it" : "them all");
   for (auto value = int(config->min); value <= int(config->max); ++value)
     if (const std::string text = hosted.DisplayText(config->id, float(value));
@@ -672,7 +697,7 @@ std::string Measure(AudioUnit unit, const MeasureOptions& options, const Measure
       return problem;
     WarnOfMatchWithoutMeasurement(hosted, assignment);
   }
-  WarnOfUnmeasuredChannels(hosted, name, input.Channels(), input.ChannelMask());
+  WarnOfChannelSettings(hosted, name, input.Channels(), input.ChannelMask());
   // Exports are made by the editor's buttons after the last block: where its layout cannot change
   // before then, buttons it does not show fail the run before the render rather than after it.
   if (!stages.editorMayChange)

@@ -657,7 +657,9 @@ TEST_F(AuHostFile, ChannelsBeyondTheConfigurationAreNamed)
 
 // The routing, not "Channel Config", names the LFE and the surrounds, which the weighting leaves
 // out and counts up: of a file whose channel mask puts them in the order of a "Channel Routing",
-// the line names that routing beside "Channel Config", unless it is set already. Following the line
+// the line names that routing beside "Channel Config", unless it is set already. With every channel
+// measured, a line of its own names the routing where the weighting treats those channels apart
+// (unweighted, Leq(A)+3 and a custom filter weight all channels alike). Following the line
 // measures 5.1 audio as such: L, R, C and the surrounds at -30 dBFS, the LFE at -10, which
 // "Channel Config" alone measured at full weight (-16.1 in place of -25.3).
 TEST_F(AuHostFile, ASurroundFileIsToldTheRoutingItsChannelMaskGives)
@@ -677,12 +679,21 @@ TEST_F(AuHostFile, ASurroundFileIsToldTheRoutingItsChannelMaskGives)
   const std::string config = "--set \"Channel Config=5.1/6.0 Ch\"", routing = " --set \"Channel Routing=5.1 ITU\"";
   const std::string warning = "au-host: warning: " + file +
                               " has 6 channels but \"Channel Config\" (Stereo) measures 2; ";
+  const std::string routingLine = "au-host: warning: " + file +
+                                  ": \"Channel Routing\" is 2.0 Stereo, where its channel mask gives 5.1 ITU for "
+                                  "the LFE and the surrounds, which \"WFilter Mode\" weights apart; --set "
+                                  "\"Channel Routing=5.1 ITU\"\n";
   const struct
   {
     std::string settings, err;
   } cases[] = {
     {"", warning + config + routing + " measures them all\n"},
     {routing, warning + config + " measures them all\n"},
+    {" " + config + " --set \"WFilter Mode=Leq(K)\"", routingLine},
+    {" " + config + " --set \"WFilter Mode=Leq(M)\"", routingLine},
+    {" " + config + " --set \"WFilter Mode=Leq(K)\"" + routing, ""},
+    {" " + config, ""},
+    {" " + config + " --set \"WFilter Mode=Leq(A)+3\"", ""},
   };
   for (const auto& c : cases)
     EXPECT_EQ(Measure(Quoted(file) + c.settings).err, c.err) << c.settings;
