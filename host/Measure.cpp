@@ -773,7 +773,7 @@ std::string Measure(AudioUnit unit, const MeasureOptions& options, const Measure
     std::fprintf(stderr,
                  "au-host: note: %s is longer than an hour; integrated loudness and loudness range each cover "
                  "the newest hour of the audio they measure, which leaves out audio below -70 LUFS (but for "
-                 "integrated loudness with \"Gating mode\" Off): quiet stretches do not count towards the hour\n",
+                 "integrated loudness with \"Gating mode\" Off), so quiet stretches do not count towards the hour\n",
                  name.c_str());
   // A plug-in that delays its audio (a limiter that looks ahead) puts out the last frames of what
   // was played only after them: as a host rendering a file does, the transport plays on for the

@@ -653,7 +653,7 @@ TEST_F(AuHostMeasure, SaysWhenTheInputOutlastsTheLoudnessHour)
                                                           "loudness range each cover the newest hour of the "
                                                           "audio they measure, which leaves out audio below -70 "
                                                           "LUFS (but for integrated loudness with \"Gating "
-                                                          "mode\" Off): quiet stretches do not count towards "
+                                                          "mode\" Off), so quiet stretches do not count towards "
                                                           "the hour\n");
   }
 }
