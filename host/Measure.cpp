@@ -45,7 +45,8 @@ std::string ReadError(int code, int systemError)
     case audiofile::kAudioBeforeFormat:
       return "no format comes before its audio, and a stream cannot look past it (a format after the audio is "
              "read from the file given by name)";
-    case audiofile::kTooMuchBeforeAudio: return "more than 64 MB come before its audio";
+    case audiofile::kTooMuchBeforeAudio:
+      return "more than 64 MB come before its audio, or after it in the search for its format";
     case audiofile::kInterrupted: return "it was interrupted before its header had arrived";
     case audiofile::kNoTemporary:
     case audiofile::kNoSamples: return "it is too large to hold in memory";

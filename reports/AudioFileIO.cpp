@@ -78,7 +78,8 @@ bool File::FindChunk(const char* id, bool bigEndian, const char* stopAt)
 {
   const uint64_t size = Size();
   char read[4];
-  mStopped = mOverran = mPastAudio = false;
+  mStopped = mOverran = false;
+  mAudioEnd = 0;
   if (!ReadId(read))
     return false;
   while (std::memcmp(read, id, 4) != 0)
@@ -87,12 +88,16 @@ bool File::FindChunk(const char* id, bool bigEndian, const char* stopAt)
     mStopped = audio && !mSeekable;
     if (mStopped)
       return false;
-    // The audio chunk and what follows it do not come before the audio: the limit is lifted.
-    mPastAudio = mPastAudio || audio;
     uint32_t chunkSize;
     if (!U32(bigEndian, chunkSize))
       return false;
-    if (!SkipToChunk(Tell() + chunkSize + (chunkSize & 1u), size) || !ReadId(read))
+    const uint64_t next = Tell() + chunkSize + (chunkSize & 1u);
+    // The audio chunk and what follows it do not come before the audio: the limit counts on from
+    // the end of the first, the one that is read, so that a format after the audio is found, and
+    // a search through what follows it is as bounded as one before it.
+    if (audio && mAudioEnd == 0)
+      mAudioEnd = next;
+    if (!SkipToChunk(next, size) || !ReadId(read))
       return false;
   }
   return true;
@@ -106,9 +111,10 @@ bool File::SkipToChunk(uint64_t next, uint64_t size)
   // damaged, and one that goes on holds more than the limit before its audio.
   if (next > size)
     return false;
-  if (next <= mSearchLimit || mPastAudio)
+  const uint64_t limit = mSearchAllowance > kUnknownSize - mAudioEnd ? kUnknownSize : mAudioEnd + mSearchAllowance;
+  if (next <= limit)
     return Seek(next);
-  mOverran = mSeekable || Tell() > mSearchLimit || Seek(mSearchLimit + 1);
+  mOverran = mSeekable || Tell() > limit || Seek(limit + 1);
   return false;
 }
 

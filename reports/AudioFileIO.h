@@ -87,15 +87,17 @@ public:
   // true with the file just after that id. Chunks that run past the end fail the search. stopAt,
   // if given, is the audio chunk: a stream that cannot seek fails the search there, and Stopped()
   // then tells (that chunk could not be come back to once skipped), while a file that can seek
-  // steps over it. A search that would go on past the limit (LimitSearch) within the file, before
-  // it has stepped over the audio, fails too, and Overran() then tells; a stream of unknown size is
-  // read on past the limit to tell that from a chunk that runs past its end.
+  // steps over it. A search that would go on past the limit (LimitSearch) within the file fails
+  // too, and Overran() then tells; a stream of unknown size is read on past the limit to tell that
+  // from a chunk that runs past its end.
   bool FindChunk(const char* id, bool bigEndian, const char* stopAt = nullptr);
   // Goes on to `next` (the next chunk, or the audio past an offset), as the search does: within the
   // file and the limit.
   bool SkipToChunk(uint64_t next) { return SkipToChunk(next, Size()); }
   bool Stopped() const { return mStopped; }
-  void LimitSearch(uint64_t position) { mSearchLimit = position; }
+  // A search goes no further than `bytes` into the file, or, once it has stepped over the audio
+  // chunk, than `bytes` past that chunk's end.
+  void LimitSearch(uint64_t bytes) { mSearchAllowance = bytes; }
   bool Overran() const { return mOverran; }
 
 private:
@@ -106,8 +108,8 @@ private:
   bool mSeekable = true;
   bool mStopped = false;
   bool mOverran = false;
-  bool mPastAudio = false;  // the search has stepped over the audio chunk
-  uint64_t mSearchLimit = kUnknownSize;
+  uint64_t mSearchAllowance = kUnknownSize;
+  uint64_t mAudioEnd = 0;  // where the audio chunk the search stepped over ends, else 0
   uint64_t mBase = 0;      // where the file stood when it was taken
   uint64_t mPosition = 0;  // from mBase
 };

@@ -444,8 +444,9 @@ Layout RawLayout(const File& file, uint16_t channels, uint16_t bits, uint32_t sa
   return Layout{format, channels, width, sampleRate, channelMask, size / bytesPerSample / channels, size, true, true};
 }
 
-// What a stream may hold before its audio: metadata chunks of a few megabytes are common, and
-// beyond this a stream of empty or unknown chunks would be read for ever.
+// What a stream may hold before its audio, and a file given by name after its audio chunk before
+// its format: metadata chunks of a few megabytes are common, and beyond this a stream (or a sparse
+// file) of empty or unknown chunks would be read for ever.
 constexpr uint64_t kMostBeforeAudio = uint64_t(64) << 20;
 
 // Writers streaming into a pipe that cannot leave a size open announce nearly 2 GiB of audio

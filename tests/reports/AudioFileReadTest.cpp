@@ -465,43 +465,64 @@ TEST_F(AudioFileRead, ChunksPastTheEndOfAFileAreDamageNotTooMuchBeforeTheAudio)
 }
 
 // Only what comes before the audio counts against the 64 MB a stream may hold there: given by
-// name, a format chunk after more audio than that is read, and so is one after more metadata that
-// follows the audio. The files are sparse.
+// name, a format chunk after more audio than that is read, and so is one after metadata that
+// follows the audio. The search for the format goes on no more than as far again past the audio's
+// end: a format after more metadata than that is refused, and so, at once, is a sparse file of
+// gigabytes of zeros, which read as empty chunks, after its audio. The files are sparse.
 TEST_F(AudioFileRead, WhatFollowsTheAudioDoesNotCountAgainstTheLimit)
 {
-  constexpr uint32_t kHeld = 65 << 20;
+  constexpr uint32_t kHeld = 65 << 20, kMetadata = 60 << 20;
   const Bytes fmt = FmtChunk(1, 2, 48000, 4, 16);
   const Bytes comm = Bytes().Id("COMM").BE(18, 4).BE(2, 2).BE(kHeld / 4, 4).BE(16, 2).Append(k44100);
-  const auto riff = [&](uint32_t chunkBytes) {
-    return Bytes().Id("RIFF").LE(4 + chunkBytes + kHeld + 24, 4).Id("WAVE");
+  const Bytes riff = Bytes().Id("RIFF").LE(0xFFFFFFF0, 4).Id("WAVE");
+  struct Piece
+  {
+    Bytes bytes;
+    uint64_t zeros;  // that follow them
   };
   struct Case
   {
     const char* what;
-    Bytes head;  // then kHeld bytes of zeros, then the tail
-    Bytes tail;
+    std::vector<Piece> pieces;
+    int result;
     uint64_t frames;
   };
   const Case cases[] = {
-    {"WAV", riff(8).Id("data").LE(kHeld, 4), fmt, kHeld / 4},
-    {"AIFF", Bytes().Id("FORM").BE(4 + 16 + kHeld + 26, 4).Id("AIFF").Id("SSND").BE(8 + kHeld, 4).BE(0, 8), comm,
+    {"WAV", {{Bytes(riff).Id("data").LE(kHeld, 4), kHeld}, {fmt, 0}}, 0, kHeld / 4},
+    {"AIFF",
+     {{Bytes().Id("FORM").BE(4 + 16 + kHeld + 26, 4).Id("AIFF").Id("SSND").BE(8 + kHeld, 4).BE(0, 8), kHeld},
+      {comm, 0}},
+     0,
      kHeld / 4},
-    {"WAV with metadata after the audio", riff(20).Id("data").LE(4, 4).LE(0, 4).Id("LIST").LE(kHeld, 4), fmt, 1},
+    {"WAV with metadata after the audio",
+     {{Bytes(riff).Id("data").LE(kHeld, 4), kHeld}, {Bytes().Id("LIST").LE(kMetadata, 4), kMetadata}, {fmt, 0}},
+     0,
+     kHeld / 4},
+    {"WAV with more than 64 MB of metadata after the audio",
+     {{Bytes(riff).Id("data").LE(4, 4).LE(0, 4).Id("LIST").LE(kHeld, 4), kHeld}, {fmt, 0}},
+     -13,
+     0},
+    {"WAV of zeros after the audio", {{Bytes(riff).Id("data").LE(8, 4), uint64_t(2) << 30}}, -13, 0},
   };
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.what);
-    const std::string path = Write("first.bin", c.head);
-    std::filesystem::resize_file(path, c.head.data.size() + kHeld);
-    std::ofstream(path, std::ios::binary | std::ios::app)
-      .write(reinterpret_cast<const char*>(c.tail.data.data()), std::streamsize(c.tail.data.size()));
+    const std::string path = Write("first.bin", Bytes());
+    for (const Piece& piece : c.pieces)
+    {
+      std::ofstream(path, std::ios::binary | std::ios::app)
+        .write(reinterpret_cast<const char*>(piece.bytes.data.data()), std::streamsize(piece.bytes.data.size()));
+      std::filesystem::resize_file(path, std::filesystem::file_size(path) + piece.zeros);
+    }
     FILE* file = std::fopen(path.c_str(), "rb");
     AudioFileStream stream{};
-    EXPECT_EQ(audioFileStreamOpen(&stream, file), 0);
+    EXPECT_EQ(audioFileStreamOpen(&stream, file), c.result);
+    std::fclose(file);
+    if (c.result != 0)
+      continue;
     EXPECT_EQ(stream.frames, c.frames);
     EXPECT_EQ(stream.announcedFrames, c.frames);
     EXPECT_EQ(stream.channels, 2);
-    std::fclose(file);
   }
 }
 
