@@ -113,6 +113,12 @@ public:
   bool FramesKnown() const { return mStream.frames != kAudioFileUnknownLength; }
   // Where the header announces more frames than the file held, once it has been read to its end.
   bool CutShort() const { return mStream.ended && mStream.announcedFrames > mStream.framesRead; }
+  // The frames an AIFF header counts where that is more than its sound chunk holds, once the
+  // chunk has been read to its end; else 0.
+  uint64_t HeaderCount() const
+  {
+    return mStream.ended && mStream.countedFrames > mStream.announcedFrames ? mStream.countedFrames : 0;
+  }
   uint64_t FramesRead() const { return mStream.framesRead; }
   uint32_t SampleRate() const { return mStream.sampleRate; }
   uint32_t ChannelMask() const { return mStream.channelMask; }
@@ -760,12 +766,19 @@ std::string Measure(AudioUnit unit, const MeasureOptions& options, const Measure
       return kInterrupted;
   }
   progress.Clear();
-  // Input ended on request is not a file cut short.
-  if (input.CutShort() && !(stream && EndSignals::Asked()))
+  // Input ended on request is not a file cut short, nor all of the sound chunk.
+  const bool endedOnRequest = stream && EndSignals::Asked();
+  if (input.CutShort() && !endedOnRequest)
     std::fprintf(stderr,
                  "au-host: warning: %s: its audio data runs past the end of the file; measuring the %llu frames "
                  "it holds\n",
                  name.c_str(), static_cast<unsigned long long>(input.FramesRead()));
+  else if (input.HeaderCount() > 0 && !endedOnRequest)
+    std::fprintf(stderr,
+                 "au-host: warning: %s: its header counts %llu frames, where its sound chunk holds %llu, which are "
+                 "measured\n",
+                 name.c_str(), static_cast<unsigned long long>(input.HeaderCount()),
+                 static_cast<unsigned long long>(input.FramesRead()));
   if (playback.nonFinite > 0)
     std::fprintf(stderr, "au-host: warning: %s: %llu %s; measured as silence\n", name.c_str(),
                  static_cast<unsigned long long>(playback.nonFinite),

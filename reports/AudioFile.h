@@ -63,9 +63,12 @@ int audioFileReadRaw(AudioFileBuffer* buffer, const char* path, uint32_t startFr
 struct AudioFileStream
 {
   FILE* file;
-  // What the header announces; 0 where it leaves the length open (or announces the placeholder
-  // length of a writer streaming into a pipe), and for PCM.
+  // What the header announces, no more than its audio chunk holds; 0 where it leaves the length
+  // open (or announces the placeholder length of a writer streaming into a pipe), and for PCM.
   uint64_t announcedFrames;
+  // The frame count the header gives, which an AIFF's may put above what its sound chunk holds;
+  // 0 as announcedFrames is.
+  uint64_t countedFrames;
   uint64_t frames;  // what the file holds, known in advance only where the stream can seek
   uint64_t framesRead;
   bool ended;  // every frame the file holds has been read

@@ -468,8 +468,8 @@ void StartStream(AudioFileStream* stream, const File& file, const Layout& layout
   stream->file = file.Handle();
   // An AIFF header may count more frames than its sound chunk holds: only the frames the chunk
   // holds can be missing where the file ends early.
-  stream->announcedFrames = layout.lengthOpen || placeholder ? 0
-                                                             : std::min(layout.totalFrames, framesUpTo(layout.dataEnd));
+  stream->countedFrames = layout.lengthOpen || placeholder ? 0 : layout.totalFrames;
+  stream->announcedFrames = std::min(stream->countedFrames, framesUpTo(layout.dataEnd));
   stream->framesLeft = std::min(layout.totalFrames, held);
   stream->frames = file.Seekable() ? stream->framesLeft : kAudioFileUnknownLength;
   stream->framesRead = 0;

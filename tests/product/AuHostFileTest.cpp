@@ -582,6 +582,44 @@ TEST_F(AuHostFile, DataPastTheEndIsMeasuredUpToTheEnd)
             "the 12000 frames it holds\n");
 }
 
+// An AIFF whose header counts more frames than its whole sound chunk holds is measured to the
+// chunk's end, from the file and through a pipe alike, with a warning that gives both counts.
+TEST_F(AuHostFile, AnAiffCountingMoreFramesThanItsSoundChunkHoldsIsWarnedOf)
+{
+  constexpr uint32_t kHeld = 4800;
+  for (const uint32_t counted : {kHeld, 10 * kHeld})
+  {
+    std::string aiff;
+    const auto be = [&aiff](uint32_t value, int bytes) {
+      for (int i = bytes - 1; i >= 0; --i)
+        aiff += char(value >> (8 * i));
+    };
+    aiff += "FORM";
+    be(4 + 26 + 16 + 2 * kHeld, 4);
+    aiff += "AIFFCOMM";
+    be(18, 4);
+    be(1, 2);
+    be(counted, 4);
+    be(16, 2);
+    aiff += std::string("\x40\x0E\xBB\x80\0\0\0\0\0\0", 10);  // 48 kHz
+    aiff += "SSND";
+    be(8 + 2 * kHeld, 4);
+    aiff += std::string(8 + 2 * kHeld, '\0');
+    const std::string file = Path("counted.aiff");
+    plugin_test::WriteFile(file, aiff);
+    const std::string warning = counted == kHeld ? ""
+                                                 : ": its header counts 48000 frames, where its sound chunk holds "
+                                                   "4800, which are measured\n";
+    const Measurement named = Measure(Quoted(file));
+    EXPECT_EQ(named.status, 0);
+    EXPECT_EQ(named.err, warning.empty() ? "" : "au-host: warning: " + file + warning);
+    const Measurement piped = Measure("-", "cat " + Quoted(file) + " | ");
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.out, named.out);
+    EXPECT_EQ(piped.err, warning.empty() ? "" : "au-host: warning: standard input" + warning);
+  }
+}
+
 // The measured values are read back whatever the user's "WriteAutomationData", and the state
 // saved keeps the setting the user made.
 TEST_F(AuHostFile, OutputsAreReadWithoutChangingWriteAutomationData)

@@ -336,7 +336,7 @@ TEST_F(AudioFileRead, StreamKeepsFramesAndRefusesAudioBeforeItsFormat)
 // read from where it stands, a sound chunk whose offset runs past the end is damaged either way,
 // the placeholder sizes of a writer streaming into a pipe are no cut (longer sizes are), an AIFF
 // frame count above what a whole sound chunk holds is no cut either (a sound chunk cut short is),
-// and a stream refuses to read more before its audio than any real file holds.
+// though the stream keeps it, and a stream refuses to read more before its audio than any real file holds.
 TEST_F(AudioFileRead, StreamGivesOneAnswerFromTheFileAndThroughAPipe)
 {
   const Bytes pcm = Bytes().BE(0x4000, 2).BE(0xC000, 2);
@@ -370,16 +370,16 @@ TEST_F(AudioFileRead, StreamGivesOneAnswerFromTheFileAndThroughAPipe)
     Bytes file;
     long skipped;
     int result;
-    uint64_t announced, read;
+    uint64_t announced, counted, read;
   };
   const Case cases[] = {
-    {"a file read partway", prefixed, 9, 0, 3, 3},
-    {"a sound chunk offset past the end", offsetPastEnd, 0, -2, 0, 0},
-    {"a streaming writer's AIFF", placeholderAiff, 0, 0, 0, 1},
-    {"a streaming writer's WAV", placeholderWav, 0, 0, 0, 3},
-    {"a WAV of more than 2 GiB cut short", cutLongWav, 0, 0, 0xF0000000 / 4, 3},
-    {"an AIFF counting more frames than its sound chunk holds", countsMore, 0, 0, 1, 1},
-    {"an AIFF counting more frames than its sound chunk holds, cut short", countsMoreCut, 0, 0, 3, 2},
+    {"a file read partway", prefixed, 9, 0, 3, 3, 3},
+    {"a sound chunk offset past the end", offsetPastEnd, 0, -2, 0, 0, 0},
+    {"a streaming writer's AIFF", placeholderAiff, 0, 0, 0, 0, 1},
+    {"a streaming writer's WAV", placeholderWav, 0, 0, 0, 0, 3},
+    {"a WAV of more than 2 GiB cut short", cutLongWav, 0, 0, 0xF0000000 / 4, 0xF0000000 / 4, 3},
+    {"an AIFF counting more frames than its sound chunk holds", countsMore, 0, 0, 1, 5, 1},
+    {"an AIFF counting more frames than its sound chunk holds, cut short", countsMoreCut, 0, 0, 3, 5, 2},
   };
   for (const Case& c : cases)
   {
@@ -395,6 +395,7 @@ TEST_F(AudioFileRead, StreamGivesOneAnswerFromTheFileAndThroughAPipe)
     for (const StreamRead* read : {&fromFile, &piped})
     {
       EXPECT_EQ(read->stream.announcedFrames, c.announced);
+      EXPECT_EQ(read->stream.countedFrames, c.counted);
       EXPECT_EQ(read->stream.framesRead, c.read);
     }
   }
