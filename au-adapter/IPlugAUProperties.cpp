@@ -307,7 +307,7 @@ OSStatus IPlugAU::GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, Audi
         return coreFoundationUnknownErr;
       for (int i = 0; i < NPresets(); ++i)
       {
-        CFStringRef name = MakeCFString(PresetSlotName(i));
+        CFStringRef name = MakeCFString(PresetSlotNameCopy(i).Get());
         AUPresetRecord* record = auPresetCreate(kCFAllocatorDefault, i, name);
         CFRelease(name);
         if (!record)

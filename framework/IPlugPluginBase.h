@@ -107,12 +107,12 @@ public:
   // preset-restored and state-restored hooks run.
   bool LoadPresetSlot(int idx);
   bool LoadPresetSlotByName(const char* name);
-  // "" for an index outside the list.
-  const char* PresetSlotName(int idx) const;
-  // Slots are renamed, and their names copied, under a lock of their own: a state restored on one
-  // of the host's threads renames a slot while the editor's thread draws its name or another of
-  // the host's threads saves it. The audio thread never takes it.
+  // Slots are renamed, and their names copied or compared, under a lock of their own: a state
+  // restored on one of the host's threads renames a slot while the editor's thread draws its name
+  // or another of the host's threads saves it, lists the presets or looks one up by name. The
+  // audio thread never takes it, and nothing else is taken under it.
   void RenamePresetSlot(IPreset& preset, const char* name);
+  // "" for an index outside the list.
   WDL_String PresetSlotNameCopy(int idx) const;
   void StoreStateInCurrentPreset(const char* name = nullptr);
   void DropEmptyPresetSlots();
@@ -169,7 +169,9 @@ private:
   IPreset* FirstFreePreset();
   // Current values, with the given (index, value) pairs put over them, into the first free slot.
   void MakePresetFromValues(const char* name, std::span<const std::pair<int, double>> values);
-  const char* CurrentPresetName() const { return PresetSlotName(mCurrentPresetIdx); }
+  WDL_String CurrentPresetName() const { return PresetSlotNameCopy(mCurrentPresetIdx); }
+  // The first slot of the name; -1 when there is none.
+  int PresetSlotIndex(const char* name) const;
   // The current state, written anew into the slot; false when it cannot be written.
   bool RestateSlot(IPreset& preset);
   void AppendValueText(WDL_String& out, int paramIdx, double value) const;

@@ -130,12 +130,6 @@ IPreset* IPluginBase::FirstFreePreset()
   return nullptr;
 }
 
-const char* IPluginBase::PresetSlotName(int idx) const
-{
-  const IPreset* preset = GetPreset(idx);
-  return preset ? preset->mName : "";
-}
-
 void IPluginBase::RenamePresetSlot(IPreset& preset, const char* name)
 {
   WDL_MutexLock lock(mPresetNamesMutex);
@@ -145,7 +139,19 @@ void IPluginBase::RenamePresetSlot(IPreset& preset, const char* name)
 WDL_String IPluginBase::PresetSlotNameCopy(int idx) const
 {
   WDL_MutexLock lock(mPresetNamesMutex);
-  return WDL_String(PresetSlotName(idx));
+  const IPreset* preset = GetPreset(idx);
+  return WDL_String(preset ? preset->mName : "");
+}
+
+int IPluginBase::PresetSlotIndex(const char* name) const
+{
+  WDL_MutexLock lock(mPresetNamesMutex);
+  for (int i = 0; i < NPresets(); ++i)
+  {
+    if (std::strcmp(mPresets.Get(i)->mName, name) == 0)
+      return i;
+  }
+  return -1;
 }
 
 bool IPluginBase::RestateSlot(IPreset& preset)
@@ -167,8 +173,11 @@ bool IPluginBase::LoadPresetSlot(int idx)
   else
   {
     int users = 0;
-    for (int i = 0; i < NPresets(); ++i)
-      users += std::strstr(mPresets.Get(i)->mName, kUserPreset) ? 1 : 0;
+    {
+      WDL_MutexLock lock(mPresetNamesMutex);
+      for (int i = 0; i < NPresets(); ++i)
+        users += std::strstr(mPresets.Get(i)->mName, kUserPreset) ? 1 : 0;
+    }
     preset->mInitialized = true;
     WDL_String name;
     name.SetFormatted(IPreset::kNameSize - 1, "%s %d", kUserPreset, users + 1);
@@ -187,12 +196,9 @@ bool IPluginBase::LoadPresetSlotByName(const char* name)
 {
   if (!name || !*name)
     return false;
-  for (int i = 0; i < NPresets(); ++i)
-  {
-    if (std::strcmp(mPresets.Get(i)->mName, name) == 0)
-      return LoadPresetSlot(i);
-  }
-  return false;
+  // Loaded after the names' lock: a restore takes the plug-in mutex.
+  const int idx = PresetSlotIndex(name);
+  return idx >= 0 && LoadPresetSlot(idx);
 }
 
 void IPluginBase::StoreStateInCurrentPreset(const char* name)
@@ -292,10 +298,11 @@ bool IPluginBase::WritePresetBank(ByteChunk& chunk) const
   for (int i = 0; i < NPresets(); ++i)
   {
     const IPreset* preset = mPresets.Get(i);
-    const int64_t expected = int64_t{chunk.Size()} + 4 + static_cast<int64_t>(std::strlen(preset->mName)) + 1 +
+    const WDL_String name = PresetSlotNameCopy(i);
+    const int64_t expected = int64_t{chunk.Size()} + 4 + int64_t{name.GetLength()} + 1 +
                              (preset->mInitialized ? preset->mChunk.Size() : 0);
     const uint8_t initialised = preset->mInitialized ? 1 : 0;
-    chunk.PutStr(preset->mName);
+    chunk.PutStr(name.Get());
     chunk.Put(&initialised);
     if (preset->mInitialized)
       chunk.PutChunk(preset->mChunk);
@@ -376,7 +383,7 @@ bool IPluginBase::SavePresetAsFxp(const char* path) const
     PutStateBlock(block, state);
     PutFxStart(file, static_cast<uint32_t>(block.Size() + kFxpBlockPos), Tag("FPCh"), 1);
     PutBE32(file, static_cast<uint32_t>(NParams()));
-    PutName(file, CurrentPresetName());
+    PutName(file, CurrentPresetName().Get());
     PutBE32(file, static_cast<uint32_t>(block.Size()));
     file.PutChunk(block);
     if (file.Size() != kFxpBlockPos + block.Size())
@@ -387,7 +394,7 @@ bool IPluginBase::SavePresetAsFxp(const char* path) const
     std::vector<float> values;
     for (int i = 0; i < NParams(); ++i)
       values.push_back(FileValue(i, GetParam(i)->Value()));
-    PutProgram(file, CurrentPresetName(), values);
+    PutProgram(file, CurrentPresetName().Get(), values);
   }
   return WriteFile(path, file);
 }
@@ -427,7 +434,7 @@ bool IPluginBase::SaveBankAsFxb(const char* path) const
         preset->mChunk.Get(&value, i * static_cast<int>(sizeof(double)));
         values[static_cast<size_t>(i)] = FileValue(i, value);
       }
-      PutProgram(file, preset->mName, values);
+      PutProgram(file, PresetSlotNameCopy(p).Get(), values);
     }
   }
   return WriteFile(path, file);
@@ -595,7 +602,7 @@ void IPluginBase::DumpPresetSource(const char* path) const
 {
   WDL_String text;
   text.Set("MakePreset(\"");
-  text.Append(CurrentPresetName());
+  text.Append(CurrentPresetName().Get());
   text.Append("\"");
   for (int i = 0; i < NParams(); ++i)
   {
@@ -610,7 +617,7 @@ void IPluginBase::DumpPresetNamedSource(const char* path, std::span<const char* 
 {
   WDL_String text;
   text.Set("  MakePresetFromNamedParams(\"");
-  text.Append(CurrentPresetName());
+  text.Append(CurrentPresetName().Get());
   text.AppendFormatted(32, "\", %d", NParams());
   for (int i = 0; i < NParams(); ++i)
   {
@@ -632,7 +639,7 @@ void IPluginBase::DumpPresetBlobSource(const char* path) const
     Base64Encode(preset->mChunk.GetData(), preset->mChunk.Size(), blob);
   WDL_String text;
   text.Set("MakePresetFromBlob(\"");
-  text.Append(CurrentPresetName());
+  text.Append(CurrentPresetName().Get());
   text.Append("\", \"");
   text.Append(blob.Get());
   text.AppendFormatted(32, "\", %i);\n", preset ? preset->mChunk.Size() : 0);

@@ -118,10 +118,10 @@ TEST(Presets, EmptySlotsBecomeNumberedUserPresets)
   plugin.GetPreset(0)->SetName("my user preset");
   plugin.GetPreset(1)->SetName("user preset 1");
   ASSERT_TRUE(plugin.LoadPresetSlot(3));
-  EXPECT_STREQ(plugin.PresetSlotName(3), "user preset 3");
+  EXPECT_STREQ(plugin.PresetSlotNameCopy(3).Get(), "user preset 3");
   EXPECT_EQ(plugin.GetCurrentPresetIdx(), 3);
   EXPECT_EQ(plugin.GetPreset(3)->mChunk.Size(), 16);
-  EXPECT_STREQ(plugin.PresetSlotName(9), "");
+  EXPECT_STREQ(plugin.PresetSlotNameCopy(9).Get(), "");
   EXPECT_FALSE(plugin.LoadPresetSlot(9));
   EXPECT_TRUE(plugin.LoadPresetSlotByName("user preset 3"));
   EXPECT_FALSE(plugin.LoadPresetSlotByName(""));
@@ -160,7 +160,7 @@ TEST(Presets, Builders)
   ASSERT_EQ(three.Size(), 3);
   EXPECT_EQ(three.GetData()[2], 3);
   ASSERT_EQ(plugin.GetPreset(4)->mChunk.Size(), 2);
-  EXPECT_STREQ(plugin.PresetSlotName(4), "two");
+  EXPECT_STREQ(plugin.PresetSlotNameCopy(4).Get(), "two");
 
   PresetPlugin padded(1, false);
   padded.MakePresetFromBlob("five", blob, 5);
@@ -186,7 +186,7 @@ TEST(Presets, BankRoundTripAndShortBank)
   EXPECT_EQ(other.ReadPresetBank(bank, 0), bank.Size());
   for (int i = 0; i < 3; ++i)
   {
-    EXPECT_STREQ(other.PresetSlotName(i), plugin.PresetSlotName(i));
+    EXPECT_STREQ(other.PresetSlotNameCopy(i).Get(), plugin.PresetSlotNameCopy(i).Get());
     EXPECT_EQ(other.GetPreset(i)->mInitialized, plugin.GetPreset(i)->mInitialized);
   }
   EXPECT_EQ(other.GetParam(0)->Value(), -4.0);
@@ -203,13 +203,13 @@ TEST(Presets, BankRoundTripAndShortBank)
   PresetPlugin reread(2, true);
   reread.LoadPresetSlot(1);  // the current slot, filled when the read ends
   ASSERT_EQ(reread.ReadPresetBank(latin, 0), latin.Size());
-  EXPECT_STREQ(reread.PresetSlotName(0), "Caf\xc3\xa9");
+  EXPECT_STREQ(reread.PresetSlotNameCopy(0).Get(), "Caf\xc3\xa9");
   for (int round = 0; round < 2; ++round)
   {
     ByteChunk saved;
     ASSERT_TRUE(reread.WritePresetBank(saved));
     ASSERT_EQ(reread.ReadPresetBank(saved, 0), saved.Size());
-    EXPECT_STREQ(reread.PresetSlotName(0), "Caf\xc3\xa9");
+    EXPECT_STREQ(reread.PresetSlotNameCopy(0).Get(), "Caf\xc3\xa9");
   }
 
   ByteChunk cut;
@@ -218,7 +218,7 @@ TEST(Presets, BankRoundTripAndShortBank)
   third.LoadPresetSlot(1);
   third.GetParam(0)->Set(8.0);
   EXPECT_EQ(third.ReadPresetBank(cut, 0), -1);
-  EXPECT_STREQ(third.PresetSlotName(1), "first");
+  EXPECT_STREQ(third.PresetSlotNameCopy(1).Get(), "first");
   EXPECT_EQ(third.GetParam(0)->Value(), 5.0);  // the current slot is restored all the same
 }
 
@@ -256,7 +256,7 @@ TEST(Presets, FxpBothFormsMatchTheirLayout)
     ASSERT_TRUE(reader.LoadPresetFromFxp(path.c_str()));
     EXPECT_DOUBLE_EQ(reader.GetParam(0)->Value(), 5.0);
     EXPECT_EQ(reader.GetParam(1)->Value(), 1.0);
-    EXPECT_STREQ(reader.PresetSlotName(0), "A preset name of forty char");
+    EXPECT_STREQ(reader.PresetSlotNameCopy(0).Get(), "A preset name of forty char");
     EXPECT_EQ(reader.presetsChanged, 1);
   }
 }
@@ -280,13 +280,13 @@ TEST(Presets, NamesStayUtf8)
   std::vector<uint8_t> file = ReadAll(path);
   PresetPlugin reader(1, false);
   ASSERT_TRUE(reader.LoadPresetFromFxp(path.c_str()));
-  EXPECT_STREQ(reader.PresetSlotName(0), "Twenty-six characters long");
+  EXPECT_STREQ(reader.PresetSlotNameCopy(0).Get(), "Twenty-six characters long");
 
   const char latin1[] = "Caf\xE9";
   std::copy(latin1, latin1 + sizeof latin1, file.begin() + 28);
   WriteAll(path, file);
   ASSERT_TRUE(reader.LoadPresetFromFxp(path.c_str()));
-  EXPECT_STREQ(reader.PresetSlotName(0), "Caf\xC3\xA9");
+  EXPECT_STREQ(reader.PresetSlotNameCopy(0).Get(), "Caf\xC3\xA9");
 }
 
 TEST(Presets, FxbBothFormsMatchTheirLayout)
@@ -325,7 +325,7 @@ TEST(Presets, FxbBothFormsMatchTheirLayout)
 
     PresetPlugin reader(2, chunks);
     ASSERT_TRUE(reader.LoadBankFromFxb(path.c_str()));
-    EXPECT_STREQ(reader.PresetSlotName(1), "Quiet");
+    EXPECT_STREQ(reader.PresetSlotNameCopy(1).Get(), "Quiet");
     EXPECT_TRUE(reader.GetPreset(1)->mInitialized);
     EXPECT_EQ(reader.GetCurrentPresetIdx(), 0);
     EXPECT_DOUBLE_EQ(reader.GetParam(0)->Value(), 10.0);  // current program 0 restored
@@ -365,7 +365,7 @@ TEST(Presets, DamagedOrForeignFilesChangeNothing)
     const bool isBank = path.ends_with(".fxb");
     EXPECT_FALSE(isBank ? plugin.LoadBankFromFxb(path.c_str()) : plugin.LoadPresetFromFxp(path.c_str()));
     EXPECT_EQ(plugin.GetParam(0)->Value(), -7.0);
-    EXPECT_STREQ(plugin.PresetSlotName(0), "kept");
+    EXPECT_STREQ(plugin.PresetSlotNameCopy(0).Get(), "kept");
     EXPECT_FALSE(plugin.GetPreset(1)->mInitialized);
     EXPECT_EQ(plugin.presetsChanged, 0);
   }

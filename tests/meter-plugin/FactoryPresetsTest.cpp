@@ -66,7 +66,7 @@ TEST(FactoryPresets, FiftyOneRecordsInOrderAndOneFrameworkSlot)
     EXPECT_TRUE(plug.FactoryPresets().Get(i)->mInitialized);
   }
   ASSERT_EQ(plug.NPresets(), 1);
-  EXPECT_STREQ(plug.PresetSlotName(0), "Init");
+  EXPECT_STREQ(plug.PresetSlotNameCopy(0).Get(), "Init");
   EXPECT_EQ(Bytes(plug.GetPreset(0)->mChunk), Bytes(plug.FactoryPresets().Get(0)->mChunk));
   EXPECT_TRUE(plug.UserPresets().GetSize() == 0);
 }

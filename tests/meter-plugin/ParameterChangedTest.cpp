@@ -852,7 +852,7 @@ TEST(EditorActions, PresetFilesAndExportNames)
   editor.menu->mChosenFile.Set((folder + "/My.Preset.zvp").c_str());
   plug.ParameterChanged(kActionLoadPresetFile, kEditor, -1);
   EXPECT_EQ(plug.GetParam(kLoudness_Target)->Value(), -18.0);
-  EXPECT_STREQ(plug.PresetSlotName(0), "My.Preset");
+  EXPECT_STREQ(plug.PresetSlotNameCopy(0).Get(), "My.Preset");
 
   plug.ParameterChanged(kActionCsvFileName, kEditor, -1);
   plug.ParameterChanged(kActionLogFileName, kEditor, -1);

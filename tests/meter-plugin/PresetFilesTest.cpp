@@ -42,7 +42,7 @@ TEST(PresetFiles, SaveThenLoadAppliesAndStoresTheSlot)
   ASSERT_TRUE(plug.LoadPresetFile(path.c_str(), &name, false, false, false, nullptr));
   EXPECT_STREQ(name.Get(), "Loud");
   EXPECT_EQ(Values(plug), Values(source));
-  EXPECT_STREQ(plug.PresetSlotName(0), "Loud");
+  EXPECT_STREQ(plug.PresetSlotNameCopy(0).Get(), "Loud");
   EXPECT_EQ(plug.recalls, plug.NParams());  // recalled through the slot, once per parameter
   EXPECT_EQ(plug.hostNotified, 1);
 
@@ -75,13 +75,13 @@ TEST(PresetFiles, EightBitNamesBecomeUtf8AndTheStateReadsBack)
     WDL_String name;
     ASSERT_TRUE(plug.LoadPresetFile(path.c_str(), &name, false, false, false, nullptr));
     EXPECT_STREQ(name.Get(), c.read);
-    EXPECT_STREQ(plug.PresetSlotName(0), c.read);
+    EXPECT_STREQ(plug.PresetSlotNameCopy(0).Get(), c.read);
 
     ByteChunk state;
     ASSERT_TRUE(plug.WriteState(state));
     Vantorelix restored;
     ASSERT_GT(restored.ReadState(state, 0), 0);
-    EXPECT_STREQ(restored.PresetSlotName(0), c.read);
+    EXPECT_STREQ(restored.PresetSlotNameCopy(0).Get(), c.read);
     EXPECT_EQ(Values(restored), Values(plug));
   }
 }
@@ -161,7 +161,7 @@ TEST(PresetFiles, DefaultPresetReplacesTheDeclaredDefaults)
   RecordingPlugin plug;
   EXPECT_TRUE(plug.LoadDefaultPreset(folder.c_str()));
   EXPECT_EQ(plug.GetParam(kGuiWidth)->Value(), 1200.0);
-  EXPECT_STREQ(plug.PresetSlotName(0), "Init");
+  EXPECT_STREQ(plug.PresetSlotNameCopy(0).Get(), "Init");
   EXPECT_EQ(plug.recalls, 0);  // construction takes the values itself
   EXPECT_EQ(plug.hostNotified, 0);
 
@@ -212,7 +212,7 @@ TEST(PresetFiles, SlotZeroStartsAsInit)
   Vantorelix plug;
   ASSERT_EQ(plug.NPresets(), 1);
   EXPECT_TRUE(plug.GetPreset(0)->mInitialized);
-  EXPECT_STREQ(plug.PresetSlotName(0), "Init");
+  EXPECT_STREQ(plug.PresetSlotNameCopy(0).Get(), "Init");
   plug.GetParam(kPreGain)->Set(5.0);
   ASSERT_TRUE(plug.LoadPresetSlot(0));
   EXPECT_EQ(Values(plug), Values(Vantorelix()));
@@ -286,7 +286,7 @@ TEST(PresetFiles, NamesAndDataComeBackByteForByte)
       ASSERT_TRUE(source.WriteStateXml(source, chunk));
       Vantorelix target;
       ASSERT_EQ(target.ReadStateXml(target, chunk, 0), chunk.Size());
-      EXPECT_STREQ(target.PresetSlotName(0), text);
+      EXPECT_STREQ(target.PresetSlotNameCopy(0).Get(), text);
 
       ASSERT_TRUE(IXMLPreset().SavePresetFile(source, path.c_str(), text, true, text));
       WDL_String name, data;

@@ -132,7 +132,7 @@ TEST(StateChunk, PresetFormAndOtherHistoryChunks)
   EXPECT_EQ(U32(preset, 4), preset.Size() - 8);
   EXPECT_EQ(plug.ReadState(preset, 0), preset.Size());
   EXPECT_EQ(plug.GetParam(kPreGain)->Value(), 12.0);
-  EXPECT_STREQ(plug.PresetSlotName(0), "Loud");
+  EXPECT_STREQ(plug.PresetSlotNameCopy(0).Get(), "Loud");
   EXPECT_EQ(plug.History().Size(), 0u);
   EXPECT_EQ(plug.Memory().Size(), 5u);
   other.ReadState(preset, 0);
@@ -317,7 +317,7 @@ TEST(StateChunk, TruncatedAndBitFlippedChunksChangeNothingWhenRefused)
   FillHistory(plug.History(), 4, 77);
   const auto snapshot = [&] {
     return std::make_tuple(Values(plug), HistoryBytes(plug.History()), HistoryBytes(plug.Memory()),
-                           std::string(plug.PresetSlotName(0)));
+                           std::string(plug.PresetSlotNameCopy(0).Get()));
   };
   const auto before = snapshot();
   const ByteChunk fresh = StateOf(plug);
@@ -422,7 +422,7 @@ TEST(StateChunk, RefusedHostRestoreChangesNothing)
     FillHistory(plug.Memory(), points, 88);
     const auto snapshot = [&] {
       return std::make_tuple(Values(plug), HistoryBytes(plug.History()), HistoryBytes(plug.Memory()),
-                             plug.GetCurrentPresetIdx(), std::string(plug.PresetSlotName(0)));
+                             plug.GetCurrentPresetIdx(), std::string(plug.PresetSlotNameCopy(0).Get()));
     };
     const auto before = snapshot();
     for (const auto& [what, dictionary] : refused)

@@ -60,7 +60,7 @@ TEST(StateXml, SlotNamesAreWrittenAsTheXmlPrinterWritesThem)
     ASSERT_TRUE(plug.WriteStateXml(plug, chunk));
     Vantorelix target;
     EXPECT_EQ(target.ReadStateXml(target, chunk, 0), chunk.Size()) << name;
-    EXPECT_STREQ(target.PresetSlotName(0), name);
+    EXPECT_STREQ(target.PresetSlotNameCopy(0).Get(), name);
   }
 }
 
@@ -93,7 +93,7 @@ TEST(StateXml, RoundTripRestoresValuesAndSlotName)
   Vantorelix target;
   EXPECT_EQ(target.ReadStateXml(target, chunk, 0), chunk.Size());
   EXPECT_EQ(Values(target), Values(source));
-  EXPECT_STREQ(target.PresetSlotName(0), "Mine");
+  EXPECT_STREQ(target.PresetSlotNameCopy(0).Get(), "Mine");
 }
 
 // Each case is a state text or a preset file; refused ones must change nothing at all.
@@ -299,6 +299,6 @@ TEST(StateXml, TextThatIsNotUtf8)
   doc.presetOpen = "<Preset name=\"Caf\xE9\">";
   const ByteChunk latin1 = StateText(doc.Text());
   ASSERT_EQ(plug.ReadStateXml(plug, latin1, 0), latin1.Size());
-  EXPECT_STREQ(plug.PresetSlotName(0), "Caf\xC3\xA9");
+  EXPECT_STREQ(plug.PresetSlotNameCopy(0).Get(), "Caf\xC3\xA9");
   EXPECT_EQ(plug.GetParam(kPreGain)->Value(), 4.5);
 }

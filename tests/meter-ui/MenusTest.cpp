@@ -144,14 +144,14 @@ TEST_F(PresetMenu, FactoryPickLoadsThroughTheLoadSequence)
   const std::string name = plug.FactoryPresets().Get(pick)->mName;
   plug.Choose(menu->FactoryMenu(), pick);
   EXPECT_EQ(plug.events, (std::vector<std::string>{"read loading", "notify", "id 240"}));
-  EXPECT_EQ(plug.PresetSlotName(0), name);
+  EXPECT_EQ(plug.PresetSlotNameCopy(0).Get(), name);
   EXPECT_EQ(menu->CurrentFactoryIndex(), pick);
   EXPECT_FALSE(plug.PresetStore().loading);
 
   // A choice is matched against the last build: a rebuilt menu's sub-menu is a new one.
   Open();
   plug.Choose(menu->FactoryMenu(), 0);
-  EXPECT_EQ(plug.PresetSlotName(0), std::string("Init"));
+  EXPECT_EQ(plug.PresetSlotNameCopy(0).Get(), std::string("Init"));
 
   // Reset: the default record, the reset id before the after-load id, without the flag.
   Open();
@@ -265,7 +265,7 @@ TEST_F(PresetMenu, ArrowsStepThroughTheFactoryListAndStopAtItsEnds)
     if (step.loaded)
     {
       EXPECT_EQ(plug.events.front(), "read loading");
-      EXPECT_STREQ(plug.PresetSlotName(0), step.loaded);
+      EXPECT_STREQ(plug.PresetSlotNameCopy(0).Get(), step.loaded);
     }
     else
       EXPECT_TRUE(plug.events.empty());
