@@ -230,7 +230,7 @@ void IPluginBase::MakePresetsFromState(const char* name, int count)
     if (!preset)
       return;
     preset->mInitialized = true;
-    preset->SetName(name ? name : "Empty");
+    RenamePresetSlot(*preset, name ? name : "Empty");
     WriteState(preset->mChunk);
   }
 }
@@ -267,7 +267,7 @@ void IPluginBase::MakePresetFromValues(const char* name, std::span<const std::pa
       state[static_cast<size_t>(idx)] = value;
   }
   preset->mInitialized = true;
-  preset->SetName(name);
+  RenamePresetSlot(*preset, name);
   preset->mChunk.PutBytes(state.data(), static_cast<int>(state.size() * sizeof(double)));
 }
 
@@ -277,7 +277,7 @@ void IPluginBase::MakePresetFromBytes(const char* name, const ByteChunk& chunk)
   if (!preset)
     return;
   preset->mInitialized = true;
-  preset->SetName(name);
+  RenamePresetSlot(*preset, name);
   preset->mChunk.PutChunk(chunk);
 }
 
@@ -320,7 +320,7 @@ int IPluginBase::ReadPresetBank(const ByteChunk& chunk, int startPos)
   {
     IPreset* preset = mPresets.Get(i);
     pos = chunk.GetStr(name, pos);
-    preset->SetName(utf8::FromEightBit(name.Get()).c_str());  // an 8-bit name, as UTF-8
+    RenamePresetSlot(*preset, utf8::FromEightBit(name.Get()).c_str());  // an 8-bit name, as UTF-8
     uint8_t initialised = 0;
     if (pos >= 0)
       pos = chunk.Get(&initialised, pos);
@@ -484,7 +484,7 @@ bool IPluginBase::LoadPresetFromFxp(const char* path)
     preset->mInitialized = true;
     RestateSlot(*preset);
     if (name[0])
-      preset->SetName(utf8::FromEightBit(name).c_str());  // the file's 8-bit name, as UTF-8
+      RenamePresetSlot(*preset, utf8::FromEightBit(name).c_str());  // the file's 8-bit name, as UTF-8
     LoadPresetSlot(mCurrentPresetIdx);
   }
   else
@@ -509,9 +509,13 @@ bool IPluginBase::LoadBankFromFxb(const char* path)
   if (header[2] == Tag("FBCh") && DoesStateChunks())
   {
     // A bank that fails half-way must not leave half of it behind: keep what there was.
+    // The slots are copied and put back whole, their names with them, under the names' lock.
     std::vector<IPreset> slots;
-    for (int i = 0; i < NPresets(); ++i)
-      slots.push_back(*mPresets.Get(i));
+    {
+      WDL_MutexLock lock(mPresetNamesMutex);
+      for (int i = 0; i < NPresets(); ++i)
+        slots.push_back(*mPresets.Get(i));
+    }
     ByteChunk state;
     const bool stateKept = WriteState(state);
     const int current = mCurrentPresetIdx;
@@ -519,8 +523,11 @@ bool IPluginBase::LoadBankFromFxb(const char* path)
     const int bankPos = HasTagAt(file, kFxbBlockPos, "tffp") ? kFxbBlockPos + 8 : kFxbBlockPos;
     if (ReadPresetBank(file, bankPos) < 0)
     {
-      for (int i = 0; i < NPresets(); ++i)
-        *mPresets.Get(i) = slots[static_cast<size_t>(i)];
+      {
+        WDL_MutexLock lock(mPresetNamesMutex);
+        for (int i = 0; i < NPresets(); ++i)
+          *mPresets.Get(i) = slots[static_cast<size_t>(i)];
+      }
       mCurrentPresetIdx = current;
       if (stateKept)
         ReadState(state, 0);
@@ -562,7 +569,7 @@ bool IPluginBase::LoadBankFromFxb(const char* path)
       file.GetBytes(name, kFxNameSize, pos + 28);
       RestateSlot(*preset);
       if (name[0])
-        preset->SetName(utf8::FromEightBit(name).c_str());
+        RenamePresetSlot(*preset, utf8::FromEightBit(name).c_str());
     }
   }
   LoadPresetSlot(currentProgram);
