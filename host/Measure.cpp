@@ -530,8 +530,9 @@ void WarnOfChannelSettings(const HostedUnit& hosted, const std::string& name, un
   {
     if (!known.empty() && known != current && WeightsChannelsApart(hosted))
       std::fprintf(stderr,
-                   "au-host: warning: %s: \"Channel Routing\" is %s, where its channel mask gives %s for the LFE "
-                   "and the surrounds, which \"WFilter Mode\" weights apart; --set \"Channel Routing=%s\"\n",
+                   "au-host: warning: %s: \"Channel Routing\" is %s, where its channel mask gives %s, which "
+                   "\"WFilter Mode\" weights each channel after, as front, surround or LFE; --set \"Channel "
+                   "Routing=%s\"\n",
                    name.c_str(), current.c_str(), known.c_str(), known.c_str());
     return;
   }
@@ -568,6 +569,21 @@ void WarnOfChannelSettings(const HostedUnit& hosted, const std::string& name, un
     }
   remedy += routingNote;
   std::fprintf(stderr, "au-host: warning: %s; %s\n", line.c_str(), remedy.c_str());
+}
+
+// Of an input longer than an hour, a note says what the hour of integrated loudness and loudness
+// range holds: the newest hour of the audio at or above their -70 LUFS gate, so that a quiet
+// stretch does not count towards it; ungated, integrated loudness holds the last hour, quiet
+// stretches and all.
+void NoteTheLoudnessHour(const HostedUnit& hosted, const std::string& name)
+{
+  const std::optional<ParameterDescription> gating = hosted.Find("Gating mode");
+  const bool gated = !gating || hosted.DisplayText(gating->id, hosted.Value(gating->id)) != "Off";
+  std::fprintf(stderr, "au-host: note: %s is longer than an hour; %s\n", name.c_str(),
+               gated ? "integrated loudness and loudness range each cover the newest hour of the audio at or above "
+                       "-70 LUFS, so quiet stretches do not count towards the hour"
+                     : "integrated loudness covers the last hour, and loudness range the newest hour of the audio "
+                       "at or above -70 LUFS, so quiet stretches do not count towards its hour");
 }
 
 // "Match IL", "Match SL" and "Match ML" set "PreGain" so that the level they name, as measured,
@@ -784,11 +800,7 @@ std::string Measure(AudioUnit unit, const MeasureOptions& options, const Measure
                  static_cast<unsigned long long>(playback.nonFinite),
                  playback.nonFinite == 1 ? "sample is not a finite number" : "samples are not finite numbers");
   if (hosted.Find("OUT:IL") && playback.Played() > kLoudnessHorizonSeconds * input.SampleRate())
-    std::fprintf(stderr,
-                 "au-host: note: %s is longer than an hour; integrated loudness and loudness range each cover "
-                 "the newest hour of the audio they measure, which leaves out audio below -70 LUFS (but for "
-                 "integrated loudness with \"Gating mode\" Off), so quiet stretches do not count towards the hour\n",
-                 name.c_str());
+    NoteTheLoudnessHour(hosted, name);
   // A plug-in that delays its audio (a limiter that looks ahead) puts out the last frames of what
   // was played only after them: as a host rendering a file does, the transport plays on for the
   // latency the plug-in reports, the input silent, so that those frames are measured and written,

@@ -649,19 +649,17 @@ TEST_F(AuHostMeasure, SaysWhenTheInputOutlastsTheLoudnessHour)
     EXPECT_EQ(run.out.substr(0, run.out.find('{')), bytes == kHourBytes
                                                       ? ""
                                                       : "au-host: note: " + silence +
-                                                          " is longer than an hour; integrated loudness and "
-                                                          "loudness range each cover the newest hour of the "
-                                                          "audio they measure, which leaves out audio below -70 "
-                                                          "LUFS (but for integrated loudness with \"Gating "
-                                                          "mode\" Off), so quiet stretches do not count towards "
-                                                          "the hour\n");
+                                                          " is longer than an hour; integrated loudness covers "
+                                                          "the last hour, and loudness range the newest hour of "
+                                                          "the audio at or above -70 LUFS, so quiet stretches do "
+                                                          "not count towards its hour\n");
   }
 }
 
 // The hour of the note counts only what integrated loudness and loudness range measure: ten minutes
 // of a tone, an hour of silence and ten minutes of the tone 10 dB down. Gated, the silence is left
 // out and IL holds both tones, the first of them 80 minutes before the end; with "Gating mode" Off, IL
-// holds the last hour, silence and all. LRA spans both tones in either mode.
+// holds the last hour, silence and all. LRA spans both tones in either mode. The note says so.
 TEST_F(AuHostMeasure, TheLoudnessHourCountsOnlyWhatIsMeasured)
 {
   constexpr uint32_t kRate = 8000, kToneSeconds = 600;
@@ -683,7 +681,13 @@ TEST_F(AuHostMeasure, TheLoudnessHourCountsOnlyWhatIsMeasured)
   {
     const char* gating;
     double integrated;
-  } cases[] = {{"G10", -25.6}, {"Off", -40.8}};
+    const char* hour;  // what the note says of it
+  } cases[] = {{"G10", -25.6,
+                "integrated loudness and loudness range each cover the newest hour of the audio at or above -70 "
+                "LUFS, so quiet stretches do not count towards the hour"},
+               {"Off", -40.8,
+                "integrated loudness covers the last hour, and loudness range the newest hour of the audio at or "
+                "above -70 LUFS, so quiet stretches do not count towards its hour"}};
   for (const auto& c : cases)
   {
     const Outcome run = AuHost("--plugin " PRODUCT_BUNDLE " measure " + tones +
@@ -695,6 +699,8 @@ TEST_F(AuHostMeasure, TheLoudnessHourCountsOnlyWhatIsMeasured)
     };
     EXPECT_NEAR(value("OUT:IL"), c.integrated, 0.05) << c.gating;
     EXPECT_NEAR(value("OUT:LRA"), 10.0, 0.05) << c.gating;
+    EXPECT_EQ(run.out.substr(0, run.out.find('{')),
+              "au-host: note: " + tones + " is longer than an hour; " + c.hour + "\n");
   }
 }
 

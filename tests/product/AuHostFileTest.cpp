@@ -718,9 +718,9 @@ TEST_F(AuHostFile, ASurroundFileIsToldTheRoutingItsChannelMaskGives)
   const std::string warning = "au-host: warning: " + file +
                               " has 6 channels but \"Channel Config\" (Stereo) measures 2; ";
   const std::string routingLine = "au-host: warning: " + file +
-                                  ": \"Channel Routing\" is 2.0 Stereo, where its channel mask gives 5.1 ITU for "
-                                  "the LFE and the surrounds, which \"WFilter Mode\" weights apart; --set "
-                                  "\"Channel Routing=5.1 ITU\"\n";
+                                  ": \"Channel Routing\" is 2.0 Stereo, where its channel mask gives 5.1 ITU, "
+                                  "which \"WFilter Mode\" weights each channel after, as front, surround or LFE; "
+                                  "--set \"Channel Routing=5.1 ITU\"\n";
   const struct
   {
     std::string settings, err;
@@ -729,6 +729,7 @@ TEST_F(AuHostFile, ASurroundFileIsToldTheRoutingItsChannelMaskGives)
     {routing, warning + config + " measures them all\n"},
     {" " + config + " --set \"WFilter Mode=Leq(K)\"", routingLine},
     {" " + config + " --set \"WFilter Mode=Leq(M)\"", routingLine},
+    {" " + config + " --set \"WFilter Mode=Leq(C)\"", routingLine},
     {" " + config + " --set \"WFilter Mode=Leq(K)\"" + routing, ""},
     {" " + config, ""},
     {" " + config + " --set \"WFilter Mode=Leq(A)+3\"", ""},
