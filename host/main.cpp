@@ -23,8 +23,10 @@
 #include "platform/CoreFoundation/CoreFoundation.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -38,6 +40,18 @@
 #include <vector>
 
 namespace {
+
+// A standard stream closed when au-host starts would give its number to the next file opened, an
+// output being written, which would then take the messages or the report meant for the stream.
+// Each closed one is held by the null device opened the other way round, so that using it fails
+// as it would closed.
+void HoldClosedStandardStreams()
+{
+  // The lowest free number is the one taken, so in this order each opening takes its stream's.
+  for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+    if (fcntl(stream, F_GETFD) < 0 && errno == EBADF)
+      open("/dev/null", stream == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+}
 
 // The folder this program lies in.
 std::string ProgramFolder()
@@ -347,6 +361,7 @@ std::string ReadEditorOptions(Options& options)
 
 int main(int argc, char** argv)
 {
+  HoldClosedStandardStreams();
   host::FailRefusedWrites();
   Options options;
   if (const std::string problem = Parse(argc, argv, options); !problem.empty())

@@ -582,6 +582,30 @@ TEST_F(AuHostFile, DataPastTheEndIsMeasuredUpToTheEnd)
             "the 12000 frames it holds\n");
 }
 
+// A standard stream closed when au-host starts lends its number to no file of the run: the warning
+// meant for a closed stderr stays out of the audio written, and a report meant for a closed stdout
+// fails the run rather than going into a file.
+TEST_F(AuHostFile, AClosedStandardStreamLendsItsNumberToNoFile)
+{
+  const std::string whole = plugin_test::ReadFile(ToneFile("whole.wav", 0.0, 0.5, 0.0, 16));
+  const std::string cut = Path("cut.wav");
+  plugin_test::WriteFile(cut, whole.substr(0, whole.size() / 2 + 1));  // warned of as cut short
+  const Measurement open = Measure(Quoted(cut) + " --out " + Quoted(Path("open.wav")));
+  ASSERT_EQ(open.status, 0) << open.err;
+  ASSERT_NE(open.err, "");
+
+  const auto closed = Shell("HOME=" + Quoted(folder) + " " + Quoted(AU_HOST) + " measure " + Quoted(cut) + " --out " +
+                            Quoted(Path("closed.wav")) + " 2>&- <&-");
+  EXPECT_EQ(closed.status, 0);
+  EXPECT_EQ(closed.out, open.out);
+  EXPECT_EQ(plugin_test::ReadFile(Path("closed.wav")), plugin_test::ReadFile(Path("open.wav")));
+
+  const auto report = Shell("{ HOME=" + Quoted(folder) + " " + Quoted(AU_HOST) + " measure " + Quoted(cut) + " --out " +
+                            Quoted(Path("report.wav")) + " >&- 2>/dev/null; echo $?; }");
+  EXPECT_EQ(report.out, "1\n");
+  EXPECT_FALSE(std::filesystem::exists(Path("report.wav")));
+}
+
 // An AIFF whose header counts more frames than its whole sound chunk holds is measured to the
 // chunk's end, from the file and through a pipe alike, with a warning that gives both counts.
 TEST_F(AuHostFile, AnAiffCountingMoreFramesThanItsSoundChunkHoldsIsWarnedOf)
