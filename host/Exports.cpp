@@ -2,13 +2,10 @@
 
 #include "platform/CoreFoundation/CFRunLoop.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <utility>
 
@@ -29,16 +26,6 @@ constexpr ExportButton kButtons[] = {
   {"csv", "--csv", "Export measurement to file (.csv)", &ExportFiles::csv},
   {"log", "--log", "Export measurement summary (.log)", &ExportFiles::log},
 };
-
-// Whether the file can be opened for writing; it is opened without truncating, so nothing changes.
-bool Writable(const std::string& file)
-{
-  const int descriptor = open(file.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  if (descriptor < 0)
-    return false;
-  close(descriptor);
-  return true;
-}
 
 // The ending of the file staged for an export: the plug-in's save dialog adds it to a name that
 // lacks it, which would then not be the staged file.
@@ -61,20 +48,6 @@ bool Offers(const platform::FileQuestion& question, const char* type)
 {
   const std::vector<std::string>& types = question.allowedFileTypes;
   return std::find(types.begin(), types.end(), type) != types.end();
-}
-
-// Stages the export's file; an export takes the place of a regular file only, as every file of a
-// run does, and only of one that can be opened for writing: it replaces only what it could have
-// written over. For a file staged before, temporary is the same one.
-std::string StageExport(const ExportButton& button, const std::string& file, StagedFiles& staged,
-                        std::string& temporary)
-{
-  if (std::string problem = RefusedTarget(file); !problem.empty())
-    return problem;
-  std::error_code error;
-  if (std::filesystem::exists(file, error) && !Writable(file))
-    return "cannot write " + file + ": it cannot be opened for writing";
-  return staged.Stage(file, temporary, Ending(button));
 }
 
 // The editor's compact layout is narrower than the top bar: the export buttons lie beyond its right
@@ -127,7 +100,7 @@ std::string StageExports(const ExportFiles& files, StagedFiles& staged)
     if (const std::string& file = files.*button.file; !file.empty())
     {
       std::string temporary;
-      if (std::string problem = StageExport(button, file, staged, temporary); !problem.empty())
+      if (std::string problem = staged.Stage(file, temporary, Ending(button)); !problem.empty())
         return problem;
     }
   return "";
@@ -151,7 +124,7 @@ std::string Export(EditorHost& editor, const ExportFiles& files, StagedFiles& st
       continue;
     const std::string replaced = "cannot write " + file + ": " + kStagedFileReplaced;
     std::string temporary;
-    if (std::string problem = StageExport(button, file, staged, temporary); !problem.empty())
+    if (std::string problem = staged.Stage(file, temporary, Ending(button)); !problem.empty())
       return problem;
     // The plug-in tells its host nothing of a file it could not write: what stands at the staged
     // name tells. The plug-in writes a file beside the one chosen and renames it over that one, so
@@ -182,7 +155,7 @@ std::string Export(EditorHost& editor, const ExportFiles& files, StagedFiles& st
     if (answers.Answered() != answered)
       return "cannot write " + file + ": the plug-in could not write it (a full disk, a size limit or no permission)";
     // The click met something else in the editor, or the file can no longer be staged.
-    if (std::string problem = StageExport(button, file, staged, temporary); !problem.empty())
+    if (std::string problem = staged.Stage(file, temporary, Ending(button)); !problem.empty())
       return problem;
     return "cannot write " + file + ": a click on the editor's ." + button.type +
            " export button opened no save dialog";

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -33,6 +34,16 @@ void KeepOwnerAndPermissions(const std::string& file, const std::string& tempora
   close(descriptor);
 }
 
+// Whether the file can be opened for writing; it is opened without truncating, so nothing changes.
+bool Writable(const std::string& file)
+{
+  const int descriptor = open(file.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0)
+    return false;
+  close(descriptor);
+  return true;
+}
+
 }  // namespace
 
 bool SameFile(const std::string& a, const std::string& b)
@@ -53,6 +64,10 @@ std::string RefusedTarget(const std::string& target)
     return "cannot write " + target + ": " + SystemReason(FileStep::kCreate, error.value());
   if (type != fs::file_type::not_found && type != fs::file_type::regular)
     return "cannot write " + target + ": it is not a regular file";
+  // A run replaces only what it could have written over: a file its user protected from writing,
+  // or a program running, stays.
+  if (type == fs::file_type::regular && !Writable(target))
+    return "cannot write " + target + ": it cannot be opened for writing";
   return "";
 }
 
@@ -126,7 +141,7 @@ std::string StagedFiles::Place()
       return "cannot write " + file.target + ": " + kStagedFileReplaced;
     KeepOwnerAndPermissions(file.file, file.temporary);
     if (std::rename(file.temporary.c_str(), file.file.c_str()) != 0)
-      return "cannot write " + file.target + ": cannot put it in place";
+      return "cannot write " + file.target + ": cannot put it in place (" + std::strerror(errno) + ")";
     mFiles.erase(mFiles.begin());
   }
   return "";

@@ -4,9 +4,10 @@
 // away only these: every path it was given stays as it found it, an earlier file with its
 // contents and a free name free.
 //
-// A file is written only in the place of a regular file, or of nothing: what stands at a path
-// otherwise (a folder, a FIFO, a device) is refused, never replaced or written through. A symbolic
-// link is followed, and its target, not the link, takes the new file.
+// A file is written only in the place of a regular file that could be written over, or of
+// nothing: what stands at a path otherwise (a folder, a FIFO, a device, a write-protected file)
+// is refused, never replaced or written through. A symbolic link is followed, and its target, not
+// the link, takes the new file.
 //
 // A second end signal, which ends au-host where it stands (EndSignals), takes them away first.
 

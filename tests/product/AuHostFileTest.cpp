@@ -68,6 +68,17 @@ std::map<std::string, std::string> FolderContents(const std::string& folder)
   return contents;
 }
 
+// Every file a run can write: the command, the option that names it and the file's extension.
+const struct
+{
+  const char* command;
+  const char* option;
+  const char* extension;
+} kOutputs[] = {
+  {"measure", "--out", ".wav"}, {"measure", "--state-out", ".plist"}, {"measure", "--csv", ".csv"},
+  {"measure", "--log", ".log"}, {"editor", "--png", ".png"},
+};
+
 class AuHostFile : public ::testing::Test
 {
 protected:
@@ -1338,23 +1349,29 @@ TEST_F(AuHostFile, ExportToWhatIsNotAFileFails)
   }
 }
 
-// An existing file that cannot be opened for writing keeps its old bytes, which must not pass for
-// the export. A running program's file cannot be opened for writing, whoever runs the test.
-TEST_F(AuHostFile, ExportOverAFileThatCannotBeWrittenFails)
+// A run replaces only what it could have written over: an output over a file that cannot be
+// opened for writing (here a program running, which the tests' user may not write either) fails
+// before the run, and the file stays.
+TEST_F(AuHostFile, AnOutputOverAFileThatCannotBeWrittenFailsAndLeavesIt)
 {
   namespace fs = std::filesystem;
-  const std::string busy = Path("busy.csv");
-  fs::copy_file("/bin/sleep", busy);
-  fs::permissions(busy, fs::perms::owner_exec, fs::perm_options::add);
-  const std::string before = plugin_test::ReadFile(busy);
-  const auto run = Shell(Quoted(busy) + " 30 >/dev/null 2>&1 & busy=$!; sleep 0.2; HOME=" + Quoted(folder) + " " +
-                         Quoted(AU_HOST) + " measure " + Quoted(SAMPLE_WAV) + " --csv " + Quoted(busy) + " 2>" +
-                         Quoted(Path("stderr.txt")) + "; status=$?; kill $busy; exit $status");
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(plugin_test::ReadFile(Path("stderr.txt")),
-            "au-host: cannot write " + busy + ": it cannot be opened for writing\n");
-  EXPECT_EQ(plugin_test::ReadFile(busy), before);
+  for (const auto& c : kOutputs)
+  {
+    const std::string busy = Path(std::string("busy") + c.extension);
+    fs::copy_file("/bin/sleep", busy);
+    fs::permissions(busy, fs::perms::owner_exec, fs::perm_options::add);
+    const std::string before = plugin_test::ReadFile(busy);
+    const auto run = Shell(Quoted(busy) + " 30 >/dev/null 2>&1 & busy=$!; sleep 0.2; HOME=" + Quoted(folder) +
+                           " VANTORELIX_UPDATE_SERVER=http://127.0.0.1:9 " + Quoted(AU_HOST) + " " + c.command + " " +
+                           Quoted(SAMPLE_WAV) + " " + c.option + " " + Quoted(busy) + " 2>" +
+                           Quoted(Path("stderr.txt")) + "; status=$?; kill $busy; exit $status");
+    EXPECT_EQ(run.status, 1) << c.option;
+    EXPECT_EQ(run.out, "") << c.option;
+    EXPECT_EQ(plugin_test::ReadFile(Path("stderr.txt")),
+              "au-host: cannot write " + busy + ": it cannot be opened for writing\n")
+      << c.option;
+    EXPECT_EQ(plugin_test::ReadFile(busy), before) << c.option;
+  }
 }
 
 // Every file a run writes takes the place of a regular file or of nothing. A FIFO at its path is
@@ -1365,22 +1382,13 @@ TEST_F(AuHostFile, OutputsReplaceOnlyRegularFilesWriteThroughLinksKeepPermission
 {
   namespace fs = std::filesystem;
   const std::string in = ToneFile("in.wav", 0.0, 0.5);
-  const struct
-  {
-    const char* command;
-    const char* option;
-    const char* extension;
-  } cases[] = {
-    {"measure", "--out", ".wav"}, {"measure", "--state-out", ".plist"}, {"measure", "--csv", ".csv"},
-    {"measure", "--log", ".log"}, {"editor", "--png", ".png"},
-  };
   const auto run = [&](const char* command, const char* option, const std::string& file) {
     const auto shell = Shell("HOME=" + Quoted(Path("home")) + " VANTORELIX_UPDATE_SERVER=http://127.0.0.1:9 " +
                              Quoted(AU_HOST) + " " + command + " " + Quoted(in) + " " + option + " " + Quoted(file) +
                              " 2>" + Quoted(Path("stderr.txt")));
     return Measurement{shell.status, shell.out, plugin_test::ReadFile(Path("stderr.txt"))};
   };
-  for (const auto& c : cases)
+  for (const auto& c : kOutputs)
   {
     const std::string fifo = Path(std::string("fifo") + c.extension);
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
