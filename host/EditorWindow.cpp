@@ -2,6 +2,7 @@
 
 #include "host/EditorHost.h"
 #include "host/EndSignals.h"
+#include "host/Exports.h"
 #include "host/HostedUnit.h"
 #include "host/X11Window.h"
 #include "platform/AppKit/NSCursor.h"
@@ -120,13 +121,6 @@ void Cancelled(const char* dialog)
   std::fprintf(stderr, "au-host: the %s dialog needs zenity, which is not installed: cancelled\n", dialog);
 }
 
-std::string OneLine(std::string text)
-{
-  for (char& c : text)
-    c = c == '\n' || c == '\r' ? ' ' : c;
-  return text;
-}
-
 // The person at the window: message boxes are told on stderr and take their default button; file
 // and colour dialogs are zenity's. The editor draws its own menus and value fields, which the
 // window's mouse and keys reach; a native menu, which only an editor without them pops up, is
@@ -141,9 +135,7 @@ public:
 
   platform::AlertButton PressAlertButton(const platform::AlertQuestion& question) override
   {
-    std::fprintf(stderr, "au-host: %s: %s [%s]\n", OneLine(question.title).c_str(), OneLine(question.message).c_str(),
-                 OneLine(question.defaultButton).c_str());
-    return platform::AlertButton::Default;
+    return TellAlert(question);
   }
 
   std::optional<std::string> ChoosePath(const platform::FileQuestion& question) override

@@ -61,10 +61,25 @@ std::string CompactLayoutProblem(const HostedUnit& hosted, const ExportButton& b
          " export button in its compact layout (--set \"GUI Layout=Full\" shows it)";
 }
 
+// The text on one line: a message box may break its lines where stderr must not.
+std::string OneLine(std::string text)
+{
+  for (char& c : text)
+    c = c == '\n' || c == '\r' ? ' ' : c;
+  return text;
+}
+
 }  // namespace
 
-ExportAnswers::ExportAnswers(ExportFiles files, StagedFiles& staged)
-: mFiles(std::move(files)), mStaged(staged), mBefore(platform::SetPerson(this))
+platform::AlertButton TellAlert(const platform::AlertQuestion& question)
+{
+  std::fprintf(stderr, "au-host: %s: %s [%s]\n", OneLine(question.title).c_str(), OneLine(question.message).c_str(),
+               OneLine(question.defaultButton).c_str());
+  return platform::AlertButton::Default;
+}
+
+ExportAnswers::ExportAnswers(ExportFiles files, StagedFiles& staged, Alerts alerts)
+: mFiles(std::move(files)), mStaged(staged), mAlerts(alerts), mBefore(platform::SetPerson(this))
 {
 }
 
@@ -116,7 +131,9 @@ std::string ExportButtonsOutOfReach(const HostedUnit& hosted, const ExportFiles&
 
 std::string Export(EditorHost& editor, const ExportFiles& files, StagedFiles& staged)
 {
-  const ExportAnswers answers(files, staged);
+  // An export the plug-in could not write is told of below, by the name given rather than the
+  // staged one its alert names.
+  const ExportAnswers answers(files, staged, ExportAnswers::Alerts::kKeptQuiet);
   for (const ExportButton& button : kButtons)
   {
     const std::string& file = files.*button.file;

@@ -18,18 +18,29 @@ struct ExportFiles
   bool Any() const { return !csv.empty() || !log.empty(); }
 };
 
-// Answers the file dialogs of an editor used without a person, for as long as it is in place (the
+// Tells an alert of an editor that nobody watches on stderr, in one line: its title, its message
+// and, in brackets, the button taken for the person, its default one.
+platform::AlertButton TellAlert(const platform::AlertQuestion& question);
+
+// Answers the dialogs of an editor used without a person, for as long as it is in place (the
 // person before it comes back after): an export's save dialog takes the file staged for the file
-// given for it, which the run moves into place once it has succeeded; any other dialog, or an
-// export without a file, is cancelled with one line on stderr that says so.
+// given for it, which the run moves into place once it has succeeded; any other file dialog, or an
+// export without a file, is cancelled with one line on stderr that says so. An alert is told, or
+// kept quiet where its caller says what went wrong itself; its default button is taken.
 class ExportAnswers : public platform::Person
 {
 public:
-  ExportAnswers(ExportFiles files, StagedFiles& staged);
+  enum class Alerts { kTold, kKeptQuiet };
+
+  ExportAnswers(ExportFiles files, StagedFiles& staged, Alerts alerts = Alerts::kTold);
   ~ExportAnswers() override;
   ExportAnswers(const ExportAnswers&) = delete;
   ExportAnswers& operator=(const ExportAnswers&) = delete;
 
+  platform::AlertButton PressAlertButton(const platform::AlertQuestion& question) override
+  {
+    return mAlerts == Alerts::kTold ? TellAlert(question) : platform::AlertButton::Default;
+  }
   std::optional<std::string> ChoosePath(const platform::FileQuestion& question) override;
   // How many export save dialogs it has answered with a staged file, so that a click's caller can
   // tell whether the click opened one.
@@ -38,6 +49,7 @@ public:
 private:
   ExportFiles mFiles;
   StagedFiles& mStaged;
+  Alerts mAlerts;
   platform::Person* mBefore;
   int mAnswered = 0;
 };

@@ -350,6 +350,23 @@ TEST_F(AuHostEditor, ExportButtonsTakeTheFilesGivenOrSayNoneWasChosen)
   }
 }
 
+// Nobody is at the editor of a picture: what the plug-in tells its person in a message box, such
+// as a preset it could not save, is told on stderr, in one line.
+TEST_F(AuHostEditor, AMessageBoxIsToldOnStderr)
+{
+  // The plug-in's own folder for its default preset cannot be made: a file stands in its place.
+  const std::string plugInFolder = home + "/.local/share/Vantorelix/AU";
+  std::filesystem::create_directories(std::filesystem::path(plugInFolder).parent_path());
+  plugin_test::WriteFile(plugInFolder, "");
+  const char* const kSaveAsDefault = " --click 670,23 --click 678,119";  // the preset menu's item
+
+  const ShellRun run = Run("editor " + Quoted(product_test::WriteTone(Path("tone.wav"), 0.5, 2)) + " --png " +
+                           Quoted(Path("out.png")) + kSaveAsDefault);
+  EXPECT_EQ(run.status, 0) << err;
+  EXPECT_EQ(err,
+            "au-host: Save as default: The default preset could not be saved: " + plugInFolder + "/default.zvp [OK]\n");
+}
+
 // The compact layout is narrower than the editor's top bar, whose export buttons it leaves out:
 // --csv and --log say so and name the setting that shows them. Where the layout is known from the
 // settings (set, or from a state) that is said before the render, with the audio piped in left
