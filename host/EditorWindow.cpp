@@ -4,6 +4,7 @@
 #include "host/EndSignals.h"
 #include "host/Exports.h"
 #include "host/HostedUnit.h"
+#include "host/Tell.h"
 #include "host/X11Window.h"
 #include "platform/AppKit/NSCursor.h"
 #include "platform/AppKit/Person.h"
@@ -118,7 +119,7 @@ DialogAnswer Zenity(const std::vector<std::string>& arguments)
 
 void Cancelled(const char* dialog)
 {
-  std::fprintf(stderr, "au-host: the %s dialog needs zenity, which is not installed: cancelled\n", dialog);
+  Tell(std::string("the ") + dialog + " dialog needs zenity, which is not installed: cancelled");
 }
 
 // The person at the window: message boxes are told on stderr and take their default button; file
@@ -179,7 +180,7 @@ public:
 
   NSMenuItem* ChooseMenuItem(NSMenu&) override
   {
-    std::fprintf(stderr, "au-host: menus are not shown in this window: dismissed\n");
+    Tell("menus are not shown in this window: dismissed");
     return nullptr;
   }
 };

@@ -1,5 +1,7 @@
 #include "host/Exports.h"
 
+#include "host/Tell.h"
+
 #include "platform/CoreFoundation/CFRunLoop.h"
 
 #include <sys/stat.h>
@@ -73,8 +75,7 @@ std::string OneLine(std::string text)
 
 platform::AlertButton TellAlert(const platform::AlertQuestion& question)
 {
-  std::fprintf(stderr, "au-host: %s: %s [%s]\n", OneLine(question.title).c_str(), OneLine(question.message).c_str(),
-               OneLine(question.defaultButton).c_str());
+  Tell(OneLine(question.title) + ": " + OneLine(question.message) + " [" + OneLine(question.defaultButton) + "]");
   return platform::AlertButton::Default;
 }
 
@@ -102,10 +103,10 @@ std::optional<std::string> ExportAnswers::ChoosePath(const platform::FileQuestio
         ++mAnswered;
         return temporary;
       }
-      std::fprintf(stderr, "au-host: no file chosen for the .%s export (give %s FILE)\n", button.type, button.option);
+      Tell(std::string("no file chosen for the .") + button.type + " export (give " + button.option + " FILE)");
       return std::nullopt;
     }
-  std::fprintf(stderr, "au-host: no file chosen in the %s dialog\n", question.save ? "save" : "open");
+  Tell(std::string("no file chosen in the ") + (question.save ? "save" : "open") + " dialog");
   return std::nullopt;
 }
 

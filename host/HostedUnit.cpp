@@ -3,6 +3,7 @@
 #include "framework/RegularFile.h"
 #include "host/PresetMenu.h"
 #include "host/SystemReason.h"
+#include "host/Tell.h"
 
 #include "platform/CoreFoundation/CoreFoundation.h"
 
@@ -287,10 +288,9 @@ std::string HostedUnit::SetParameterText(const std::string& assignment)
   if (status != noErr)
     return "the plug-in refused \"" + assignment + "\"" + Status(status);
   if (!parameter->hostSettable)
-    std::fprintf(stderr,
-                 "au-host: warning: \"%s\" is the editor's own setting, which the plug-in does not take from a "
-                 "host: this run goes on without it, and only --state-out keeps it\n",
-                 name.c_str());
+    Tell("warning: \"" + name +
+         "\" is the editor's own setting, which the plug-in does not take from a host: this run goes on without it, "
+         "and only --state-out keeps it");
   return "";
 }
 

@@ -3,6 +3,7 @@
 #include "host/AutomaticExport.h"
 #include "host/EndSignals.h"
 #include "host/SystemReason.h"
+#include "host/Tell.h"
 #include "platform/CoreFoundation/CFRunLoop.h"
 #include "reports/AudioFile.h"
 #include "reports/AudioFileIO.h"
@@ -529,11 +530,9 @@ void WarnOfChannelSettings(const HostedUnit& hosted, const std::string& name, un
   if (measured.first == 1 && channels <= measured.last)
   {
     if (!known.empty() && known != current && WeightsChannelsApart(hosted))
-      std::fprintf(stderr,
-                   "au-host: warning: %s: \"Channel Routing\" is %s, where its channel mask gives %s, which "
-                   "\"WFilter Mode\" weights each channel after, as front, surround or LFE; --set \"Channel "
-                   "Routing=%s\"\n",
-                   name.c_str(), current.c_str(), known.c_str(), known.c_str());
+      Tell("warning: " + name + ": \"Channel Routing\" is " + current + ", where its channel mask gives " + known +
+           ", which \"WFilter Mode\" weights each channel after, as front, surround or LFE; --set \"Channel Routing=" +
+           known + "\"");
     return;
   }
   const bool lacking = measured.last > channels;
@@ -568,7 +567,7 @@ void WarnOfChannelSettings(const HostedUnit& hosted, const std::string& name, un
       break;
     }
   remedy += routingNote;
-  std::fprintf(stderr, "au-host: warning: %s; %s\n", line.c_str(), remedy.c_str());
+  Tell("warning: " + line + "; " + remedy);
 }
 
 // Of an input longer than an hour, a note says what the hour of integrated loudness and loudness
@@ -579,11 +578,11 @@ void NoteTheLoudnessHour(const HostedUnit& hosted, const std::string& name)
 {
   const std::optional<ParameterDescription> gating = hosted.Find("Gating mode");
   const bool gated = !gating || hosted.DisplayText(gating->id, hosted.Value(gating->id)) != "Off";
-  std::fprintf(stderr, "au-host: note: %s is longer than an hour; %s\n", name.c_str(),
-               gated ? "integrated loudness and loudness range each cover the newest hour of the audio at or above "
-                       "-70 LUFS, so quiet stretches do not count towards the hour"
-                     : "integrated loudness covers the last hour, and loudness range the newest hour of the audio "
-                       "at or above -70 LUFS, so quiet stretches do not count towards its hour");
+  Tell("note: " + name + " is longer than an hour; " +
+       (gated ? "integrated loudness and loudness range each cover the newest hour of the audio at or above -70 "
+                "LUFS, so quiet stretches do not count towards the hour"
+              : "integrated loudness covers the last hour, and loudness range the newest hour of the audio at or "
+                "above -70 LUFS, so quiet stretches do not count towards its hour"));
 }
 
 // "Match IL", "Match SL" and "Match ML" set "PreGain" so that the level they name, as measured,
@@ -596,10 +595,8 @@ void WarnOfMatchWithoutMeasurement(const HostedUnit& hosted, const std::string& 
     return;
   const std::optional<ParameterDescription> match = hosted.Find(name);
   if (match && hosted.Value(match->id) >= 0.5f)
-    std::fprintf(stderr,
-                 "au-host: warning: \"%s\" has no measurement to match before the file is played, and leaves "
-                 "\"PreGain\" as it is\n",
-                 name.c_str());
+    Tell("warning: \"" + name +
+         "\" has no measurement to match before the file is played, and leaves \"PreGain\" as it is");
 }
 
 // Stages every file the run writes, before anything is read: a path that cannot be written fails
@@ -785,20 +782,15 @@ std::string Measure(AudioUnit unit, const MeasureOptions& options, const Measure
   // Input ended on request is not a file cut short, nor all of the sound chunk.
   const bool endedOnRequest = stream && EndSignals::Asked();
   if (input.CutShort() && !endedOnRequest)
-    std::fprintf(stderr,
-                 "au-host: warning: %s: its audio data runs past the end of the file; measuring the %llu frames "
-                 "it holds\n",
-                 name.c_str(), static_cast<unsigned long long>(input.FramesRead()));
+    Tell("warning: " + name + ": its audio data runs past the end of the file; measuring the " +
+         std::to_string(input.FramesRead()) + " frames it holds");
   else if (input.HeaderCount() > 0 && !endedOnRequest)
-    std::fprintf(stderr,
-                 "au-host: warning: %s: its header counts %llu frames, where its sound chunk holds %llu, which are "
-                 "measured\n",
-                 name.c_str(), static_cast<unsigned long long>(input.HeaderCount()),
-                 static_cast<unsigned long long>(input.FramesRead()));
+    Tell("warning: " + name + ": its header counts " + std::to_string(input.HeaderCount()) +
+         " frames, where its sound chunk holds " + std::to_string(input.FramesRead()) + ", which are measured");
   if (playback.nonFinite > 0)
-    std::fprintf(stderr, "au-host: warning: %s: %llu %s; measured as silence\n", name.c_str(),
-                 static_cast<unsigned long long>(playback.nonFinite),
-                 playback.nonFinite == 1 ? "sample is not a finite number" : "samples are not finite numbers");
+    Tell("warning: " + name + ": " + std::to_string(playback.nonFinite) +
+         (playback.nonFinite == 1 ? " sample is not a finite number" : " samples are not finite numbers") +
+         "; measured as silence");
   if (hosted.Find("OUT:IL") && playback.Played() > kLoudnessHorizonSeconds * input.SampleRate())
     NoteTheLoudnessHour(hosted, name);
   // A plug-in that delays its audio (a limiter that looks ahead) puts out the last frames of what

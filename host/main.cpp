@@ -19,6 +19,7 @@
 #include "host/PluginBundle.h"
 #include "host/PresetMenu.h"
 #include "host/StagedFiles.h"
+#include "host/Tell.h"
 
 #include "platform/CoreFoundation/CoreFoundation.h"
 
@@ -104,13 +105,14 @@ const char* kUsage =
 
 int Usage(const std::string& problem)
 {
-  std::fprintf(stderr, "au-host: %s\n%s", problem.c_str(), kUsage);
+  host::Tell(problem);
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
 int Failure(const std::string& problem)
 {
-  std::fprintf(stderr, "au-host: %s\n", problem.c_str());
+  host::Tell(problem);
   return 1;
 }
 
@@ -198,7 +200,7 @@ int ListPresets(AudioUnit unit)
   std::string unreachable;
   const std::vector<std::string> factory = host::PresetMenu(unit).FactoryPresets(unreachable);
   if (!unreachable.empty())
-    std::fprintf(stderr, "au-host: note: the editor's factory presets are not listed: %s\n", unreachable.c_str());
+    host::Tell("note: the editor's factory presets are not listed: " + unreachable);
   for (size_t i = 0; i < presets.size(); ++i)
     std::printf("%zu: %s\n", i, presets[i].c_str());
   for (const std::string& name : factory)

@@ -1,0 +1,13 @@
+#pragma once
+// What au-host tells the person at the terminal: one line on stderr, beginning "au-host: ".
+
+#include <string>
+
+namespace host {
+
+// Prints "au-host: ", the text and the line's end. A control character in the text, which only a
+// name given to au-host brings (a file's, a parameter's), is printed escaped ("\n", "\x1b"), so
+// that no name breaks the line or reaches the terminal as a command to it.
+void Tell(const std::string& text);
+
+}  // namespace host
