@@ -57,15 +57,7 @@ bool PowerHistory::Prepare(int32_t ringLength)
   ring = std::move(newRing);
   length = ringLength;
   writeIndex = 0;
-  full = 0;
   return true;
-}
-
-void PowerHistory::Clear()
-{
-  std::fill(ring.get(), ring.get() + (full ? length : static_cast<int32_t>(writeIndex)), 0.0);
-  writeIndex = 0;
-  full = 0;
 }
 
 bool SlidingPowerWindow::Prepare(double windowMs, double sampleRate)

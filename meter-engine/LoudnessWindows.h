@@ -75,14 +75,15 @@ struct PowerHistory
   ZeroedArray<double> ring;
   int32_t length = 0;
   uint32_t writeIndex = 0;
-  int32_t full = 0;
 
   // Returns false, leaving the history as it was, when the length is empty or the ring cannot be
   // allocated.
   bool Prepare(int32_t ringLength);
-  // Zeroes the part of the ring written since it was last all zeros: the whole of it once it has
-  // been filled, else the slots before the write index.
-  void Clear();
+  // Starts writing at the ring's start again. The powers written before stay where they are: a
+  // window cleared with the history reads the ring only once it has taken its length of powers
+  // since, all of them written anew, and a reset on the audio thread is spared a pass over a ring
+  // that holds 60 s of samples.
+  void Clear() { writeIndex = 0; }
 };
 
 // Mean power over the last `length` samples as a running sum, with a tick every 100 ms hop from
@@ -128,8 +129,8 @@ struct SlidingPowerWindow
 private:
   // Step, with kFilling set while a window has not yet held its length of powers since it was
   // cleared. What leaves such a window is zero and is not read: it would be read from the part of
-  // the history not yet written, whose pages a measurement shorter than the longest window never
-  // needs to touch.
+  // the history not written since the clearing, which holds powers from before it, or pages that a
+  // measurement shorter than the longest window never needs to touch.
   template <int N, bool kFilling>
   static void Run(PowerHistory& history, SlidingPowerWindow* const (&windows)[N], const double* powers, int n)
   {
@@ -174,10 +175,7 @@ private:
       // Written after every window has read: the longest reads the very slot.
       ring[h] = p;
       if (++h == ringLength)
-      {
         h = 0;
-        history.full = 1;
-      }
     }
     history.writeIndex = h;
     for (int k = 0; k < N; ++k)

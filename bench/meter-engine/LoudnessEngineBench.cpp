@@ -1,6 +1,7 @@
 // The loudness engine at 48 kHz with the EBU settings (K weighting, G10, true peak): the cost of
 // a second of audio, and the worst 64-frame block, the one that carries the 100 ms hop work over
-// full one-hour histories.
+// full one-hour histories; and a reset, which the audio thread may pay for, after a measurement
+// that has filled windows of 60 s at 192 kHz.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -95,5 +96,27 @@ void BM_EngineWorstBlock(benchmark::State& state)
   state.counters["block_budget_us"] = 64.0 / kFs * 1e6;
 }
 BENCHMARK(BM_EngineWorstBlock)->Arg(2)->Arg(10)->ArgName("channels")->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_EngineReset(benchmark::State& state)
+{
+  constexpr double kRate = 192000.0;
+  LoudnessEngine engine;
+  engine.Setup(2, 0, kRate, 60000.0, 400.0);
+  const ChannelConfig& stereo = ChannelConfigTable[0];
+  constexpr int kBlock = 4096;
+  std::vector<double> speech(kBlock, 0.0);
+  std::vector<double> frames(kBlock * kMeterChannels, 0.01);
+  const auto* y = reinterpret_cast<const double(*)[kMeterChannels]>(frames.data());
+  for (auto _ : state)
+  {
+    state.PauseTiming();
+    for (int64_t n = 0; n < int64_t(kRate) * 61; n += kBlock)
+      engine.Process(stereo, false, true, false, y, speech.data(), kBlock);
+    state.ResumeTiming();
+    engine.Reset();
+  }
+  benchmark::DoNotOptimize(engine.shortTerm.mean);
+}
+BENCHMARK(BM_EngineReset)->Iterations(3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
