@@ -224,12 +224,13 @@ private:
   // consistent, so that either the render sees the unit uninitialised or Uninitialize sees it
   // rendering.
   std::atomic<bool> mActive{false};
-  // The sample time whose input was last pulled; none after Initialize and Reset, so that the
-  // first render after them pulls its input whatever its time, and restarts the audio (nothing of
-  // before comes out). Render alone writes it: a host may reset the unit while it renders, so Reset
-  // only raises mPullAgain, which the next render takes.
+  // The sample time whose input was last pulled, and how many frames were; none after Initialize
+  // and Reset, so that the first render after them pulls its input whatever its time, and restarts
+  // the audio (nothing of before comes out). Render alone writes them: a host may reset the unit
+  // while it renders, so Reset only raises mPullAgain, which the next render takes.
   static constexpr double kNoRenderYet = -1.0;
   double mLastRenderSampleTime = kNoRenderYet;
+  UInt32 mLastPulledFrames = 0;
   std::atomic<bool> mPullAgain{false};
   // Whether a render is running: one entered again meanwhile is refused.
   std::atomic<bool> mRendering{false};

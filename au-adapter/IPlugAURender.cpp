@@ -255,6 +255,7 @@ OSStatus IPlugAU::PullInputs(const AudioTimeStamp* timeStamp, UInt32 frames)
     }
   }
   mLastRenderSampleTime = timeStamp->mSampleTime;
+  mLastPulledFrames = frames;
   return noErr;
 }
 
@@ -346,7 +347,9 @@ OSStatus IPlugAU::Render(AudioUnitRenderActionFlags* /*flags*/, const AudioTimeS
   int lastConnected = -1;
   if (!midiEffect)
   {
-    if (timeStamp->mSampleTime != mLastRenderSampleTime)
+    // Each output bus renders at the same time stamp, from the input pulled once for all; a
+    // render of more frames than were pulled at it needs them pulled again.
+    if (timeStamp->mSampleTime != mLastRenderSampleTime || frames > mLastPulledFrames)
     {
       const OSStatus status = PullInputs(timeStamp, frames);
       if (status != noErr)

@@ -323,6 +323,18 @@ TEST_P(AdapterTest, RenderPullsThroughTheCallbackAndAppliesTheGain)
   EXPECT_NEAR(out[256], 0.5f * gain, 1e-6);
   EXPECT_NEAR(out[512 + 256], -0.5f * gain, 1e-6);
   EXPECT_EQ(out[10 * 512], 7.0f);
+
+  // A render of more frames than were pulled at its time stamp (after one of none, or of fewer)
+  // pulls again: what was pulled does not cover it.
+  for (const UInt32 first : {0u, 64u})
+  {
+    time.mSampleTime += 512;
+    const int calls = feed.calls;
+    ASSERT_EQ(AudioUnitRender(mUnit, &flags, &time, 0, first, list), noErr);
+    ASSERT_EQ(AudioUnitRender(mUnit, &flags, &time, 0, 512, list), noErr);
+    EXPECT_EQ(feed.calls, calls + 2) << first;
+    EXPECT_NEAR(out[100], 100.0f / 512.0f * gain, 1e-6) << first;
+  }
 }
 
 }  // namespace
