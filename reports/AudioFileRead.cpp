@@ -371,8 +371,11 @@ int ParseAiff(File& file, Layout& layout)
       return UnsupportedFormat(file, commEnd);
   }
   // A rate that is not a finite positive number, or that rounds to 0, is no rate at all, like a 0
-  // in a WAV header; one too high for the field is a rate, but none that audio runs at.
-  if (channels == 0 || sampleSize == 0 || !std::isfinite(rate) || rate + 0.5 < 1.0)
+  // in a WAV header; one too high for the field is a rate, but none that audio runs at. The
+  // channel count and the sample size are signed: read as above 0x7FFF, they are below 0.
+  constexpr uint16_t kLargestShort = 0x7FFF;
+  if (channels == 0 || channels > kLargestShort || sampleSize == 0 || sampleSize > kLargestShort ||
+      !std::isfinite(rate) || rate + 0.5 < 1.0)
     return kBadChunk;
   const uint32_t bytesPerSample = BytesPerSample(sampleSize);
   if ((isFloat && bytesPerSample != 4) || bytesPerSample > 4)

@@ -267,6 +267,8 @@ TEST_F(AudioFileRead, AiffAndAifc)
     {"sample rate above 2^32 - 1 Hz", Aiff("AIFF", 1, 1, 16, fiveGHz, nullptr, Bytes().BE(0, 2)), -15},
     {"more frames than the sound chunk holds", Aiff("AIFF", 1, 9, 16, k44100, nullptr, Bytes().BE(0, 2)), -2},
     {"zero channels", Aiff("AIFF", 0, 1, 16, k44100, nullptr, Bytes().BE(0, 2)), -2},
+    {"-2 channels", Aiff("AIFF", 0xFFFE, 0, 16, k44100, nullptr, Bytes()), -2},
+    {"a sample size of -16 bits", Aiff("AIFF", 1, 1, 0xFFF0, k44100, nullptr, Bytes().BE(0, 2)), -2},
     {"sample rate that rounds to 0", Aiff("AIFF", 1, 1, 16, quarterHz, nullptr, Bytes().BE(0, 2)), -2},
     {"not AIFF", Bytes().Id("FORM").BE(4, 4).Id("8SVX"), -6},
   };
