@@ -13,6 +13,7 @@
 #include "platform/CoreMIDI/MIDIServices.h"
 
 #include <atomic>
+#include <limits>
 #include <span>
 #include <string>
 #include <thread>
@@ -40,6 +41,7 @@ public:
     int mNHostChannels = -1;  // -1: the host has not set it
     int mNPlugChannels = 0;
     int mPlugChannelStartIdx = 0;
+    UInt32 mBoundFrames = 0;  // output: the frames its host buffers hold, as its last render bound them
   };
 
   enum ConnectionType : int32_t { kNotConnected = 0, kDirectFastProc, kDirectNoFastProc, kRenderCallback };
@@ -64,6 +66,7 @@ public:
     int mNHostChannels = 0;
     int mNPlugChannels = 0;
     int mPlugChannelStartIdx = 0;
+    UInt32 mBoundFrames = 0;  // output: the frames its host buffers hold, as its last render bound them
   };
 
   struct PropertyListener
@@ -228,7 +231,7 @@ private:
   // and Reset, so that the first render after them pulls its input whatever its time, and restarts
   // the audio (nothing of before comes out). Render alone writes them: a host may reset the unit
   // while it renders, so Reset only raises mPullAgain, which the next render takes.
-  static constexpr double kNoRenderYet = -1.0;
+  static constexpr double kNoRenderYet = std::numeric_limits<double>::quiet_NaN();  // equal to no time
   double mLastRenderSampleTime = kNoRenderYet;
   UInt32 mLastPulledFrames = 0;
   std::atomic<bool> mPullAgain{false};

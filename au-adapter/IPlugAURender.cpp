@@ -269,6 +269,7 @@ void IPlugAU::BindOutputs(UInt32 outputBus, UInt32 frames, AudioBufferList* buff
   MarkChannelsConnected(kOutput, bus.mPlugChannelStartIdx, nBound, true);
   MarkChannelsConnected(kOutput, bus.mPlugChannelStartIdx + nBound, bus.mNPlugChannels - nBound, false);
   bus.mConnected = true;
+  bus.mBoundFrames = frames;
   for (int b = 0; b < nBound; ++b)
   {
     AudioBuffer& buffer = buffers->mBuffers[b];
@@ -360,6 +361,11 @@ OSStatus IPlugAU::Render(AudioUnitRenderActionFlags* /*flags*/, const AudioTimeS
   }
   if (midiEffect || int(outputBus) == lastConnected)
   {
+    // This render writes every bus before it too, into the buffers their own renders bound: one
+    // rendered for fewer frames has no room for the rest.
+    for (int b = 0; !midiEffect && b < int(outputBus); ++b)
+      if (mBusChannels[kOutput][size_t(b)].mBoundFrames < frames)
+        return kAudio_ParamError;
     const int following = NBuses(kOutput) - int(outputBus) - 1;
     if (following > 0)
       MarkChannelsConnected(kOutput, 2 * (int(outputBus) + 1), 2 * following, false);

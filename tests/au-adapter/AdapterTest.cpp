@@ -335,6 +335,17 @@ TEST_P(AdapterTest, RenderPullsThroughTheCallbackAndAppliesTheGain)
     EXPECT_EQ(feed.calls, calls + 2) << first;
     EXPECT_NEAR(out[100], 100.0f / 512.0f * gain, 1e-6) << first;
   }
+  // After a reset the first render pulls, whatever its time stamp (a host's pre-roll may start
+  // below 0).
+  for (const double start : {-1.0, 0.0})
+  {
+    ASSERT_EQ(AudioUnitReset(mUnit, kAudioUnitScope_Global, 0), noErr);
+    time.mSampleTime = start;
+    const int calls = feed.calls;
+    ASSERT_EQ(AudioUnitRender(mUnit, &flags, &time, 0, 512, list), noErr);
+    ASSERT_EQ(AudioUnitRender(mUnit, &flags, &time, 0, 512, list), noErr);
+    EXPECT_EQ(feed.calls, calls + 1) << start;
+  }
 }
 
 }  // namespace

@@ -94,6 +94,15 @@ TEST(AdapterRender, CallbackInputIsPulledOncePerTimeStampAcrossOutputBuses)
   EXPECT_EQ(Render(hosted.unit, 64, 64, second, 1), noErr);
   EXPECT_EQ(hosted.plug->mBlocks, 3);
   EXPECT_EQ(source.calls, 2);
+
+  // Bus 1 renders for both buses: a render of more frames than bus 0 was rendered for at its time
+  // stamp is refused, not written past bus 0's buffers; one of as many goes on.
+  Buffers shorter(2, 32);
+  EXPECT_EQ(Render(hosted.unit, 128, 32, shorter, 0), noErr);
+  EXPECT_EQ(Render(hosted.unit, 128, 64, second, 1), kAudio_ParamError);
+  EXPECT_EQ(hosted.plug->mBlocks, 3);
+  EXPECT_EQ(Render(hosted.unit, 128, 32, shorter, 1), noErr);
+  EXPECT_EQ(hosted.plug->mBlocks, 4);
 }
 
 // A host that changes the channel count: uninitialise, new formats, initialise, render into new
