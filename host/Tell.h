@@ -6,8 +6,9 @@
 namespace host {
 
 // Prints "au-host: ", the text and the line's end. A control character in the text, which only a
-// name given to au-host brings (a file's, a parameter's), is printed escaped ("\n", "\x1b"), so
-// that no name breaks the line or reaches the terminal as a command to it.
+// name given to au-host brings (a file's, a parameter's), is printed escaped ("\n", "\x1b"), as is
+// a byte that is not well-formed UTF-8, so that no name breaks the line or reaches the terminal as
+// a command to it.
 void Tell(const std::string& text);
 
 }  // namespace host

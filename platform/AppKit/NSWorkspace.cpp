@@ -2,6 +2,7 @@
 
 #include "platform/Foundation/NSFileManager.h"
 #include "platform/Foundation/NSPathUtilities.h"
+#include "platform/shared/TerminalText.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -48,7 +49,7 @@ bool XdgOpen(const std::string& target)
   if (program.empty())
   {
     std::fprintf(stderr, "%s: cannot open %s: xdg-open is not installed (xdg-utils)\n", program_invocation_short_name,
-                 target.c_str());
+                 terminal::Escaped(target).c_str());
     return false;
   }
   // It reads nothing and tells only its failures, on stderr.
@@ -107,7 +108,8 @@ bool NSWorkspace::openFile(const std::string& path)
   if (!NSFileManager::defaultManager().fileExistsAtPath(path))
   {
     // A person asked for it (the manual, say): the reason it does not open is told.
-    std::fprintf(stderr, "%s: cannot open %s: it does not exist\n", program_invocation_short_name, found.c_str());
+    std::fprintf(stderr, "%s: cannot open %s: it does not exist\n", program_invocation_short_name,
+                 terminal::Escaped(found).c_str());
     return false;
   }
   return Open(found);

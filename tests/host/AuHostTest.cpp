@@ -169,8 +169,8 @@ TEST_F(AuHostMeasure, ReadsHeaderlessPcmItIsToldAbout)
 
 // An input that cannot be read says why: a folder is no file, and an open or a read the system
 // fails gives the system's reason, headerless PCM among them (it has no header to call damaged).
-// The control characters of a name are printed escaped: they neither break the line nor reach the
-// terminal as a command to it.
+// The control characters of a name, and its bytes that are not UTF-8, are printed escaped: they
+// neither break the line nor reach the terminal as a command to it; a letter outside ASCII stays.
 TEST_F(AuHostMeasure, AnInputThatCannotBeReadSaysWhy)
 {
   const std::string raw = " --raw 2:16:48000";
@@ -190,7 +190,8 @@ TEST_F(AuHostMeasure, AnInputThatCannotBeReadSaysWhy)
     {"- 0>>" + Path("in.raw"), "standard input", failed},
     {"/proc/self/mem", "/proc/self/mem", std::string("reading it failed (") + std::strerror(EIO) + ")"},
     {Path("missing.wav"), Path("missing.wav"), "it does not exist"},
-    {"'" + Path("no\nsuch\x1b[2J\x7f.wav") + "'", Path("no\\nsuch\\x1b[2J\\x7f.wav"), "it does not exist"},
+    {"'" + Path("no\nsuch\x1b[2J\x7f\xc2\x9b\x9b\xc3\xa9.wav") + "'",
+     Path("no\\nsuch\\x1b[2J\\x7f\\xc2\\x9b\\x9b\xc3\xa9.wav"), "it does not exist"},
     {Path("in.wav/x.wav"), Path("in.wav/x.wav"), std::string("reading it failed (") + std::strerror(ENOTDIR) + ")"},
     {Path("loop.wav"), Path("loop.wav"), std::string("reading it failed (") + std::strerror(ELOOP) + ")"},
   };

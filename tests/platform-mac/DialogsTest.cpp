@@ -277,6 +277,9 @@ TEST_F(OpenerTest, TheSharedDocumentsFolderIsTheFirstSystemDataFoldersDocumentat
     {"relative:" + data.string(), shared, "",
      "cannot open /usr/local/share/doc/Vantorelix/Vantorelix manual.pdf: it does not exist\n"},
     {data.string(), other, "", "cannot open " + other + ": it does not exist\n"},
+    // What the path holds that a terminal would act on is told escaped.
+    {"/nowhere\x1b[2J\n", shared, "",
+     "cannot open /nowhere\\x1b[2J\\n/doc/Vantorelix/Vantorelix manual.pdf: it does not exist\n"},
   };
   for (const Case& c : cases)
   {
