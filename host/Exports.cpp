@@ -101,6 +101,7 @@ std::optional<std::string> ExportAnswers::ChoosePath(const platform::FileQuestio
         if (!mStaged.Stage(file, temporary, Ending(button)).empty())
           return std::nullopt;
         ++mAnswered;
+        mHandedOut.emplace_back(temporary, file);
         return temporary;
       }
       Tell(std::string("no file chosen for the .") + button.type + " export (give " + button.option + " FILE)");
@@ -108,6 +109,20 @@ std::optional<std::string> ExportAnswers::ChoosePath(const platform::FileQuestio
     }
   Tell(std::string("no file chosen in the ") + (question.save ? "save" : "open") + " dialog");
   return std::nullopt;
+}
+
+platform::AlertButton ExportAnswers::PressAlertButton(const platform::AlertQuestion& question)
+{
+  if (mAlerts == Alerts::kKeptQuiet)
+    return platform::AlertButton::Default;
+  // The plug-in names the file it was handed, which the person never chose and which goes once
+  // the run ends.
+  platform::AlertQuestion told = question;
+  for (const auto& [temporary, file] : mHandedOut)
+    for (size_t at = told.message.find(temporary); at != std::string::npos;
+         at = told.message.find(temporary, at + file.size()))
+      told.message.replace(at, temporary.size(), file);
+  return TellAlert(told);
 }
 
 std::string StageExports(const ExportFiles& files, StagedFiles& staged)

@@ -367,6 +367,20 @@ TEST_F(AuHostEditor, AMessageBoxIsToldOnStderr)
             "au-host: Save as default: The default preset could not be saved: " + plugInFolder + "/default.zvp [OK]\n");
 }
 
+// A box about an export clicked in the editor, which the plug-in could not write (here for a limit
+// on the size of files), names the file given for it, not the one staged in its stead.
+TEST_F(AuHostEditor, AMessageBoxNamesTheExportsFileAsGiven)
+{
+  const std::string csv = Path("given.csv");
+  const ShellRun run = Run("editor " + Quoted(product_test::WriteTone(Path("tone.wav"), 20.0, 2)) + " --png " +
+                             Quoted(Path("out.png")) + " --csv " + Quoted(csv) + " --click 499,26",
+                           "ulimit -f 40; ");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(err.substr(0, err.find('\n') + 1),
+            "au-host: Export CSV: The CSV file could not be saved: " + csv + " [OK]\n");
+  EXPECT_EQ(err.find(".vantorelix-"), std::string::npos) << err;
+}
+
 // The compact layout is narrower than the editor's top bar, whose export buttons it leaves out:
 // --csv and --log say so and name the setting that shows them. Where the layout is known from the
 // settings (set, or from a state) that is said before the render, with the audio piped in left
