@@ -283,18 +283,28 @@ private:
     return NSMakePoint(x / scale, mEditor.Window()->frame().size.height - y / scale);
   }
 
+  // Whether an end was asked for (Ctrl-C, a request to end, a hang-up), which closes the window.
+  bool EndAsked()
+  {
+    if (!EndSignals::Asked())
+      return false;
+    mWindow.Hide();
+    mClosed = true;
+    return true;
+  }
+
   void Serve()
   {
-    if (EndSignals::Asked())
-    {
-      mWindow.Hide();
-      mClosed = true;
+    if (EndAsked())
       return;
-    }
-    while (std::optional<WindowInput> input = mWindow.NextInput())
+    // A round takes so many of the server's events at most: another program that floods the window
+    // with them slows its input, not the audio, the frames or an end asked for.
+    constexpr int kEventsPerRound = 1000;
+    int budget = kEventsPerRound;
+    while (std::optional<WindowInput> input = mWindow.NextInput(budget))
     {
       Deliver(*input);
-      if (mClosed)
+      if (mClosed || EndAsked())
         return;
     }
     if (mWindow.Lost())

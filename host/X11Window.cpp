@@ -1,5 +1,7 @@
 #include "host/X11Window.h"
 
+#include "host/EndSignals.h"
+
 #include <poll.h>
 
 #include "platform/shared/Utf8.h"
@@ -232,6 +234,23 @@ struct X11Window::Connection
     image = nullptr;
   }
 
+  void Uncover(int x, int y, int width, int height)
+  {
+    if (width <= 0 || height <= 0)
+      return;
+    const bool none = exposed.right <= exposed.left || exposed.bottom <= exposed.top;
+    exposed.left = none ? x : std::min(exposed.left, x);
+    exposed.top = none ? y : std::min(exposed.top, y);
+    exposed.right = none ? x + width : std::max(exposed.right, x + width);
+    exposed.bottom = none ? y + height : std::max(exposed.bottom, y + height);
+  }
+
+  void PutExposed()
+  {
+    Put(exposed.left, exposed.top, exposed.right - exposed.left, exposed.bottom - exposed.top);
+    exposed = {};
+  }
+
   void Put(int x, int y, int width, int height)
   {
     x = std::max(x, 0);
@@ -367,6 +386,7 @@ struct X11Window::Connection
   Display* display = nullptr;
   Window window = 0;
   GC gc = nullptr;
+  Atom protocols = 0;
   Atom deleteWindow = 0;
   Atom clipboard = 0;
   Atom utf8String = 0;
@@ -389,6 +409,12 @@ struct X11Window::Connection
   std::vector<uint8_t> shown;  // the pixels on the screen, as the frame that was shown
   int shownWidth = 0;
   int shownHeight = 0;
+  // What exposures asked to be drawn again since it was last drawn, as one rectangle: a program
+  // may send them by the thousand, and each would otherwise send the frame's pixels anew.
+  struct
+  {
+    int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom past the rectangle
+  } exposed;
   std::map<PointerShape, Cursor> cursors;
   std::optional<PointerShape> shape;
   XIOErrorHandler previousIOErrorHandler = nullptr;
@@ -432,6 +458,7 @@ std::string X11Window::Open(const std::string& title, int width, int height, con
   XStoreName(display, mX->window, title.c_str());
   XChangeProperty(display, mX->window, XInternAtom(display, "_NET_WM_NAME", 0), XInternAtom(display, "UTF8_STRING", 0),
                   8, PropModeReplace, reinterpret_cast<const unsigned char*>(title.data()), int(title.size()));
+  mX->protocols = XInternAtom(display, "WM_PROTOCOLS", 0);
   mX->deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", 0);
   mX->numLockMask = NumLockMask(display);
   mX->clipboard = XInternAtom(display, "CLIPBOARD", 0);
@@ -537,7 +564,7 @@ std::optional<WindowInput> X11Window::Connection::Translate(XEvent& event)
       if (tooltip != 0 && event.xexpose.window == tooltip)
         DrawTooltip();
       else
-        Put(event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height);
+        Uncover(event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height);
       return std::nullopt;
     case DestroyNotify:
       // Another program destroyed the window: nothing is left for the person to close, so the run
@@ -552,7 +579,8 @@ std::optional<WindowInput> X11Window::Connection::Translate(XEvent& event)
         owned.reset();  // another program copied
       return std::nullopt;
     case ClientMessage:
-      if (event.xclient.format != 32 || Atom(event.xclient.data.l[0]) != deleteWindow)
+      if (event.xclient.message_type != protocols || event.xclient.format != 32 ||
+          Atom(event.xclient.data.l[0]) != deleteWindow)
         return std::nullopt;
       Hide();  // whatever the run still does before it ends
       input.kind = WindowInput::Kind::CloseAsked;
@@ -561,16 +589,21 @@ std::optional<WindowInput> X11Window::Connection::Translate(XEvent& event)
   }
 }
 
-std::optional<WindowInput> X11Window::NextInput()
+std::optional<WindowInput> X11Window::NextInput(int& budget)
 {
   // A broken connection has no events to give; reading on would fail.
-  while (!mX->lost && XPending(mX->display) > 0)
+  for (; budget > 0 && !mX->lost && XPending(mX->display) > 0; --budget)
   {
     XEvent event;
     XNextEvent(mX->display, &event);
     if (std::optional<WindowInput> input = mX->Translate(event))
+    {
+      --budget;
       return input;
+    }
   }
+  if (!mX->lost)
+    mX->PutExposed();
   return std::nullopt;
 }
 
@@ -753,8 +786,9 @@ std::optional<std::string> X11Window::Read()
   XEvent answer;
   while (!XCheckTypedWindowEvent(c.display, c.window, SelectionNotify, &answer))
   {
+    // An end asked for meanwhile (Ctrl-C, say) is not kept waiting by an owner that does not answer.
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-    if (c.lost || left.count() <= 0)
+    if (c.lost || left.count() <= 0 || EndSignals::Asked())
       return std::nullopt;
     pollfd connection{ConnectionNumber(c.display), POLLIN, 0};
     poll(&connection, 1, int(left.count()));

@@ -87,8 +87,10 @@ public:
   std::string Open(const std::string& title, int width, int height,
                    const std::optional<SizeLimits>& limits = std::nullopt);
 
-  // What the person did, in order, without waiting; nothing once all is taken.
-  std::optional<WindowInput> NextInput();
+  // What the person did, in order, without waiting; nothing once all is taken, or once the budget
+  // of events to take, which each event taken lowers, is spent. The window's parts that other
+  // windows uncovered meanwhile are drawn again once nothing is left to take.
+  std::optional<WindowInput> NextInput(int& budget);
   // Waits until input arrives or the time runs out.
   void Wait(double seconds);
 

@@ -23,10 +23,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -362,6 +364,38 @@ protected:
     std::this_thread::sleep_for(kLongestFade);
     return true;
   }
+
+  // Starts the editor on the file (for `--window`) and opens the first setup page's first value
+  // field for typing, as a double click opens it; the window, or 0 with the test failed.
+  Window StartEditorTypingIntoAField(Child& editor, const std::string& file)
+  {
+    const Picture setup = EditorPicture(file, "setup.png", "--click " + Point(kSetupX, kSetupY));
+    if (setup.width == 0 || !StartEditor(editor, {file}))
+    {
+      ADD_FAILURE() << "the editor did not start: " << plugin_test::ReadFile(Path("stderr.txt"));
+      return 0;
+    }
+    const Window window = FindWindow("Vantorelix");
+    if (window == 0)
+    {
+      ADD_FAILURE() << "no window: " << plugin_test::ReadFile(Path("err.txt"));
+      return 0;
+    }
+    Click(window, kSetupX, kSetupY);
+    if (!Eventually(kPatience, [&] { return Shows(window, setup, {kField}); }))
+    {
+      ADD_FAILURE() << "the setup page never showed";
+      return 0;
+    }
+    Click(window, kFieldX, kFieldY, 2);
+    if (!Opens(window, setup, kField))
+    {
+      ADD_FAILURE() << "the field did not open for typing";
+      return 0;
+    }
+    return window;
+  }
+
 
   void Send(Window window, XEvent event, long mask)
   {
@@ -905,17 +939,9 @@ TEST_F(AuHostWindow, AValueTypedIntoASetupFieldAppliesOnReturnAndNotOnEscapeAndG
 // goes on to its report.
 TEST_F(AuHostWindow, AClipboardRequestorThatLeavesBeforeTheAnswerDoesNotEndTheRun)
 {
-  const std::string tone = ToneFile(30.0, 1);
-  const Picture setup = EditorPicture(tone, "setup.png", "--click " + Point(kSetupX, kSetupY));
-  ASSERT_GT(setup.width, 0) << plugin_test::ReadFile(Path("stderr.txt"));
   Child editor;
-  ASSERT_TRUE(StartEditor(editor, {tone}));
-  const Window window = FindWindow("Vantorelix");
-  ASSERT_NE(window, 0u) << plugin_test::ReadFile(Path("err.txt"));
-  Click(window, kSetupX, kSetupY);
-  ASSERT_TRUE(Eventually(kPatience, [&] { return Shows(window, setup, {kField}); })) << "the setup page never showed";
-  Click(window, kFieldX, kFieldY, 2);
-  ASSERT_TRUE(Opens(window, setup, kField)) << "the field did not open for typing";
+  const Window window = StartEditorTypingIntoAField(editor, ToneFile(30.0, 1));
+  ASSERT_NE(window, 0u);
   Type(window, {XK_a, XK_c}, kCommand);
   const Atom clipboard = XInternAtom(display, "CLIPBOARD", 0);
   ASSERT_TRUE(Eventually(kPatience, [&] { return XGetSelectionOwner(display, clipboard) != None; }));
@@ -990,7 +1016,8 @@ TEST_F(AuHostWindow, KeysOfTheKeyboardReachTheEditorAsTheKeyTableExpects)
     Type(window, {c.key}, c.state);
     std::optional<host::WindowInput> input;
     Eventually(kPatience, [&] {
-      while ((input = keys.NextInput()) && input->kind != host::WindowInput::Kind::KeyDown)
+      int budget = std::numeric_limits<int>::max();
+      while ((input = keys.NextInput(budget)) && input->kind != host::WindowInput::Kind::KeyDown)
       {
       }
       return input.has_value();
@@ -1014,7 +1041,8 @@ TEST_F(AuHostWindow, OnlyTheServerSaysTheWindowsSizeAndItsOwnRequestsAreNoResize
   const auto resizesUntil = [&](const std::function<bool(const host::WindowInput&)>& last) {
     std::vector<std::array<int, 2>> resizes;
     EXPECT_TRUE(Eventually(kPatience, [&] {
-      while (std::optional<host::WindowInput> input = sized.NextInput())
+      int budget = std::numeric_limits<int>::max();
+      while (std::optional<host::WindowInput> input = sized.NextInput(budget))
       {
         if (input->kind == host::WindowInput::Kind::Resized)
           resizes.push_back({input->width, input->height});
@@ -1183,17 +1211,19 @@ TEST_F(AuHostWindow, EventsOtherProgramsMakeUpDoNotEndTheRun)
   {
     const char* what;
     int type;
-    Window named;       // the window the event says it is about
-    int width, height;  // of an exposure or a size
-    int format;         // of a close request
+    Window named;          // the window the event says it is about
+    int width, height;     // of an exposure or a size
+    int format;            // of a close request
+    const char* protocol;  // the message type of a close request
   };
   const Case cases[] = {
-    {"an exposure of no window", Expose, None, 10, 10, 0},
-    {"an exposure of another window", Expose, DefaultRootWindow(display), 10, 10, 0},
-    {"a size of nothing", ConfigureNotify, window, 0, 0, 0},
-    {"the largest size", ConfigureNotify, window, 65535, 65535, 0},
-    {"a close request of 8-bit data", ClientMessage, window, 0, 0, 8},
-    {"a close request of 16-bit data", ClientMessage, window, 0, 0, 16},
+    {"an exposure of no window", Expose, None, 10, 10, 0, ""},
+    {"an exposure of another window", Expose, DefaultRootWindow(display), 10, 10, 0, ""},
+    {"a size of nothing", ConfigureNotify, window, 0, 0, 0, ""},
+    {"the largest size", ConfigureNotify, window, 65535, 65535, 0, ""},
+    {"a close request of 8-bit data", ClientMessage, window, 0, 0, 8, "WM_PROTOCOLS"},
+    {"a close request of 16-bit data", ClientMessage, window, 0, 0, 16, "WM_PROTOCOLS"},
+    {"a close request of another protocol", ClientMessage, window, 0, 0, 32, "_NET_WM_STATE"},
   };
   for (const Case& c : cases)
   {
@@ -1217,7 +1247,7 @@ TEST_F(AuHostWindow, EventsOtherProgramsMakeUpDoNotEndTheRun)
     else
     {
       event.xclient.window = c.named;
-      event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", 0);
+      event.xclient.message_type = XInternAtom(display, c.protocol, 0);
       event.xclient.format = c.format;
       event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", 0));
     }
@@ -1226,6 +1256,56 @@ TEST_F(AuHostWindow, EventsOtherProgramsMakeUpDoNotEndTheRun)
   }
   AskToClose(window);
   ExpectItEndsWithTheMeasurement(editor);
+}
+
+// Another program that floods the window with exposures, or that owns the clipboard and answers
+// no paste, slows the window at most: a request to end still ends the run at once, with the
+// measurement.
+TEST_F(AuHostWindow, AFloodOfEventsOrAPasteNobodyAnswersKeepsNoEndWaiting)
+{
+  const std::string tone = ToneFile(30.0, 1);
+  {
+    Child editor;
+    ASSERT_TRUE(StartEditor(editor, {tone}));
+    const Window window = FindWindow("Vantorelix");
+    ASSERT_NE(window, 0u) << plugin_test::ReadFile(Path("err.txt"));
+    std::atomic<bool> flooding{true};
+    std::thread flood([&] {
+      Display* flooder = XOpenDisplay(displayName.c_str());
+      XEvent event{};
+      event.type = Expose;
+      event.xexpose.window = window;
+      event.xexpose.width = event.xexpose.height = 65535;
+      while (flooding && flooder)
+        for (int i = 0; i < 1000; ++i)
+          XSendEvent(flooder, window, 0, ExposureMask, &event);
+      if (flooder)
+        XCloseDisplay(flooder);
+    });
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    editor.Signal(SIGTERM);
+    const std::optional<int> status = editor.Wait(5.0);
+    flooding = false;
+    flood.join();
+    ASSERT_TRUE(status.has_value()) << "the run did not end while the window was flooded";
+    EXPECT_EQ(*status, 0) << plugin_test::ReadFile(Path("err.txt"));
+    EXPECT_NE(plugin_test::ReadFile(Path("out.txt")).find("OUT:IL: "), std::string::npos);
+  }
+  Child editor;
+  const Window window = StartEditorTypingIntoAField(editor, tone);
+  ASSERT_NE(window, 0u);
+  // This connection owns the clipboard and never reads the requests for it.
+  const Window owner = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+  XSetSelectionOwner(display, XInternAtom(display, "CLIPBOARD", 0), owner, CurrentTime);
+  XFlush(display);
+  for (int i = 0; i < 10; ++i)
+    Type(window, {XK_v}, kCommand);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  editor.Signal(SIGTERM);
+  const std::optional<int> status = editor.Wait(3.0);
+  ASSERT_TRUE(status.has_value()) << "the run did not end while pastes awaited their answers";
+  EXPECT_EQ(*status, 0) << plugin_test::ReadFile(Path("err.txt"));
+  XDestroyWindow(display, owner);
 }
 
 // A window another program destroys can no longer be closed: the run ends then, as on closing,
