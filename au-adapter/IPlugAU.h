@@ -41,7 +41,9 @@ public:
     int mNHostChannels = -1;  // -1: the host has not set it
     int mNPlugChannels = 0;
     int mPlugChannelStartIdx = 0;
-    UInt32 mBoundFrames = 0;  // output: the frames its host buffers hold, as its last render bound them
+    // Output: the sample time of its last render, and the frames the host buffers it bound hold.
+    double mBoundTime = 0.0;
+    UInt32 mBoundFrames = 0;
   };
 
   enum ConnectionType : int32_t { kNotConnected = 0, kDirectFastProc, kDirectNoFastProc, kRenderCallback };
@@ -66,7 +68,9 @@ public:
     int mNHostChannels = 0;
     int mNPlugChannels = 0;
     int mPlugChannelStartIdx = 0;
-    UInt32 mBoundFrames = 0;  // output: the frames its host buffers hold, as its last render bound them
+    // Output: the sample time of its last render, and the frames the host buffers it bound hold.
+    double mBoundTime = 0.0;
+    UInt32 mBoundFrames = 0;
   };
 
   struct PropertyListener
@@ -215,7 +219,7 @@ private:
   void ResizeAdapterScratch(int blockSize);
   void FillTimeInfo();
   OSStatus PullInputs(const AudioTimeStamp* timeStamp, UInt32 frames);
-  void BindOutputs(UInt32 outputBus, UInt32 frames, AudioBufferList* buffers);
+  void BindOutputs(UInt32 outputBus, double sampleTime, UInt32 frames, AudioBufferList* buffers);
   // Whether each host buffer that BindOutputs would bind holds the frames (one the host leaves
   // without data is bound to scratch, which does).
   bool OutputsHoldFrames(UInt32 outputBus, UInt32 frames, const AudioBufferList& buffers) const;

@@ -259,7 +259,7 @@ OSStatus IPlugAU::PullInputs(const AudioTimeStamp* timeStamp, UInt32 frames)
   return noErr;
 }
 
-void IPlugAU::BindOutputs(UInt32 outputBus, UInt32 frames, AudioBufferList* buffers)
+void IPlugAU::BindOutputs(UInt32 outputBus, double sampleTime, UInt32 frames, AudioBufferList* buffers)
 {
   // The host's list decides on every render which channels are written: after a format change a
   // channel beyond it must not keep the freed buffer of the old one, and one within it must not
@@ -269,13 +269,16 @@ void IPlugAU::BindOutputs(UInt32 outputBus, UInt32 frames, AudioBufferList* buff
   MarkChannelsConnected(kOutput, bus.mPlugChannelStartIdx, nBound, true);
   MarkChannelsConnected(kOutput, bus.mPlugChannelStartIdx + nBound, bus.mNPlugChannels - nBound, false);
   bus.mConnected = true;
+  bus.mBoundTime = sampleTime;
   bus.mBoundFrames = frames;
   for (int b = 0; b < nBound; ++b)
   {
     AudioBuffer& buffer = buffers->mBuffers[b];
     if (!buffer.mData)
     {
-      const size_t at = size_t(bus.mPlugChannelStartIdx + b) * frames;
+      // A channel's place is a whole block's, whatever this render's size: buses rendered at
+      // other sizes would otherwise overlap.
+      const size_t at = size_t(bus.mPlugChannelStartIdx + b) * size_t(GetBlockSize());
       buffer.mData = at + frames <= mOutScratch.size() ? &mOutScratch[at] : nullptr;
     }
     auto* data = static_cast<float*>(buffer.mData);
@@ -356,16 +359,20 @@ OSStatus IPlugAU::Render(AudioUnitRenderActionFlags* /*flags*/, const AudioTimeS
       if (status != noErr)
         return status;
     }
-    BindOutputs(outputBus, frames, buffers);
+    BindOutputs(outputBus, timeStamp->mSampleTime, frames, buffers);
     lastConnected = LastConnectedOutputBus();
   }
   if (midiEffect || int(outputBus) == lastConnected)
   {
-    // This render writes every bus before it too, into the buffers their own renders bound: one
-    // rendered for fewer frames has no room for the rest.
+    // This render writes every bus before it too, into the buffers their own renders bound at this
+    // time stamp. One that was not rendered at it, or for fewer frames, has no buffers for this
+    // block: it is left unwritten, not written into what its host handed over for another.
     for (int b = 0; !midiEffect && b < int(outputBus); ++b)
-      if (mBusChannels[kOutput][size_t(b)].mBoundFrames < frames)
-        return kAudio_ParamError;
+    {
+      const BusChannels& earlier = mBusChannels[kOutput][size_t(b)];
+      if (earlier.mBoundTime != timeStamp->mSampleTime || earlier.mBoundFrames < frames)
+        MarkChannelsConnected(kOutput, earlier.mPlugChannelStartIdx, earlier.mNPlugChannels, false);
+    }
     const int following = NBuses(kOutput) - int(outputBus) - 1;
     if (following > 0)
       MarkChannelsConnected(kOutput, 2 * (int(outputBus) + 1), 2 * following, false);

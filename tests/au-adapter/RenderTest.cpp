@@ -95,14 +95,31 @@ TEST(AdapterRender, CallbackInputIsPulledOncePerTimeStampAcrossOutputBuses)
   EXPECT_EQ(hosted.plug->mBlocks, 3);
   EXPECT_EQ(source.calls, 2);
 
-  // Bus 1 renders for both buses: a render of more frames than bus 0 was rendered for at its time
-  // stamp is refused, not written past bus 0's buffers; one of as many goes on.
-  Buffers shorter(2, 32);
-  EXPECT_EQ(Render(hosted.unit, 128, 32, shorter, 0), noErr);
-  EXPECT_EQ(Render(hosted.unit, 128, 64, second, 1), kAudio_ParamError);
-  EXPECT_EQ(hosted.plug->mBlocks, 3);
-  EXPECT_EQ(Render(hosted.unit, 128, 32, shorter, 1), noErr);
-  EXPECT_EQ(hosted.plug->mBlocks, 4);
+  // Bus 1 renders for both buses, into the buffers bus 0's render bound at that time stamp. Bus 0
+  // rendered for fewer frames, or not at that time stamp at all, is left unwritten: its buffers,
+  // guarded past their size here, keep what they held.
+  std::vector<float> guarded(2 * 64, -7.0f);
+  std::vector<unsigned char> bytes(AudioBufferListSize(2));
+  auto* shorter = reinterpret_cast<AudioBufferList*>(bytes.data());
+  shorter->mNumberBuffers = 2;
+  for (UInt32 c = 0; c < 2; ++c)
+    shorter->mBuffers[c] = AudioBuffer{1, 32 * sizeof(float), &guarded[c * 64]};
+  AudioUnitRenderActionFlags flags = 0;
+  const AudioTimeStamp stamp = SampleTime(128);
+  EXPECT_EQ(AudioUnitRender(hosted.unit, &flags, &stamp, 0, 32, shorter), noErr);
+  EXPECT_EQ(Render(hosted.unit, 128, 64, second, 1), noErr);
+  EXPECT_EQ(Render(hosted.unit, 192, 64, second, 1), noErr);
+  EXPECT_EQ(hosted.plug->mBlocks, 5);
+  EXPECT_EQ(std::count(guarded.begin(), guarded.end(), -7.0f), 128);
+
+  // Buffers the host leaves to the unit are a whole block apart, whatever each render's size.
+  Buffers larger(2, 64, false), smaller(2, 32, false);
+  EXPECT_EQ(Render(hosted.unit, 256, 64, larger, 0), noErr);
+  EXPECT_EQ(Render(hosted.unit, 256, 32, smaller, 1), noErr);
+  const float* starts[] = {larger.Channel(0), larger.Channel(1), smaller.Channel(0), smaller.Channel(1)};
+  for (int a = 0; a < 4; ++a)
+    for (int b = a + 1; b < 4; ++b)
+      EXPECT_TRUE(starts[b] >= starts[a] + 64 || starts[a] >= starts[b] + 64) << a << " and " << b << " overlap";
 }
 
 // A host that changes the channel count: uninitialise, new formats, initialise, render into new
