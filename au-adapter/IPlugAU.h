@@ -68,9 +68,6 @@ public:
     int mNHostChannels = 0;
     int mNPlugChannels = 0;
     int mPlugChannelStartIdx = 0;
-    // Output: the sample time of its last render, and the frames the host buffers it bound hold.
-    double mBoundTime = 0.0;
-    UInt32 mBoundFrames = 0;
   };
 
   struct PropertyListener
