@@ -369,10 +369,17 @@ void Vantorelix::MeasureBlock(double** inputs, double** outputs, int nFrames, in
   }
 }
 
+bool Vantorelix::FirstPointDue() const
+{
+  // The first point of a measurement is made with its first frame, not 100 ms into it. A list
+  // with no room takes none (a full take still held for its export, the clear pending): the
+  // periods then keep their pace instead of coming with every frame until the clear is done.
+  return mHistory.LiveSize() == 0 && mHistory.Size() < mHistory.capacity;
+}
+
 int Vantorelix::FramesToPeriodWork(bool play, bool active) const
 {
-  // The first point of a measurement is made with its first frame, not 100 ms into it.
-  if (active && mHistory.LiveSize() == 0)
+  if (active && FirstPointDue())
     return 1;
   const FrameCounter& c = mHistoryCounter;
   return play && c.period > 0 ? c.period - c.count : std::numeric_limits<int>::max();
@@ -383,7 +390,7 @@ void Vantorelix::FinishPass(int n, bool play, bool active, int blockOffset)
   if (active)
     mElapsedFrames += n;
   bool due = play && mHistoryCounter.Advance(n) && active;
-  if (active && mHistory.LiveSize() == 0)
+  if (active && FirstPointDue())
   {
     due = true;
     mHistoryCounter.count = 0;

@@ -462,6 +462,8 @@ private:
   // thread stores or copies with the rest, and whole, for the editor's thread reads the graph's
   // mirrors without it.
   void StoreGraphSetting(int paramIdx, int32_t value);
+  // Whether the first point of the measurement under way is due, with the next frame.
+  bool FirstPointDue() const VX_REQUIRES(mMutex);
   // Frames to the next 100 ms boundary, where the period work is due; the first point of a
   // measurement is due with its first frame.
   int FramesToPeriodWork(bool play, bool active) const VX_REQUIRES(mMutex);

@@ -679,6 +679,36 @@ TEST(Measurement, TransportStartResetsAndLeavesTheParameterToTheIdleHook)
   EXPECT_EQ(plug.History().Size(), 3u);  // the take's points stay for the export
 }
 
+// A take that filled the history is held for its export while the next one starts, its clear
+// pending: the new take can have no point yet, and its alerts are still evaluated every 100 ms,
+// not with every frame.
+TEST(Measurement, NextTakeBesideAFullHeldHistoryKeepsThePeriodsPace)
+{
+  Vantorelix plug;
+  plug.Settings().sync = 1;
+  plug.Settings().autoExportLogCSV = 1;
+  AlertState& slMax = plug.Settings().alerts[kAlertSlMax];
+  slMax.mode = AlertMode::On;
+  slMax.level = -100.0;  // every evaluation counts
+  Prepare(plug, 1000.0, 1000, 1);
+  plug.History().capacity = 20;
+  iplug::ITransportInfo& transport = plug.Transport();
+  transport.mTempo = 120.0;
+  transport.mTransportIsRunning = true;
+  Block second(1, 1000, 0.3);
+  for (int i = 0; i < 3; ++i)
+    Process(plug, second);
+  ASSERT_EQ(plug.History().Size(), 20u);
+  transport.mTransportIsRunning = false;
+  Process(plug, second);
+  ASSERT_EQ(plug.Requests().autoExport, 1);
+
+  transport.mTransportIsRunning = true;
+  Process(plug, second);
+  EXPECT_EQ(plug.History().Size(), 20u);
+  EXPECT_EQ(slMax.count, 10u);
+}
+
 TEST(Measurement, ResetKeepsAlertSettingsAndTheMemoryList)
 {
   Vantorelix plug;
