@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 using namespace audiofile;
@@ -24,9 +25,13 @@ uint32_t ContainerBytes(uint16_t bits)
   return bits > 32 ? 4 : bits < 9 ? 2 : (bits + 7u) / 8u;
 }
 
+// A sample past the largest float (output that overflowed on its way to floats) is taken at the
+// largest, its sign kept, so that scaling the file down brings it to full scale instead of leaving
+// silence where the loudest audio was. One that is not a number is written as silence.
 float Finite(float sample)
 {
-  return std::isfinite(sample) ? sample : 0.0f;
+  constexpr float kLargest = std::numeric_limits<float>::max();
+  return std::isnan(sample) ? 0.0f : std::clamp(sample, -kLargest, kLargest);
 }
 
 void PutLE(uint8_t* out, uint32_t value, int bytes)

@@ -80,6 +80,15 @@ TEST_F(AudioFileWrite, RoundTripsWithinOneStepOfTheWrittenWidth)
 
 TEST_F(AudioFileWrite, ScalesClippedBuffersAndWritesNonNumbersAsZero)
 {
+  // Samples past the largest float are taken at it, and so come out at full scale.
+  constexpr float kInfinity = std::numeric_limits<float>::infinity();
+  ASSERT_EQ(audioFileAllocate(&mBuffer, 4, 1, 32, 44100, 0), 0);
+  const float beyond[] = {kInfinity, -kInfinity, std::numeric_limits<float>::max() / 2, 0.0f};
+  std::memcpy(mBuffer.samples, beyond, sizeof beyond);
+  ASSERT_EQ(audioFileWriteWav(&mBuffer, Path("beyond.wav").c_str()), 0);
+  ASSERT_EQ(audioFileRead(&mBuffer, Path("beyond.wav").c_str(), 0, 0, false), 0);
+  EXPECT_EQ(std::vector<float>(mBuffer.samples, mBuffer.samples + 4), (std::vector<float>{1.0f, -1.0f, 0.5f, 0.0f}));
+
   ASSERT_EQ(audioFileAllocate(&mBuffer, 4, 1, 16, 44100, 0), 0);
   const float in[] = {2.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), 0.5f};
   std::memcpy(mBuffer.samples, in, sizeof in);
