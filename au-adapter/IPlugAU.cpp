@@ -112,8 +112,7 @@ OSStatus IPlugAU::Uninitialize()
   // refuses. A render of this unit on this thread, whose notification or source uninitialises
   // it, cannot be waited for: it goes on with what it began with.
   mActive = false;
-  const bool renderingHere = OnAudioThread::Here() &&
-                             mRenderThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
+  const bool renderingHere = RendersHere();
   while (!renderingHere && mRendering.load(std::memory_order_seq_cst))
     std::this_thread::yield();
   SetActive(false);
@@ -312,8 +311,7 @@ OSStatus IPlugAU::SetParameter(AudioUnitParameterID id, AudioUnitScope scope, Au
     return kAudioUnitErr_InvalidParameter;
   // Set keeps the previous value, rounds a stepped parameter to its step and clamps to the range.
   param->Set(double(value));
-  QueueValueForEditor(int(id), double(value), false,
-                      OnAudioThread::Here() ? ValueFrom::kAudioThread : ValueFrom::kHostThread);
+  QueueValueForEditor(int(id), double(value), false, RendersHere() ? ValueFrom::kAudioThread : ValueFrom::kHostThread);
   ParameterChanged(int(id), kHost, int(offset));
   return noErr;
 }
@@ -418,7 +416,7 @@ const AUMIDIOutputCallbackStruct& IPlugAU::MidiOutput() const
 {
   // Render takes the host's procedures when it begins; a send on another thread (a message the
   // plug-in sends from the host's call) reads them as the host left them.
-  return OnAudioThread::Here() ? mHostProcsLive.mMidiOutput : mHostProcs.mMidiOutput;
+  return RendersHere() ? mHostProcsLive.mMidiOutput : mHostProcs.mMidiOutput;
 }
 
 bool IPlugAU::SendSysExData(const SysExView& msg)

@@ -164,8 +164,8 @@ private:
   // Marks the calls a host makes on its audio thread (render, and parameters scheduled on the
   // thread that renders), and what they call on that thread in turn (render notifications,
   // upstream units, nested calls), for as long as they run and on that thread alone: another thread
-  // running meanwhile is not marked. So a latency stored on the audio thread is never told there,
-  // and a value set there travels to the editor on the audio thread's own ring.
+  // running meanwhile is not marked. So a latency stored on an audio thread is never told there,
+  // and the plug-in leaves its heavier work to the idle tick.
   class OnAudioThread
   {
   public:
@@ -182,6 +182,14 @@ private:
     static inline thread_local int sDepth = 0;
   };
 
+  // Whether the calling thread is inside such a call and is the thread that renders this unit:
+  // what this unit's render alone writes (the audio thread's ring of values for the editor, the
+  // host's procedures taken for the render) is written there. The render of another unit of the
+  // plug-in marks its own thread, and a host may call this unit from within it.
+  bool RendersHere() const
+  {
+    return OnAudioThread::Here() && mRenderThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
+  }
   void SendAUEvent(AudioUnitEventType type, int paramIdx);
   // Hands a packet list to the host's MIDI output; true when it took it.
   bool SendPacketList(const MIDIPacketList* list);

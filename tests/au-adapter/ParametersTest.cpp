@@ -195,6 +195,69 @@ TEST(AdapterParameters, ValuesSentOnTwoHostThreadsEachReachTheEditorOnce)
   }
 }
 
+// A render notification that sets another unit's parameter to the next of its values, as a host
+// may from the render of one unit of a plug-in for another.
+struct SetOtherUnitFromNotification
+{
+  Hosted* target;
+  float value;
+  static OSStatus Proc(void* refCon, AudioUnitRenderActionFlags* flags, const AudioTimeStamp*, UInt32, UInt32,
+                       AudioBufferList*)
+  {
+    const auto* self = static_cast<SetOtherUnitFromNotification*>(refCon);
+    if (*flags & kAudioUnitRenderAction_PreRender)
+      SetValue(*self->target, TestPlug::kCurve, self->value);
+    return noErr;
+  }
+};
+
+// Within the render of another unit of the plug-in, a thread is not this unit's audio thread: a
+// value set there takes the control threads' way to the editor while this unit renders on a
+// thread of its own and schedules values there, and the two never write one ring at once. Each
+// value reaches the editor once, in the order its thread sent it. ThreadSanitizer runs this suite.
+TEST(AdapterParameters, ValuesSetWithinAnotherUnitsRenderAreAControlThreads)
+{
+  Hosted hosted, other;
+  for (Hosted* unit : {&hosted, &other})
+  {
+    unit->SetChannels(kAudioUnitScope_Input, 0, 2);
+    unit->SetChannels(kAudioUnitScope_Output, 0, 2);
+    ASSERT_EQ(AudioUnitInitialize(unit->unit), noErr);
+  }
+  hosted.plug->mRecordChanges = false;
+  constexpr int kValues = 200;  // fewer than a ring holds: none is dropped before the drain
+  const auto gain = [](int n) { return float(n % 400) * 0.01f; };
+  const auto curve = [](int n) { return float(20 + n); };
+  std::thread own([&] {
+    RenderBlock(hosted);
+    for (int n = 0; n < kValues; ++n)
+      ScheduleValueAndRender(hosted, TestPlug::kGain, gain(n));
+  });
+  std::thread another([&] {
+    SetOtherUnitFromNotification notification{&hosted, 0.0f};
+    ASSERT_EQ(AudioUnitAddRenderNotify(other.unit, SetOtherUnitFromNotification::Proc, &notification), noErr);
+    for (int n = 0; n < kValues; ++n)
+    {
+      notification.value = curve(n);
+      RenderBlock(other);
+    }
+    AudioUnitRemoveRenderNotify(other.unit, SetOtherUnitFromNotification::Proc, &notification);
+  });
+  own.join();
+  another.join();
+
+  std::map<int, std::vector<double>> heard, sent;
+  ParamTuple tuple;
+  while (hosted.plug->PopEditorValue(tuple))
+    heard[tuple.idx].push_back(tuple.value);
+  for (int n = 0; n < kValues; ++n)
+  {
+    sent[TestPlug::kGain].push_back(gain(n));
+    sent[TestPlug::kCurve].push_back(curve(n));
+  }
+  EXPECT_EQ(heard, sent);
+}
+
 // A render notification that schedules a value, as a host's automation may from its render.
 struct ScheduleFromNotification
 {
