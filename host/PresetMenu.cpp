@@ -39,6 +39,9 @@ std::string PresetMenu::InFactoryMenu(const std::function<NSMenuItem*(NSMenu& fa
   const std::optional<NSPoint> button = editor.FindByTooltip(kPresetMenuTooltip);
   if (!button)
     return "the editor shows no preset menu (are its tooltips switched off?)";
+  // The compact layout keeps the full one's controls, the preset menu among them, beyond its view.
+  if (!editor.Shows(*button))
+    return "the editor's compact layout shows no preset menu";
   bool found = false;
   MenuChooser chooser([&](NSMenu& menu) -> NSMenuItem* {
     const NSMenuItem* factory = menu.itemWithTitle("Factory");
