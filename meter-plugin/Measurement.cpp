@@ -369,17 +369,12 @@ void Vantorelix::MeasureBlock(double** inputs, double** outputs, int nFrames, in
   }
 }
 
-bool Vantorelix::FirstPointDue() const
-{
-  // The first point of a measurement is made with its first frame, not 100 ms into it. A list
-  // with no room takes none (a full take still held for its export, the clear pending): the
-  // periods then keep their pace instead of coming with every frame until the clear is done.
-  return mHistory.LiveSize() == 0 && mHistory.Size() < mHistory.capacity;
-}
-
 int Vantorelix::FramesToPeriodWork(bool play, bool active) const
 {
-  if (active && FirstPointDue())
+  // The first point of a measurement is made with its first frame, not 100 ms into it. The periods
+  // count from there, also where the list has no room for the point (a full take still held for
+  // its export, its clear pending) and when room is made later on.
+  if (active && mFirstPointDue)
     return 1;
   const FrameCounter& c = mHistoryCounter;
   return play && c.period > 0 ? c.period - c.count : std::numeric_limits<int>::max();
@@ -390,7 +385,7 @@ void Vantorelix::FinishPass(int n, bool play, bool active, int blockOffset)
   if (active)
     mElapsedFrames += n;
   bool due = play && mHistoryCounter.Advance(n) && active;
-  if (active && FirstPointDue())
+  if (active && mFirstPointDue)
   {
     due = true;
     mHistoryCounter.count = 0;
@@ -408,6 +403,7 @@ void Vantorelix::RunPeriodWork(int blockOffset)
   const tm wall = CivilTime(now.tv_sec, mUtcOffset.load(std::memory_order_relaxed));
   const int milliseconds = static_cast<int>(now.tv_nsec / 1000000);
 
+  mFirstPointDue = false;
   const PeriodReadings readings(*mEngine);
   UpdateAlerts(mSettings.alerts, readings);
   if (mHistory.Size() < mHistory.capacity)

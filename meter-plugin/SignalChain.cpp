@@ -95,6 +95,7 @@ void Vantorelix::ClearMeasurement()
   if (mEngine)
     mEngine->Reset();
   mElapsedFrames = 0;
+  mFirstPointDue = true;
   // The limiter is left alone: its detector has seen the audio in its lines, which must still
   // leave under the ceiling.
   for (WeightingFilter& filter : mFilters)

@@ -462,8 +462,6 @@ private:
   // thread stores or copies with the rest, and whole, for the editor's thread reads the graph's
   // mirrors without it.
   void StoreGraphSetting(int paramIdx, int32_t value);
-  // Whether the first point of the measurement under way is due, with the next frame.
-  bool FirstPointDue() const VX_REQUIRES(mMutex);
   // Frames to the next 100 ms boundary, where the period work is due; the first point of a
   // measurement is due with its first frame.
   int FramesToPeriodWork(bool play, bool active) const VX_REQUIRES(mMutex);
@@ -524,6 +522,8 @@ private:
     mOutputCounter VX_GUARDED_BY(mMutex), mHistoryCounter VX_GUARDED_BY(mMutex);
   double mClockRate = 0.0;
   int64_t mElapsedFrames VX_GUARDED_BY(mMutex) = 0;  // measured while active, since the measurement began
+  // The measurement's period work has not run yet: its first point is due with its next frame.
+  bool mFirstPointDue VX_GUARDED_BY(mMutex) = true;
   MeterClock mTimeCode VX_GUARDED_BY(mMutex);
   double mSamplePosition = -1.0;    // the host's, as the latest block saw it
   std::atomic<long> mUtcOffset{0};  // seconds east of UTC, kept current by the main thread

@@ -680,8 +680,8 @@ TEST(Measurement, TransportStartResetsAndLeavesTheParameterToTheIdleHook)
 }
 
 // A take that filled the history is held for its export while the next one starts, its clear
-// pending: the new take can have no point yet, and its alerts are still evaluated every 100 ms,
-// not with every frame.
+// pending: the new take can have no point yet, and its alerts are still evaluated every 100 ms
+// from its first frame on, not with every frame, nor once more when room is made.
 TEST(Measurement, NextTakeBesideAFullHeldHistoryKeepsThePeriodsPace)
 {
   Vantorelix plug;
@@ -690,23 +690,29 @@ TEST(Measurement, NextTakeBesideAFullHeldHistoryKeepsThePeriodsPace)
   AlertState& slMax = plug.Settings().alerts[kAlertSlMax];
   slMax.mode = AlertMode::On;
   slMax.level = -100.0;  // every evaluation counts
-  Prepare(plug, 1000.0, 1000, 1);
+  Prepare(plug, 1000.0, 2000, 1);
   plug.History().capacity = 20;
   iplug::ITransportInfo& transport = plug.Transport();
   transport.mTempo = 120.0;
   transport.mTransportIsRunning = true;
-  Block second(1, 1000, 0.3);
+  Block second(1, 1000, 0.3), longer(1, 1050, 0.3), shorter(1, 950, 0.3);
   for (int i = 0; i < 3; ++i)
     Process(plug, second);
   ASSERT_EQ(plug.History().Size(), 20u);
   transport.mTransportIsRunning = false;
-  Process(plug, second);
+  Process(plug, longer);  // off the old take's 100 ms pace
   ASSERT_EQ(plug.Requests().autoExport, 1);
 
   transport.mTransportIsRunning = true;
-  Process(plug, second);
+  Process(plug, longer);
   EXPECT_EQ(plug.History().Size(), 20u);
-  EXPECT_EQ(slMax.count, 10u);
+  EXPECT_EQ(slMax.count, 11u);  // at its frames 1, 101, ... 1001
+
+  // The export done, the old take's points go; the new take's come at its frames 1101 to 1901.
+  plug.History().Release();
+  Process(plug, shorter);
+  EXPECT_EQ(plug.History().Size(), 9u);
+  EXPECT_EQ(slMax.count, 20u);
 }
 
 TEST(Measurement, ResetKeepsAlertSettingsAndTheMemoryList)
