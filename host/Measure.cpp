@@ -834,8 +834,15 @@ std::string Measure(AudioUnit unit, const MeasureOptions& options, const Measure
       return problem;
   }
   if (keep)
+  {
     if (const int code = output.Finish(); code != 0)
       return "cannot write " + options.out + ": " + WriteError(code);
+    if (output.Clipped() > 0)
+      Tell("warning: " + options.out + ": " + std::to_string(output.Clipped()) +
+           (output.Clipped() == 1 ? " sample of the output passed the largest float and was"
+                                  : " samples of the output passed the largest float and were") +
+           " clipped there, before the file was scaled down");
+  }
   if (!options.stateOut.empty())
     if (std::string problem = hosted.SaveStateFile(options.stateOut, files); !problem.empty())
       return problem;

@@ -106,7 +106,8 @@ uint16_t audioFileChannels(const AudioFileBuffer* buffer);
 
 // Writes the buffer as a new WAV file: 16-bit PCM up to 16 bits, 24-bit PCM up to 24, else
 // 32-bit float; more than two channels or more than 16 bits use the extensible layout. A buffer
-// that exceeds full scale is scaled down as a whole; samples that are not numbers are written as 0.
+// that exceeds full scale is scaled down as a whole; samples that are not numbers are written as 0,
+// infinite ones at the largest float.
 // On a failed write nothing is left at path.
 int audioFileWriteWav(const AudioFileBuffer* buffer, const char* path);
 // A WAV file written as its audio is made, a block at a time, that ends byte for byte as
@@ -134,6 +135,8 @@ public:
   void LeaveOut(uint64_t leadingFrames) { mLeftOut = leadingFrames; }
   // 0, or -4 when a write failed; the file is then gone.
   int Finish();
+  // The samples written that lay beyond the largest float (infinite), which the file holds at it.
+  uint64_t Clipped() const { return mClipped; }
 
 private:
   void Drop();
@@ -150,6 +153,7 @@ private:
   uint64_t mFrames = 0;
   uint64_t mLeftOut = 0;
   float mPeak = 0.0f;
+  uint64_t mClipped = 0;
   std::vector<uint8_t> mStretch;
 };
 

@@ -344,6 +344,7 @@ int AudioFileWriter::Write(const float* const* channels, uint32_t frames)
       for (uint32_t c = 0; c < mChannels; ++c, out += sizeof(float))
       {
         const float sample = Finite(channels[c][i]);
+        mClipped += std::isinf(channels[c][i]);
         mPeak = std::max(mPeak, std::fabs(sample));
         PutLE(out, std::bit_cast<uint32_t>(sample), 4);
       }

@@ -542,6 +542,25 @@ TEST_F(AuHostFile, SamplesThatAreNotFiniteAreSilenceAndCounted)
   EXPECT_EQ(measured.err,
             "au-host: warning: " + Path("inf.wav") + ": 1 sample is not a finite number; measured as silence\n");
 
+  // Output past the largest float (a loud float input, gained) is clipped there, with a warning,
+  // and so comes out at full scale.
+  const float loud[] = {1e38f, -1e38f};
+  std::memcpy(&bytes[frame200], &loud[0], 4);
+  std::memcpy(&bytes[frame200 + 400], &loud[1], 4);
+  plugin_test::WriteFile(Path("loud.wav"), bytes);
+  const Measurement gained = Measure(Quoted(Path("loud.wav")) + " --set PreGain=20 --out " + Quoted(Path("out.wav")));
+  EXPECT_EQ(gained.status, 0);
+  EXPECT_EQ(gained.err, "au-host: warning: " + Path("out.wav") +
+                          ": 2 samples of the output passed the largest float and were clipped there, before the "
+                          "file was scaled down\n");
+  const std::string written = plugin_test::ReadFile(Path("out.wav"));
+  const size_t writtenFrame200 = written.find("data") + 8 + 200 * 4;
+  float clipped[2];
+  std::memcpy(&clipped[0], &written[writtenFrame200], 4);
+  std::memcpy(&clipped[1], &written[writtenFrame200 + 400], 4);
+  EXPECT_EQ(clipped[0], 1.0f);
+  EXPECT_EQ(clipped[1], -1.0f);
+
   std::string noise(96002 * 4, '\0');  // 48001 frames: the last block ends on a part of four
   uint32_t seed = 1;
   for (char& byte : noise)
