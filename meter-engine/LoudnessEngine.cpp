@@ -175,21 +175,20 @@ VECTOR_CLONES void LoudnessEngine::PeakStage(const uint8_t enabled[kChannels], i
   {
     const int run = std::min(kRun, n - start);
     const double(*frames)[kChannels] = x + start;
-    // The maxima are kept in registers through the run: stored through `this`, they would be
-    // stored and loaded again every frame, since the frames could lie under them.
-    double peakMax = samplePeakMax, periodMax = samplePeakPeriodMax;
     for (int i = 0; i < run; ++i)
     {
       double peak = 0.0;
       for (int j = 0; j < count; ++j)
         peak = std::max(peak, std::abs(frames[i][measured[j]]));
       framePeak[i] = peak;
-      peakMax = std::max(peakMax, peak);
-      periodMax = std::max(periodMax, peak);
     }
+    // The maxima take the run's largest peak once: raised frame by frame, each would wait on
+    // its own last compare. No peak is a NaN (a NaN sample is passed over), so the order of the
+    // compares does not matter.
+    const double runPeak = LargestOf(framePeak, run);
     samplePeak = framePeak[run - 1];
-    samplePeakMax = peakMax;
-    samplePeakPeriodMax = periodMax;
+    samplePeakMax = std::max(samplePeakMax, runPeak);
+    samplePeakPeriodMax = std::max(samplePeakPeriodMax, runPeak);
 
     if (peakMode == 0)
     {

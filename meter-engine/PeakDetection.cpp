@@ -95,11 +95,14 @@ bool PeakWindowTracker::Init(double windowMs, double sampleRate)
   return true;
 }
 
+namespace {
+
 // The amplitudes above the -144 dB floor are cut into cells by their exponent and leading mantissa
 // bits, each with the bin at its start and the first amplitude in it that reaches the next bin: a
 // table the build computes from the level itself (tools/make-amplitude-bins.cpp), so that no start
-// evaluates thousands of logarithms to find the edges.
-int PeakWindowTracker::BinOfAmplitude(double amplitude)
+// evaluates thousands of logarithms to find the edges. Always inlined into the tracker's update,
+// which takes it for about one frame in six of a programme.
+[[gnu::always_inline]] inline int AmplitudeBin(double amplitude)
 {
   using namespace amplitude_bins;
   const double a = std::fabs(amplitude);
@@ -109,6 +112,13 @@ int PeakWindowTracker::BinOfAmplitude(double amplitude)
   if (cell >= kCells)
     return kHighest;
   return kStart[cell] + (a >= kEdge[cell] ? 1 : 0);
+}
+
+}  // namespace
+
+int PeakWindowTracker::BinOfAmplitude(double amplitude)
+{
+  return AmplitudeBin(amplitude);
 }
 
 void PeakWindowTracker::Update(const double* amplitudes, int n)
@@ -126,14 +136,14 @@ void PeakWindowTracker::Update(const double* amplitudes, int n)
   // number lies in the lowest bin, as 0 does.
   const auto magnitude = [](double a) { return std::fabs(a) > 0.0 ? std::fabs(a) : 0.0; };
   double later = magnitude(amplitudes[n - 1]);
-  int laterBin = newest_ = BinOfAmplitude(later);
+  int laterBin = newest_ = AmplitudeBin(later);
   for (int i = n - 2; i >= 0; --i)
   {
     const double a = magnitude(amplitudes[i]);
     if (__builtin_expect(a > later, 0))
     {
       later = a;
-      const int bin = BinOfAmplitude(a);
+      const int bin = AmplitudeBin(a);
       if (bin != laterBin)
         leavesAt_[bin] = frames_ + i + 1 + window;
       laterBin = bin;
