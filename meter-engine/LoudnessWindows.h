@@ -22,8 +22,9 @@ class LapSum
 {
 public:
   void Clear() { std::fill(std::begin(part_), std::end(part_), 0.0); }
-  // Takes the value at `index` of a lap whose whole eights end at `wholeEights`.
-  void Add(uint32_t index, uint32_t wholeEights, double value) { part_[index < wholeEights ? index % 8 : 0] += value; }
+  // Takes a value into partial sum `part` (below 8): value i of a lap whose whole eights end at
+  // w goes to part i % 8 where i < w, and to part 0 after.
+  void Add(uint32_t part, double value) { part_[part] += value; }
   // SumOf the lap's values; the next lap starts from nothing.
   double Take()
   {
@@ -138,33 +139,56 @@ private:
     double* const ring = history.ring.get();
     const auto ringLength = static_cast<uint32_t>(history.length);
     uint32_t h = history.writeIndex;
-    uint32_t r[N], w[N], wholeEights[N];
+    uint32_t r[N], w[N], length[N], wholeEights[N];
     bool full[N];
     for (int k = 0; k < N; ++k)
     {
       s[k] = windows[k]->sum;
       out[k] = windows[k]->leaving;
       top[k] = 0.0;
-      const auto length = static_cast<uint32_t>(windows[k]->length);
-      r[k] = h >= length ? h - length : h + ringLength - length;  // the power written `length` ago
+      length[k] = static_cast<uint32_t>(windows[k]->length);
+      r[k] = h >= length[k] ? h - length[k] : h + ringLength - length[k];  // the power written `length` ago
       w[k] = windows[k]->writeIndex;
-      wholeEights[k] = length / 8 * 8;
+      wholeEights[k] = length[k] / 8 * 8;
       full[k] = windows[k]->full != 0;
     }
-    for (int i = 0; i < n; ++i)
+    // The powers go in stretches that end where an index comes round, a window's lap ends or its
+    // whole eights do, so that within a stretch every step only moves its places on by one.
+    for (int i = 0; i < n;)
     {
-      const double p = powers[i];
-#pragma GCC unroll 4
+      auto stretch = static_cast<uint32_t>(n - i);
+      stretch = std::min(stretch, ringLength - h);
+      uint32_t partMask[N];
       for (int k = 0; k < N; ++k)
       {
-        s[k] += p;
-        out[k] = kFilling && !full[k] ? 0.0 : ring[r[k]];
-        if (++r[k] == ringLength)
-          r[k] = 0;
-        windows[k]->lap.Add(w[k], wholeEights[k], p);
-        s[k] = std::max(0.0, s[k] - out[k]);  // rounding must not drive the sum negative
-        top[k] = std::max(top[k], s[k]);
-        if (++w[k] == static_cast<uint32_t>(windows[k]->length))
+        stretch = std::min({stretch, ringLength - r[k], length[k] - w[k]});
+        partMask[k] = w[k] < wholeEights[k] ? 7 : 0;
+        if (w[k] < wholeEights[k])
+          stretch = std::min(stretch, wholeEights[k] - w[k]);
+      }
+      const double* const in = powers + i;
+      for (uint32_t j = 0; j < stretch; ++j)
+      {
+        const double p = in[j];
+#pragma GCC unroll 4
+        for (int k = 0; k < N; ++k)
+        {
+          s[k] += p;
+          out[k] = kFilling && !full[k] ? 0.0 : ring[r[k] + j];
+          windows[k]->lap.Add((w[k] + j) & partMask[k], p);
+          s[k] = std::max(0.0, s[k] - out[k]);  // rounding must not drive the sum negative
+          top[k] = std::max(top[k], s[k]);
+        }
+        // Written after every window has read: the longest reads the very slot.
+        ring[h + j] = p;
+      }
+      i += static_cast<int>(stretch);
+      h = h + stretch == ringLength ? 0 : h + stretch;
+      for (int k = 0; k < N; ++k)
+      {
+        r[k] = r[k] + stretch == ringLength ? 0 : r[k] + stretch;
+        w[k] += stretch;
+        if (w[k] == length[k])
         {
           w[k] = 0;
           full[k] = true;
@@ -172,10 +196,6 @@ private:
           s[k] = windows[k]->lap.Take();
         }
       }
-      // Written after every window has read: the longest reads the very slot.
-      ring[h] = p;
-      if (++h == ringLength)
-        h = 0;
     }
     history.writeIndex = h;
     for (int k = 0; k < N; ++k)

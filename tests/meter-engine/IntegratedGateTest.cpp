@@ -83,6 +83,53 @@ TEST(SlidingPowerWindow, WindowsSharingAHistoryHoldTheirOwnLastPowers)
   }
 }
 
+// Runs of powers of any length, across the ring's end, the laps' ends and the ends of their whole
+// eights, leave two windows bit for bit as single steps do: sums, means, maxima and places.
+TEST(SlidingPowerWindow, RunsOfPowersMatchSingleSteps)
+{
+  struct Pair
+  {
+    SlidingPowerWindow shortWindow, longWindow;
+    PowerHistory history;
+  } runs, steps;
+  for (Pair* p : {&runs, &steps})  // 13 and 99 samples at 8 kHz; the ring holds the longer
+    ASSERT_TRUE(p->shortWindow.Prepare(1.625, 8000.0) && p->longWindow.Prepare(12.375, 8000.0) &&
+                p->history.Prepare(p->longWindow.length));
+  SlidingPowerWindow* const inRuns[] = {&runs.shortWindow, &runs.longWindow};
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> exponent(-12.0, 3.0);
+  std::uniform_int_distribution<int> length(1, 70);
+  for (int taken = 0; taken < 1500;)
+  {
+    // A hop may end only at a run's last power.
+    const int run = std::min({length(rng), runs.shortWindow.hopLength - runs.shortWindow.hopCounter,
+                              runs.longWindow.hopLength - runs.longWindow.hopCounter});
+    std::vector<double> powers(static_cast<size_t>(run));
+    for (double& p : powers)
+      p = std::pow(10.0, exponent(rng));
+    SlidingPowerWindow::Step(runs.history, inRuns, powers.data(), run);
+    for (const double power : powers)
+    {
+      SlidingPowerWindow* const single[] = {&steps.shortWindow, &steps.longWindow};
+      SlidingPowerWindow::Step(steps.history, single, &power, 1);
+    }
+    taken += run;
+    ASSERT_EQ(runs.history.writeIndex, steps.history.writeIndex) << taken;
+    for (auto window : {&Pair::shortWindow, &Pair::longWindow})
+    {
+      const SlidingPowerWindow& a = runs.*window;
+      const SlidingPowerWindow& b = steps.*window;
+      ASSERT_EQ(a.sum, b.sum) << taken;
+      ASSERT_EQ(a.mean, b.mean) << taken;
+      ASSERT_EQ(a.maximum, b.maximum) << taken;
+      ASSERT_EQ(a.leaving, b.leaving) << taken;
+      ASSERT_EQ(a.writeIndex, b.writeIndex) << taken;
+      ASSERT_EQ(a.full, b.full) << taken;
+      ASSERT_EQ(a.hopTick, b.hopTick) << taken;
+    }
+  }
+}
+
 // Whatever values were replaced before, the total is the same as that of a tree given only the
 // values it holds, and it is their sum; sizes that are and are not powers of two.
 TEST(PairwiseSum, TotalDependsOnlyOnTheValuesHeld)
