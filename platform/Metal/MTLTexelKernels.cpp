@@ -2,6 +2,7 @@
 #include "platform/Metal/MTLTexels.h"
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -334,6 +335,21 @@ __attribute__((target("avx2"))) void avx2CopyTexels(unsigned char* target, const
     _mm256_maskstore_epi32(reinterpret_cast<int*>(target + 4 * i), mask, _mm256_shuffle_epi8(rest, order));
   }
 }
+
+// Whether the processor has AVX2 and the system keeps its registers, asked of the processor when
+// the first drawing needs it. The compiler's own test would link in a survey of every processor
+// feature that runs as the library loads, in every process and whether it draws or not; in a
+// virtual machine each question the survey asks is slow.
+bool avx2Runs()
+{
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_OSXSAVE) || !(c & bit_AVX))
+    return false;
+  unsigned low = 0, high = 0;
+  __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+  constexpr unsigned kVectorState = 0x6;  // the SSE and AVX registers
+  return (low & kVectorState) == kVectorState && __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX2);
+}
 #endif
 }  // namespace
 
@@ -353,7 +369,7 @@ const TexelRowKernels* avx2Kernels()
 {
 #if defined(MTL_AVX2)
   static const TexelRowKernels kernels{avx2BlendUniform, avx2BlendTexels, avx2BlendColours, avx2CopyTexels};
-  return __builtin_cpu_supports("avx2") ? &kernels : nullptr;
+  return avx2Runs() ? &kernels : nullptr;
 #else
   return nullptr;
 #endif

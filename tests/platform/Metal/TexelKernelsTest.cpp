@@ -35,6 +35,15 @@ std::vector<unsigned char> randomTexels(std::mt19937& random, int count)
 }
 }  // namespace
 
+#if defined(__x86_64__)
+// The library asks the processor itself whether AVX2 runs; it must agree with the compiler's own
+// survey, or the fast form would be left unused (or used where it cannot run).
+TEST(TexelKernels, Avx2FormIsOfferedExactlyWhereTheProcessorRunsIt)
+{
+  EXPECT_EQ(mtlpixels::avx2Kernels() != nullptr, __builtin_cpu_supports("avx2") != 0);
+}
+#endif
+
 TEST(TexelKernels, UniformBlendsMatchTheScalarReferenceByteForByte)
 {
   std::mt19937 random(49);
