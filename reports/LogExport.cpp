@@ -4,6 +4,8 @@
 
 #include "meter-plugin/Vantorelix.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -242,6 +244,13 @@ WDL_String AutoExportPath(const char* folder, const std::string& stamp, const ch
   return path;
 }
 
+// Whether anything lies at the path, a link that leads nowhere included.
+bool NameTaken(const WDL_String& path)
+{
+  struct stat info;
+  return lstat(path.Get(), &info) == 0;
+}
+
 }  // namespace
 
 bool Vantorelix::ExportLog(const WDL_String& path, bool fresh)
@@ -270,7 +279,16 @@ void Vantorelix::AutoExportFiles()
       bool (Vantorelix::*exportTo)(const WDL_String&, bool);
     } kFiles[] = {{"Log", ".log", &Vantorelix::ExportLog}, {"LMData", ".csv", &Vantorelix::ExportCsv}};
     const std::string stamp = TimeStamp();
+    // The log starts at the first counter at which neither name is taken, so that a table left
+    // alone at a name does not part the two (without such a counter, at the first).
     int first = 1;
+    for (int counter = 1; counter <= kMostNames; ++counter)
+      if (!NameTaken(AutoExportPath(folder, stamp, kFiles[0].kind, counter, kFiles[0].extension)) &&
+          !NameTaken(AutoExportPath(folder, stamp, kFiles[1].kind, counter, kFiles[1].extension)))
+      {
+        first = counter;
+        break;
+      }
     for (const auto& [kind, extension, exportTo] : kFiles)
       for (int counter = first; counter <= kMostNames; ++counter)
         if ((this->*exportTo)(AutoExportPath(folder, stamp, kind, counter, extension), true))

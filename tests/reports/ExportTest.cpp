@@ -430,9 +430,9 @@ std::map<std::string, std::string> Added(const std::map<std::string, std::string
 }
 
 // The automatic export replaces nothing in the data folder. Where an earlier take of the same
-// second left its pair of files, or a link lies at a name, a take's files go under the next free
-// counter, the CSV file under the log's so that the two share a name; what lay at the names stays
-// as it was.
+// second left its pair of files, or a link or a lone table lies at a name, a take's files go under
+// the next counter free for both, so that the two share a name; what lay at the names stays as it
+// was.
 TEST_F(ExportTest, TheAutomaticExportKeepsWhatLiesAtItsNames)
 {
   AddPoints(3);
@@ -453,6 +453,7 @@ TEST_F(ExportTest, TheAutomaticExportKeepsWhatLiesAtItsNames)
     WriteFile(data + "/Vantorelix-Log-" + stamp + ".log", "earlier log");
     WriteFile(data + "/Vantorelix-LMData-" + stamp + ".csv", "earlier table");
     std::filesystem::create_symlink(kept, data + "/Vantorelix-Log-" + stamp + "-2.log");
+    WriteFile(data + "/Vantorelix-LMData-" + stamp + "-3.csv", "a table whose log was deleted");
   }
   const std::map<std::string, std::string> before = FolderContents(data);
   for (int take = 0; take < 2; ++take)
@@ -476,7 +477,7 @@ TEST_F(ExportTest, TheAutomaticExportKeepsWhatLiesAtItsNames)
     counters.insert(stem.substr(stem.size() - 2));
   }
   // Both takes in one second, or each in its own.
-  EXPECT_TRUE(counters == std::set<std::string>({"-3", "-4"}) || counters == std::set<std::string>({"-3"}));
+  EXPECT_TRUE(counters == std::set<std::string>({"-4", "-5"}) || counters == std::set<std::string>({"-4"}));
   std::filesystem::remove_all(data);
 }
 
