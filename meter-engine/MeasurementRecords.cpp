@@ -177,7 +177,10 @@ bool PointInRange(const LoudnessHistoryPoint& p)
   // A second of 60 is a leap second; the year has four digits.
   const bool wall = p.wallHour < 24 && p.wallMinute < 60 && p.wallSecond <= 60 && p.wallTenths < 10 &&
                     p.wallYear <= 9999 && p.wallMonth >= 1 && p.wallMonth <= 12 && p.wallDay >= 1 && p.wallDay <= 31;
-  return timer && wall && std::all_of(std::begin(kPointLevels), std::end(kPointLevels), [&](auto level) {
+  // The gate mode is one of the four, the peak mode sample or true peak, and each flag 0 or 1.
+  const bool modes = p.gateMode <= 3 && p.peakMode <= 1 && p.marked <= 1 && p.dialoguePresent <= 1 &&
+                     std::all_of(std::begin(p.alertActive), std::end(p.alertActive), [](uint8_t f) { return f <= 1; });
+  return timer && wall && modes && std::all_of(std::begin(kPointLevels), std::end(kPointLevels), [&](auto level) {
            return std::isfinite(p.*level);
          });
 }

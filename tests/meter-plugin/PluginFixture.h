@@ -100,8 +100,8 @@ inline std::string Bytes(const ByteChunk& chunk)
   return std::string(reinterpret_cast<const char*>(chunk.GetData()), static_cast<size_t>(chunk.Size()));
 }
 
-// A point whose bytes differ from seed to seed, its clocks and levels within what a measurement
-// makes (a state is read without histories that hold any other).
+// A point whose bytes differ from seed to seed, its clocks, levels, modes and flags within what a
+// measurement makes (a state is read without histories that hold any other).
 inline LoudnessHistoryPoint MakePoint(int seed)
 {
   LoudnessHistoryPoint point;
@@ -119,6 +119,12 @@ inline LoudnessHistoryPoint MakePoint(int seed)
   point.wallYear = 2026;
   point.wallMonth = 1 + uint32_t(seed) % 12;
   point.wallDay = 1 + uint32_t(seed) % 28;
+  point.gateMode = uint32_t(seed) % 4;
+  point.peakMode = uint32_t(seed) % 2;
+  point.marked = uint8_t(seed / 2 % 2);
+  point.dialoguePresent = uint32_t(seed / 3 % 2);
+  for (size_t i = 0; i < std::size(point.alertActive); ++i)
+    point.alertActive[i] = uint8_t((seed + int(i)) % 2);
   return point;
 }
 

@@ -156,7 +156,7 @@ TEST(StateChunk, PresetFormAndOtherHistoryChunks)
 }
 
 // A history holding a point the measurement never makes (a clock past its day or its calendar, a
-// level that is no number) is left out as one of another version is: the settings apply, and the
+// level that is no number, a mode or a flag out of its range) is left out as one of another version is: the settings apply, and the
 // lists are left to them (the memory list stays as it was).
 TEST(StateChunk, HistoriesWithPointsOutOfRangeAreLeftOut)
 {
@@ -180,6 +180,11 @@ TEST(StateChunk, HistoriesWithPointsOutOfRangeAreLeftOut)
     {"SL not a number", [](LoudnessHistoryPoint& p) { p.slLevel = std::nan(""); }},
     {"PSR infinite", [](LoudnessHistoryPoint& p) { p.psr = -HUGE_VAL; }},
     {"dialogue percentage not a number", [](LoudnessHistoryPoint& p) { p.dialoguePercentage = std::nan(""); }},
+    {"gate mode 4", [](LoudnessHistoryPoint& p) { p.gateMode = 4; }},
+    {"peak mode 2", [](LoudnessHistoryPoint& p) { p.peakMode = 2; }},
+    {"marked 2", [](LoudnessHistoryPoint& p) { p.marked = 2; }},
+    {"speech present 2", [](LoudnessHistoryPoint& p) { p.dialoguePresent = 2; }},
+    {"an alert flag of 200", [](LoudnessHistoryPoint& p) { p.alertActive[7] = 200; }},
   };
   for (const bool inMemory : {false, true})
     for (const Case& c : cases)
