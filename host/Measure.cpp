@@ -42,10 +42,10 @@ std::string ReadError(int code, int systemError)
     case audiofile::kNotAudioFile: return "it is not a WAV or AIFF file (give --raw for headerless PCM)";
     case audiofile::kUnsupported: return "its sample format is not supported";
     case audiofile::kRateTooHigh: return "its sample rate is above 4294967295 Hz, far more than the plug-in runs at";
-    // Whether a format follows the audio a stream cannot tell: it cannot go back to the audio.
+    // Whether a format follows the audio a pipe cannot tell: it cannot go back to the audio.
     case audiofile::kAudioBeforeFormat:
-      return "no format comes before its audio, and a stream cannot look past it (a format after the audio is "
-             "read from the file given by name)";
+      return "no format comes before its audio, and a pipe cannot go back to the audio once a format after it "
+             "has been read (a format after the audio is read from a file)";
     case audiofile::kTooMuchBeforeAudio:
       return "more than 64 MB come before its audio, or after it in the search for its format";
     case audiofile::kInterrupted: return "it was interrupted before its header had arrived";
@@ -675,7 +675,10 @@ std::string Measure(AudioUnit unit, const MeasureOptions& options, const Measure
     return problem;
   const uint64_t first = options.firstFrame;
   if (input.Fetch(first, 1) == 0)
-    return "cannot read " + name + ": " + (input.Error() != 0 ? input.ErrorText() : "it holds no audio");
+    return "cannot read " + name + ": " +
+           (input.Error() != 0 ? input.ErrorText()
+            : input.CutShort() ? "its audio data runs past the end of the file, which ends before its first frame"
+                               : "it holds no audio");
 
   Playback playback{&input, first, input.FramesKnown() ? first + input.Frames() : UINT64_MAX};
   const HostCallbackInfo callbacks{&playback, nullptr, nullptr, TransportState, nullptr};
@@ -783,10 +786,11 @@ std::string Measure(AudioUnit unit, const MeasureOptions& options, const Measure
   const bool endedOnRequest = stream && EndSignals::Asked();
   if (input.CutShort() && !endedOnRequest)
     Tell("warning: " + name + ": its audio data runs past the end of the file; measuring the " +
-         std::to_string(input.FramesRead()) + " frames it holds");
+         std::to_string(input.FramesRead()) + (input.FramesRead() == 1 ? " frame" : " frames") + " it holds");
   else if (input.HeaderCount() > 0 && !endedOnRequest)
     Tell("warning: " + name + ": its header counts " + std::to_string(input.HeaderCount()) +
-         " frames, where its sound chunk holds " + std::to_string(input.FramesRead()) + ", which are measured");
+         " frames, where its sound chunk holds " + std::to_string(input.FramesRead()) +
+         (input.FramesRead() == 1 ? ", which is measured" : ", which are measured"));
   if (playback.nonFinite > 0)
     Tell("warning: " + name + ": " + std::to_string(playback.nonFinite) +
          (playback.nonFinite == 1 ? " sample is not a finite number" : " samples are not finite numbers") +
@@ -829,7 +833,7 @@ std::string Measure(AudioUnit unit, const MeasureOptions& options, const Measure
     EditorHost* editor = stages.editor && stages.editor->View() ? stages.editor : &own;
     if (editor == &own)
       if (std::string problem = own.Open(); !problem.empty())
-        return problem;
+        return "--csv and --log are made with the editor's export buttons: " + problem;
     if (std::string problem = Export(*editor, options.exports, files); !problem.empty())
       return problem;
   }

@@ -311,8 +311,13 @@ std::string Parse(int argc, char** argv, Options& options)
                                              std::tuple{"--log", options.measure.exports.log, ".log"}})
     if (!file.empty() && (file.size() <= 4 || file.compare(file.size() - 4, 4, ending) != 0))
       return std::string(option) + " needs a file name ending in " + ending;
-  if (!measure && options.measure.exports.Any())
-    return "--csv and --log go with the measure and editor commands";
+  // Taken by the other commands without a word, an output asked for would never be written, nor
+  // a setting checked.
+  const host::MeasureOptions& m = options.measure;
+  if (!measure && (m.exports.Any() || !m.preset.empty() || !m.out.empty() || !m.stateIn.empty() ||
+                   !m.stateOut.empty() || !m.sets.empty() || m.json || m.raw || given.count("--block")))
+    return "--preset, --set, --block, --raw, --json, --out, --state-in, --state-out, --csv and --log go with the "
+           "measure and editor commands";
   const bool editorOptions = !options.editor.png.empty() || !options.clicks.empty() || !options.size.empty() ||
                              !options.scale.empty();
   if (editor && options.window && editorOptions)

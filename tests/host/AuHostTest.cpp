@@ -381,6 +381,33 @@ TEST_F(AuHostMeasure, AnOptionOfOneValueGivenTwiceIsAUsageError)
   EXPECT_EQ(sets.status, 0) << sets.out;
 }
 
+// The options of a measurement given to a command that measures nothing are a malformed command
+// line: taken without a word, the file asked for was never written and the setting never checked.
+TEST_F(AuHostMeasure, MeasureOptionsOutsideAMeasurementAreAUsageError)
+{
+  const std::string options[] = {"--out " + Path("o.wav"),
+                                 "--state-out " + Path("s.plist"),
+                                 "--state-in " + Path("in.plist"),
+                                 "--csv " + Path("a.csv"),
+                                 "--log " + Path("a.log"),
+                                 "--preset Quiet",
+                                 "--set Gain=-6",
+                                 "--block 64",
+                                 "--raw 2:16:48000",
+                                 "--json"};
+  for (const char* command : {"info", "list-params", "list-presets"})
+    for (const std::string& option : options)
+    {
+      const Outcome run = AuHost("--plugin " TEST_GAIN_BUNDLE " " + std::string(command) + " " + option);
+      EXPECT_EQ(run.status, 2) << command << " " << option;
+      EXPECT_EQ(run.out.substr(0, run.out.find('\n')),
+                "au-host: --preset, --set, --block, --raw, --json, --out, --state-in, --state-out, --csv and --log go "
+                "with the measure and editor commands")
+        << command << " " << option;
+    }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(mFolder), {}), 1);  // in.wav alone
+}
+
 // A result that cannot be written to stdout (a full disk) fails in one line, and a measurement
 // that fails so leaves every path it was given as it found it; the same run to a stdout that takes
 // its report puts its files in place.
@@ -474,9 +501,9 @@ TEST_F(AuHostMeasure, AudioBeforeAnyFormatIsToldAsItCanBeKnown)
   const std::string format = "fmt " + le(16, 4) + le(1, 2) + le(2, 2) + le(48000, 4) + le(192000, 4) + le(4, 2) +
                              le(16, 2);
   const std::string streamed =
-    "au-host: cannot read standard input: no format comes before its audio, and a "
-    "stream cannot look past it (a format after the audio is read from the file given "
-    "by name)\n";
+    "au-host: cannot read standard input: no format comes before its audio, and a pipe "
+    "cannot go back to the audio once a format after it has been read (a format after the "
+    "audio is read from a file)\n";
   const struct
   {
     const char* name;

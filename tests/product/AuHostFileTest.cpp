@@ -612,6 +612,50 @@ TEST_F(AuHostFile, DataPastTheEndIsMeasuredUpToTheEnd)
             "the 12000 frames it holds\n");
 }
 
+// A file cut within its first frames: one frame held is measured and told in the singular; none
+// held fails with the cut named, not as a file that holds no audio.
+TEST_F(AuHostFile, AFileCutAtItsFirstFramesSaysSo)
+{
+  const std::string whole = plugin_test::ReadFile(ToneFile("whole.wav", 0.0, 0.5, 0.0, 16));
+  const size_t data = whole.find("data") + 8;
+  const std::string cut = Path("cut.wav");
+  const struct
+  {
+    size_t frames;  // of two bytes
+    int status;
+    std::string err;
+  } cases[] = {
+    {1, 0,
+     "au-host: warning: " + cut + ": its audio data runs past the end of the file; measuring the 1 frame it holds\n"},
+    {0, 1,
+     "au-host: cannot read " + cut +
+       ": its audio data runs past the end of the file, which ends before its first frame\n"},
+  };
+  for (const auto& c : cases)
+  {
+    plugin_test::WriteFile(cut, whole.substr(0, data + 2 * c.frames));
+    const Measurement run = Measure(Quoted(cut));
+    EXPECT_EQ(run.status, c.status) << c.frames;
+    EXPECT_EQ(run.err, c.err) << c.frames;
+  }
+}
+
+// Without an editor (plugin.ini's HasUI=0), --csv and --log, which its export buttons make, fail
+// in one line that says so, and write nothing.
+TEST_F(AuHostFile, ExportsWithoutAnEditorSayWhyTheyFail)
+{
+  const std::string data = Path(".local/share/Vantorelix");
+  std::filesystem::create_directories(data);
+  plugin_test::WriteFile(data + "/plugin.ini", "HasUI=0\n");
+  const Measurement run = Measure(Quoted(ToneFile("tone.wav", 0.0, 0.2)) + " --csv " + Quoted(Path("a.csv")),
+                                  "VANTORELIX_UPDATE_SERVER=http://127.0.0.1:9 ");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "au-host: --csv and --log are made with the editor's export buttons: the plug-in offers no editor\n");
+  EXPECT_FALSE(std::filesystem::exists(Path("a.csv")));
+  std::filesystem::remove_all(Path(".local"));
+}
+
 // A standard stream closed when au-host starts lends its number to no file of the run: the warning
 // meant for a closed stderr stays out of the audio written, and a report meant for a closed stdout
 // fails the run rather than going into a file.
