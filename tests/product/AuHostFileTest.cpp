@@ -886,10 +886,10 @@ TEST_F(AuHostFile, AGainMatchSetBeforeTheFileIsWarnedOf)
 
 // The editor's factory presets are read in its preset menu, found by its tooltip. Where that menu
 // cannot be reached (no editor, tooltips switched off or the compact layout taken by the default
-// preset) a preset of it is
-// not called unknown: the run says why it could not be looked up, and list-presets lists the
-// host's alone, with a line that says why the rest are missing. (list-presets, which leaves the
-// unit uninitialised, still finds the menu with the default preset's tooltips off.)
+// preset) a preset of it is not called unknown: the run says why it could not be looked up, and
+// list-presets lists the host's alone, with a line that says why the rest are missing.
+// (list-presets, which leaves the unit uninitialised, still finds the menu with the default
+// preset's tooltips off.)
 TEST_F(AuHostFile, AFactoryPresetOutOfReachSaysWhy)
 {
   const std::string tone = Quoted(ToneFile("tone.wav", 0.0, 0.2));
