@@ -96,7 +96,9 @@ private:
       constexpr int kBlock = kLanes<Wide>;
       // line[taps - 1 + j] is input j of a chunk, scaled; before it, the inputs that came
       // earlier, oldest first; after the chunk, zeros up to a whole block of the widest vectors.
+      // magnitudes[j] is input j's magnitude, side by side for the vectors to load.
       double line[taps - 1 + kChunk + kBlock];
+      double magnitudes[kChunk + kBlock];
       for (int i = 0; i < taps - 1; ++i)
         line[taps - 2 - i] = history_[pos_ + i];
       double runMax = 0.0;
@@ -105,10 +107,14 @@ private:
         const int m = std::min(kChunk, n - start);
         const double* in = x + start * stride;
         for (int j = 0; j < m; ++j)
+        {
           line[taps - 1 + j] = in[j * stride] * factorAsDouble_;
+          magnitudes[j] = std::abs(in[j * stride]);
+        }
         std::fill(line + taps - 1 + m, line + taps - 1 + m + kBlock, 0.0);
-        const double chunkMax = wide_ ? InterpolateWide<L>(line, in, stride, out + start, m)
-                                      : InterpolateChunk<L, Quad>(line, in, stride, out + start, m);
+        std::fill(magnitudes + m, magnitudes + m + kBlock, 0.0);
+        const double chunkMax = wide_ ? InterpolateWide<L>(line, magnitudes, out + start, m)
+                                      : InterpolateChunk<L, Quad>(line, magnitudes, out + start, m);
         runMax = std::max(runMax, chunkMax);
         std::copy(line + m, line + m + taps - 1, line);
       }
@@ -155,19 +161,18 @@ private:
     }
   }
 
-  // The true peaks of m inputs laid out in a line as Run lays them, in blocks of vectors V;
-  // returns the largest of them (0 for none).
+  // The true peaks of m inputs laid out in a line as Run lays them, with their magnitudes, in
+  // blocks of vectors V; returns the largest of them (0 for none).
   template <int L, class V>
-  [[gnu::always_inline]] double InterpolateChunk(const double* line, const double* x, std::ptrdiff_t stride,
-                                                 double* out, int m)
+  [[gnu::always_inline]] double InterpolateChunk(const double* line, const double* magnitudes, double* out, int m)
   {
     constexpr int kBlock = kLanes<V>;
     V largest = {};
     int j = 0;
     for (; j + 2 * kBlock <= m; j += 2 * kBlock)
-      InterpolateBlock<L, 2>(line + j, x + j * stride, stride, out + j, 2 * kBlock, largest);
+      InterpolateBlock<L, 2>(line + j, magnitudes + j, out + j, 2 * kBlock, largest);
     for (; j < m; j += kBlock)
-      InterpolateBlock<L, 1>(line + j, x + j * stride, stride, out + j, std::min(kBlock, m - j), largest);
+      InterpolateBlock<L, 1>(line + j, magnitudes + j, out + j, std::min(kBlock, m - j), largest);
     double chunkMax = 0.0;
     for (int k = 0; k < kBlock; ++k)
       chunkMax = std::max(chunkMax, largest[k]);
@@ -177,18 +182,18 @@ private:
   // InterpolateChunk on vectors of eight doubles, built for processors that have them; called only
   // where wide_ says so.
   template <int L>
-  WIDE_VECTORS double InterpolateWide(const double* line, const double* x, std::ptrdiff_t stride, double* out, int m)
+  WIDE_VECTORS double InterpolateWide(const double* line, const double* magnitudes, double* out, int m)
   {
-    return InterpolateChunk<L, Wide>(line, x, stride, out, m);
+    return InterpolateChunk<L, Wide>(line, magnitudes, out, m);
   }
 
-  // The true peaks of the first `count` of kLanes<V> * G inputs, x[k * stride] for k < kLanes<V> * G,
-  // whose scaled values stand at line[taps - 1 + k] after the inputs that came before them: the
+  // The true peaks of the first `count` of kLanes<V> * G inputs, whose magnitudes are magnitudes[k]
+  // and whose scaled values stand at line[taps - 1 + k] after the inputs that came before them: the
   // same sums as single steps, each in its own order, with the inputs in the lanes of a vector and
   // the phases in vectors of their own. Raises `largest`, lane by lane, to the true peaks stored.
   template <int L, int G, class V>
-  [[gnu::always_inline]] void InterpolateBlock(const double* line, const double* x, std::ptrdiff_t stride, double* out,
-                                               int count, V& largest)
+  [[gnu::always_inline]] void InterpolateBlock(const double* line, const double* magnitudes, double* out, int count,
+                                               V& largest)
   {
     constexpr int taps = kTaps / L;
     constexpr int kBlock = kLanes<V>;
@@ -218,16 +223,16 @@ private:
     {
       const int stored = std::min(kBlock, count - kBlock * g);
       accumulator = sums[g][L - 1][stored - 1];
+      // A phase that is not a number does not raise the peak, as in Peak.
       V peak = {};
 #pragma GCC unroll 4
       for (int p = 0; p < L; ++p)
       {
-        TakeMagnitude(sums[g][p]);
+        ClearSign(sums[g][p]);
         Raise(peak, sums[g][p]);
       }
-      V input = {};
-      for (int k = 0; k < stored; ++k)
-        input[k] = std::abs(x[(kBlock * g + k) * stride]);
+      V input;
+      __builtin_memcpy(&input, magnitudes + kBlock * g, sizeof(V));
       // As in Peak: an input that is not a number does not count.
       peak *= normalisation_;
       peak = peak < input ? input : peak;
@@ -249,7 +254,14 @@ private:
     lanes = lanes > negated ? lanes : negated;
     lanes = lanes > 0.0 ? lanes : V{};
   }
-  // std::max lane by lane.
+  // Each lane's magnitude, its sign bit cleared; a lane that is not a number stays one.
+  template <class V>
+  [[gnu::always_inline]] static void ClearSign(V& lanes)
+  {
+    typedef int64_t Bits __attribute__((vector_size(sizeof(V))));
+    lanes = (V)((Bits)lanes & INT64_MAX);
+  }
+  // std::max lane by lane; a b that is not a number leaves a as it is.
   template <class V>
   [[gnu::always_inline]] static void Raise(V& a, const V& b)
   {

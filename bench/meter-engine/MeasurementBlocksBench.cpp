@@ -64,14 +64,17 @@ VECTOR_CLONES void RunTruePeak(TruePeakOversampler& tp, const double* x, int n, 
 }
 
 // One channel's true-peak interpolator over runs of 64 samples; the arguments are the sample rate
-// and whether it may use vectors of eight doubles where the processor has them.
+// and whether it may use vectors of eight doubles where the processor has them. The samples are
+// floats, as the host's are.
 void BM_TruePeak(benchmark::State& state)
 {
   constexpr int kRun = 64;
   TruePeakOversampler tp;
   tp.Prepare(static_cast<double>(state.range(0)));
   tp.UseWideVectors(state.range(1) != 0);
-  const auto in = Noise(kFrames);
+  auto in = Noise(kFrames);
+  for (double& x : in)
+    x = static_cast<float>(x);
   double out[kRun];
   for (auto _ : state)
   {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <iterator>
+#include <limits>
 #include <numeric>
 #include <random>
 #include <utility>
@@ -133,7 +135,8 @@ VECTOR_CLONES void RunAsTheProductDoes(TruePeakOversampler& tp, const double* x,
 
 // Runs of inputs, of every length, both as the product builds them and plainly, and on vectors of
 // four doubles and of eight where the processor has them, give what the inputs one at a time give,
-// to the last bit, and leave the interpolator as they would.
+// to the last bit, and leave the interpolator as they would; also where inputs that are not
+// numbers, infinities, the largest doubles and negative zeros pass through the sums.
 TEST(TruePeakOversampler, RunsMatchSingleSteps)
 {
   for (double fs : {44100.0, 96000.0, 192000.0})
@@ -149,6 +152,10 @@ TEST(TruePeakOversampler, RunsMatchSingleSteps)
       std::vector<double> x(2 * 3000), out(3000);  // stride 2, as in interleaved frames
       for (double& v : x)
         v = noise(rng);
+      const double extremes[] = {std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::infinity(),
+                                 std::numeric_limits<double>::max(), -0.0, 4.9e-324};
+      for (size_t i = 0; i < std::size(extremes); ++i)
+        x[2 * (2000 + 97 * i)] = extremes[i];
       for (int start = 0, call = 0; start < 3000; ++call)
       {
         const int n = std::min(3000 - start, call * 37 % 150);  // 0 to 149, across the 64-input chunks
