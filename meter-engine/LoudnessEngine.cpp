@@ -140,10 +140,11 @@ namespace {
     peaks[i] = std::max(peaks[i], values[i]);
 }
 
-// The largest of n > 0 values, none of them NaN, four at a time.
+// The largest of n magnitudes, four at a time, 0 for none; a NaN among them is passed over, as a
+// running maximum passes it.
 [[gnu::always_inline]] inline double LargestOf(const double* values, int n)
 {
-  double top[4] = {values[0], values[0], values[0], values[0]};
+  double top[4] = {};
   int i = 0;
   for (; i + 4 <= n; i += 4)
     for (int k = 0; k < 4; ++k)

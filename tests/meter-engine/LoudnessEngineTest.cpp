@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <random>
 #include <string>
@@ -269,6 +270,42 @@ TEST(LoudnessEngine, PeakStageMatchesItsBlocksExactly)
         ASSERT_EQ(got.rawMax, want.rawMax) << where << " channel " << k;
       }
       ASSERT_EQ(e.peakTracker.Maximum(), window.Maximum()) << where;
+    }
+  }
+}
+
+// A sample that is not a number leaves every maximum where single frames leave it, also when it
+// opens a run: with one or two channels measured, a run's largest magnitude was then lost.
+TEST(LoudnessEngine, NotANumberOpeningARunKeepsTheRunsMaxima)
+{
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (int config : {1, 0, 4})  // one, two and three channels
+  {
+    for (int32_t peakMode : {0, 1})
+    {
+      const uint8_t* enabled = ChannelConfigTable[config].enabled;
+      LoudnessEngine run, single;
+      ASSERT_TRUE(run.Setup(2, 0, 48000.0, 3000.0, 400.0));
+      ASSERT_TRUE(single.Setup(2, 0, 48000.0, 3000.0, 400.0));
+      double frames[3][10] = {};
+      for (int k = 0; k < 10; ++k)
+      {
+        frames[0][k] = nan;
+        frames[1][k] = 0.9;
+        frames[2][k] = -0.5;
+      }
+      run.ProcessPeaks(enabled, peakMode, frames, 3);
+      for (int i = 0; i < 3; ++i)
+        single.ProcessPeaks(enabled, peakMode, frames + i, 1);
+      const std::string where = "config " + std::to_string(config) + " peak mode " + std::to_string(peakMode);
+      EXPECT_EQ(run.samplePeakMax, single.samplePeakMax) << where;
+      for (int k = 0; k < 10; ++k)
+      {
+        EXPECT_EQ(run.ballistics[k].rawMax, single.ballistics[k].rawMax) << where << " channel " << k;
+        EXPECT_EQ(run.ballistics[k].inputMax, single.ballistics[k].inputMax) << where << " channel " << k;
+        EXPECT_EQ(run.ballistics[k].holdMax, single.ballistics[k].holdMax) << where << " channel " << k;
+      }
+      EXPECT_GE(run.ballistics[0].inputMax, 0.9) << where;
     }
   }
 }
