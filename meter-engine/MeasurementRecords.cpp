@@ -111,10 +111,26 @@ void FillChannelWeightTable(ChannelWeightTable& table, double lfeWeight, double 
 void FrameCounter::Prepare(double ms, double rate)
 {
   periodMs = ms;
-  period = SampleCount(ms, rate);
-  count = 0;
   sampleRate = rate;
   samplesPerMs = rate / 1000.0;
+  // The span as SampleCount takes it, so that a whole number of frames gives that number.
+  span_ = SampleCount(ms, rate) > 0 ? ms * 0.001 * rate : 0.0;
+  Restart();
+}
+
+void FrameCounter::Restart()
+{
+  count = 0;
+  shortfall_ = 0.0;
+  period = NextPeriod();
+}
+
+int32_t FrameCounter::NextPeriod()
+{
+  const double frames = span_ + shortfall_;
+  const double whole = std::floor(frames);
+  shortfall_ = frames - whole;
+  return static_cast<int32_t>(whole);
 }
 
 bool FrameCounter::Advance(int32_t frames)
@@ -122,7 +138,11 @@ bool FrameCounter::Advance(int32_t frames)
   count += frames;
   if (period <= 0 || count < period)
     return false;
-  count %= period;
+  while (count >= period)
+  {
+    count -= period;
+    period = NextPeriod();
+  }
   return true;
 }
 

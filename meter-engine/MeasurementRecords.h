@@ -38,14 +38,26 @@ void FillChannelWeightTable(ChannelWeightTable& table, double lfeWeight, double 
 struct FrameCounter
 {
   double periodMs = 0.0;
+  // The current period's frames. Where the span is not a whole number of frames (100 ms at
+  // 11025 Hz is 1102.5), the periods are a frame longer now and then, so that each ends at the
+  // first frame of its span's multiple and none falls behind the clock.
   int32_t period = 0;
   int32_t count = 0;
   double sampleRate = 0.0;
   double samplesPerMs = 0.0;
 
   void Prepare(double ms, double rate);
+  // Counts the periods from here again, the first a span long.
+  void Restart();
   // Adds the frames; true when the period was reached (the count then wraps).
   bool Advance(int32_t frames);
+
+private:
+  // The next period's frames: the span, with what the periods so far fell short of it.
+  int32_t NextPeriod();
+
+  double span_ = 0.0;       // the frames in periodMs, not rounded; 0 for a span of no frame
+  double shortfall_ = 0.0;  // below one frame
 };
 
 // Elapsed or time-code clock.

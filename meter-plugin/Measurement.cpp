@@ -388,7 +388,7 @@ void Vantorelix::FinishPass(int n, bool play, bool active, int blockOffset)
   if (active && mFirstPointDue)
   {
     due = true;
-    mHistoryCounter.count = 0;
+    mHistoryCounter.Restart();
   }
   if (due)
     RunPeriodWork(blockOffset);

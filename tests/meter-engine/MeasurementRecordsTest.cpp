@@ -60,6 +60,16 @@ TEST(FrameCounter, PeriodsAndWrap)
   EXPECT_FALSE(meter.Advance(2000));
   EXPECT_TRUE(meter.Advance(2000));
   EXPECT_EQ(meter.count, 1600);
+
+  // 100 ms at 11025 Hz is 1102.5 frames: the periods alternate, also across a block of several.
+  FrameCounter odd;
+  odd.Prepare(100, 11025.0);
+  EXPECT_EQ(odd.period, 1102);
+  EXPECT_TRUE(odd.Advance(1102));
+  EXPECT_EQ(odd.period, 1103);
+  EXPECT_TRUE(odd.Advance(5000));
+  EXPECT_EQ(odd.count, 590);
+  EXPECT_EQ(odd.period, 1103);
 }
 
 TEST(LoudnessHistory, AppendCopiesAndClearWaitsWhileInUse)

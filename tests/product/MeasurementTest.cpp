@@ -575,6 +575,29 @@ TEST(Measurement, PeriodWorkRunsAtEachBoundaryInsideABlock)
   EXPECT_EQ(stamp(609), "0:2:30.9");
 }
 
+// Where 100 ms is not a whole number of frames, the points still come one a tenth of a second,
+// each stamped with its own tenth: with every period cut to whole frames, they fell behind the
+// clock, and the fourth point at 11025 Hz was stamped 0.2 s, as the third was.
+TEST(Measurement, PointsKeepToTheTenthsAtRatesWithoutWholeTenths)
+{
+  for (double rate : {11025.0, 12345.0, 7999.0})
+  {
+    SCOPED_TRACE(testing::Message() << rate << " Hz");
+    Vantorelix plug;
+    const int frames = static_cast<int>(rate * 30.0);
+    Prepare(plug, rate, frames, 1);
+    Block block(1, frames, 0.1);
+    Process(plug, block);
+    const LoudnessHistory& history = plug.History();
+    ASSERT_EQ(history.Size(), 300u);
+    for (size_t i = 0; i < history.Size(); ++i)
+    {
+      const LoudnessHistoryPoint& p = history.At(i);
+      ASSERT_EQ(((p.timerHours * 60 + p.timerMinutes) * 60 + p.timerSeconds) * 10 + p.timerTenths, i) << "point " << i;
+    }
+  }
+}
+
 // Whatever position the host's time line is at, the time-code reading of a history point is a
 // clock time: none, before the start or not finite reads 0, and hours wrap to a day. The
 // sanitizer build checks that nothing is converted out of range on the way.
