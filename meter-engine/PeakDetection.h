@@ -245,15 +245,6 @@ private:
   template <int L>
   using Lanes = std::conditional_t<L == 4, Quad, Pair>;
 
-  // Each lane's magnitude, 0 for a lane that is not a number, just as a running maximum from 0
-  // would pass it by; the order in which such magnitudes are compared is then free.
-  template <class V>
-  [[gnu::always_inline]] static void TakeMagnitude(V& lanes)
-  {
-    const V negated = -lanes;
-    lanes = lanes > negated ? lanes : negated;
-    lanes = lanes > 0.0 ? lanes : V{};
-  }
   // Each lane's magnitude, its sign bit cleared; a lane that is not a number stays one.
   template <class V>
   [[gnu::always_inline]] static void ClearSign(V& lanes)
@@ -274,11 +265,14 @@ private:
   template <int L>
   [[gnu::always_inline]] double Peak(const Lanes<L>& sums, double x) const
   {
-    Lanes<L> magnitude = sums;
-    TakeMagnitude(magnitude);
-    double largest = std::max(magnitude[0], magnitude[1]);
+    // Raised from 0, the lanes that are not numbers drop out, and the order in which the rest
+    // are compared is free.
+    Lanes<L> magnitude = sums, peak = {};
+    ClearSign(magnitude);
+    Raise(peak, magnitude);
+    double largest = std::max(peak[0], peak[1]);
     if constexpr (L == 4)
-      largest = std::max(largest, std::max(magnitude[2], magnitude[3]));
+      largest = std::max(largest, std::max(peak[2], peak[3]));
     return std::max(largest * normalisation_, std::abs(x));
   }
 
