@@ -169,49 +169,49 @@ VECTOR_CLONES void LoudnessEngine::PeakStage(const uint8_t enabled[kChannels], i
     else
       idle[idleCount++] = k;
   }
-  constexpr int kRun = 64;             // frames per pass, for the arrays below
-  double framePeak[kRun];              // what the windowed peak registers: the sample or the true peak
-  double meterInput[kChannels][kRun];  // what each channel's meter reads, likewise
+  constexpr int kRun = 64;              // frames per pass, for the arrays below
+  double framePeak[kRun];               // what the windowed peak registers: the sample or the true peak
+  double magnitudes[kChannels][kRun];   // each measured channel's sample magnitudes
+  double truePeaks[kChannels][kRun];    // and, in true-peak mode, its true peaks
+  const double* meterInput[kChannels];  // what each channel's meter reads: the one or the other
   for (int start = 0; start < n; start += kRun)
   {
     const int run = std::min(kRun, n - start);
     const double(*frames)[kChannels] = x + start;
-    for (int i = 0; i < run; ++i)
+    // Channel by channel, so that the frames' maxima do not wait on one another. A NaN sample
+    // raises no maximum (it is passed over), so the order of the compares does not matter; the
+    // maxima take each channel's largest once, in vectors.
+    double runPeak = 0.0;
+    samplePeak = 0.0;
+    for (int j = 0; j < count; ++j)
     {
-      double peak = 0.0;
-      for (int j = 0; j < count; ++j)
-        peak = std::max(peak, std::abs(frames[i][measured[j]]));
-      framePeak[i] = peak;
+      const int k = measured[j];
+      for (int i = 0; i < run; ++i)
+        magnitudes[j][i] = std::abs(frames[i][k]);
+      runPeak = std::max(runPeak, LargestOf(magnitudes[j], run));
+      samplePeak = std::max(samplePeak, magnitudes[j][run - 1]);
+      meterInput[j] = magnitudes[j];
     }
-    // The maxima take the run's largest peak once: raised frame by frame, each would wait on
-    // its own last compare. No peak is a NaN (a NaN sample is passed over), so the order of the
-    // compares does not matter.
-    const double runPeak = LargestOf(framePeak, run);
-    samplePeak = framePeak[run - 1];
     samplePeakMax = std::max(samplePeakMax, runPeak);
     samplePeakPeriodMax = std::max(samplePeakPeriodMax, runPeak);
 
-    if (peakMode == 0)
+    // Channels that are not enabled keep their last true peak in every frame's maximum. No true
+    // peak is ever a NaN, so the order in which the maxima are taken does not matter.
+    double idlePeak = 0.0;
+    if (peakMode != 0)
     {
-      for (int j = 0; j < count; ++j)
-        for (int i = 0; i < run; ++i)
-          meterInput[j][i] = std::abs(frames[i][measured[j]]);
-    }
-    else
-    {
-      // Channels that are not enabled keep their last true peak in every frame's maximum. No
-      // true peak is ever a NaN, so the order in which the maxima are taken does not matter.
-      double idlePeak = 0.0;
       for (int j = 0; j < idleCount; ++j)
         idlePeak = std::max(idlePeak, oversamplers[idle[j]].truePeak);
-      std::fill(framePeak, framePeak + run, idlePeak);
       for (int j = 0; j < count; ++j)
       {
         const int k = measured[j];
-        oversamplers[k].Process(&frames[0][k], kChannels, run, meterInput[j]);
-        RaiseTo(framePeak, meterInput[j], run);
+        oversamplers[k].Process(&frames[0][k], kChannels, run, truePeaks[j]);
+        meterInput[j] = truePeaks[j];
       }
     }
+    std::fill_n(framePeak, run, idlePeak);
+    for (int j = 0; j < count; ++j)
+      RaiseTo(framePeak, meterInput[j], run);
     peakTracker.Update(framePeak, run);
     // One or two meters run as plain code, side by side: a meter's steps wait on one another, two
     // meters' do not, and the hold's branches cost nothing while the processor predicts them.
@@ -219,18 +219,14 @@ VECTOR_CLONES void LoudnessEngine::PeakStage(const uint8_t enabled[kChannels], i
     if (count > 2)
     {
       PeakBallistics* meters[kChannels];
-      const double* inputs[kChannels];
       for (int j = 0; j < count; ++j)
-      {
         meters[j] = &ballistics[measured[j]];
-        inputs[j] = meterInput[j];
-      }
       if (count <= 4)
-        PeakBallistics::RunSideBySide<1>(meters, inputs, count, run);
+        PeakBallistics::RunSideBySide<1>(meters, meterInput, count, run);
       else if (count <= 8)
-        PeakBallistics::RunSideBySide<2>(meters, inputs, count, run);
+        PeakBallistics::RunSideBySide<2>(meters, meterInput, count, run);
       else
-        PeakBallistics::RunSideBySide<3>(meters, inputs, count, run);
+        PeakBallistics::RunSideBySide<3>(meters, meterInput, count, run);
     }
     else if (count == 2)
     {
@@ -289,15 +285,17 @@ void LoudnessEngine::Process(const ChannelList& channels, bool truePeak, bool ac
   for (int start = 0; start < n;)
   {
     const int run = std::min({n - start, FramesToHop(), kRun});
-    for (int i = 0; i < run; ++i)
-    {
-      const double* frame = y[start + i];
-      double p = 0.0;
-      for (int j = 0; j < channels.count; ++j)
-        p += frame[channels.index[j]] * frame[channels.index[j]];
-      power[i] = p;
-    }
     const int count = channels.count;
+    // A frame's power sums its channels' squares in channel order, from 0; taken channel by
+    // channel, the frames' sums do not wait on one another.
+    const double(*frames)[kChannels] = y + start;
+    std::fill_n(power, run, 0.0);
+    for (int j = 0; j < count; ++j)
+    {
+      const int k = channels.index[j];
+      for (int i = 0; i < run; ++i)
+        power[i] += frames[i][k] * frames[i][k];
+    }
     if (count > 0 && measurementMode == MeasurementMode::AES17)
       for (int i = 0; i < run; ++i)
         power[i] = 2.0 * power[i] / count;
