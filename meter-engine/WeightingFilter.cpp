@@ -275,25 +275,6 @@ struct LaneVector<4>
 template <int Lanes>
 using Lane = typename LaneVector<Lanes>::Type;
 
-// One section's coefficients and state, a lane per filter.
-template <int Lanes>
-struct StageLanes
-{
-  using V = Lane<Lanes>;
-  V b0, b1, b2, a1, a2, x1, x2, y1, y2;
-  bool twice;
-
-  // Returns the output in y. The 1e-24 keeps silent input from decaying into denormal numbers.
-  [[gnu::always_inline]] void Step(const V& in, V& y)
-  {
-    y = b0 * in + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2 + 1e-24;
-    x2 = x1;
-    x1 = in;
-    y2 = y1;
-    y1 = y;
-  }
-};
-
 // Sets lane l of v to field(l). Always inlined: how a vector of four is passed between functions
 // depends on the instruction set.
 template <int Lanes, class Field>
@@ -305,8 +286,10 @@ template <int Lanes, class Field>
   }
   else
   {
+    double lanes[Lanes];
     for (int l = 0; l < Lanes; ++l)
-      v[l] = field(l);
+      lanes[l] = field(l);
+    __builtin_memcpy(&v, lanes, sizeof v);
   }
 }
 
@@ -319,6 +302,53 @@ template <int Lanes>
     return v[lane];
 }
 
+// One section's coefficients and state, a lane per filter.
+template <int Lanes>
+struct StageLanes
+{
+  using V = Lane<Lanes>;
+  V b0, b1, b2, a1, a2, x1, x2, y1, y2;
+  bool twice;
+
+  // Lane l takes section(l)'s coefficients and state.
+  template <class Section>
+  [[gnu::always_inline]] void Load(Section section)
+  {
+    Gather<Lanes>(b0, [&](int l) { return section(l).b0; });
+    Gather<Lanes>(b1, [&](int l) { return section(l).b1; });
+    Gather<Lanes>(b2, [&](int l) { return section(l).b2; });
+    Gather<Lanes>(a1, [&](int l) { return section(l).a1; });
+    Gather<Lanes>(a2, [&](int l) { return section(l).a2; });
+    Gather<Lanes>(x1, [&](int l) { return section(l).x1; });
+    Gather<Lanes>(x2, [&](int l) { return section(l).x2; });
+    Gather<Lanes>(y1, [&](int l) { return section(l).y1; });
+    Gather<Lanes>(y2, [&](int l) { return section(l).y2; });
+  }
+  // Lane l's state goes back to section(l).
+  template <class Section>
+  [[gnu::always_inline]] void Store(Section section) const
+  {
+    for (int l = 0; l < Lanes; ++l)
+    {
+      Biquad& b = section(l);
+      b.x1 = LaneOf<Lanes>(x1, l);
+      b.x2 = LaneOf<Lanes>(x2, l);
+      b.y1 = LaneOf<Lanes>(y1, l);
+      b.y2 = LaneOf<Lanes>(y2, l);
+    }
+  }
+
+  // Returns the output in y. The 1e-24 keeps silent input from decaying into denormal numbers.
+  [[gnu::always_inline]] void Step(const V& in, V& y)
+  {
+    y = b0 * in + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2 + 1e-24;
+    x2 = x1;
+    x1 = in;
+    y2 = y1;
+    y1 = y;
+  }
+};
+
 }  // namespace
 
 template <int Lanes, int Stages>
@@ -330,18 +360,8 @@ template <int Lanes, int Stages>
   StageLanes<Lanes> st[Stages];
   for (int s = 0; s < Stages; ++s)
   {
-    auto stage = [&](int lane) -> const Biquad& { return *filters[lane]->run_[s].stage; };
-    StageLanes<Lanes>& lanes = st[s];
-    Gather<Lanes>(lanes.b0, [&](int l) { return stage(l).b0; });
-    Gather<Lanes>(lanes.b1, [&](int l) { return stage(l).b1; });
-    Gather<Lanes>(lanes.b2, [&](int l) { return stage(l).b2; });
-    Gather<Lanes>(lanes.a1, [&](int l) { return stage(l).a1; });
-    Gather<Lanes>(lanes.a2, [&](int l) { return stage(l).a2; });
-    Gather<Lanes>(lanes.x1, [&](int l) { return stage(l).x1; });
-    Gather<Lanes>(lanes.x2, [&](int l) { return stage(l).x2; });
-    Gather<Lanes>(lanes.y1, [&](int l) { return stage(l).y1; });
-    Gather<Lanes>(lanes.y2, [&](int l) { return stage(l).y2; });
-    lanes.twice = filters[0]->run_[s].twice;
+    st[s].Load([&](int l) -> Biquad& { return *filters[l]->run_[s].stage; });
+    st[s].twice = filters[0]->run_[s].twice;
   }
   V gain, weight;
   Gather<Lanes>(gain, [&](int l) { return filters[l]->correctionGain_; });
@@ -374,19 +394,81 @@ template <int Lanes, int Stages>
       out[l][at] = LaneOf<Lanes>(result, l);
   }
   for (int s = 0; s < Stages; ++s)
-    for (int l = 0; l < Lanes; ++l)
+    st[s].Store([&](int l) -> Biquad& { return *filters[l]->run_[s].stage; });
+}
+
+template <int Lanes, int Stages>
+[[gnu::always_inline]] inline void WeightingFilter::RunStaggered(WeightingFilter* const* filters,
+                                                                 const double* const* in, double* const* out,
+                                                                 const double* weights, int n, int stride)
+{
+  // Stage s of filter l runs in lane s * Lanes + l, kDelay samples behind the stage before it:
+  // each step of the vector takes every stage one sample on, so the stages share their
+  // arithmetic instead of each filling a vector of its own. A lane steps exactly as its stage
+  // alone. A stage's input is the output the stage before it gave kDelay steps earlier, so that
+  // the path from one stage's output into the next, longer than a stage's own recursion, is not
+  // waited on at every step.
+  constexpr int kDelay = 2;
+  constexpr int kLanes = Lanes * Stages;
+  constexpr int kLag = (Stages - 1) * kDelay;  // steps from a sample's first stage to its last
+  constexpr int kLast = (Stages - 1) * Lanes;  // the last stage's first lane
+  using V = Lane<kLanes>;
+  typedef int64_t Bits __attribute__((vector_size(sizeof(V))));
+  if (n <= 0)
+    return;
+  auto stage = [&](int q) -> Biquad& { return *filters[q % Lanes]->run_[q / Lanes].stage; };
+  StageLanes<kLanes> st;
+  st.Load(stage);
+  V gain, weight, lag;
+  Gather<kLanes>(gain, [&](int q) { return q < kLast ? 0.0 : filters[q - kLast]->correctionGain_; });
+  Gather<kLanes>(weight, [&](int q) { return q < kLast ? 0.0 : weights[q - kLast]; });
+  Gather<kLanes>(lag, [&](int q) { return double(q / Lanes * kDelay); });
+  // Step t takes sample t into the first stage and sample t - s * kDelay through stage s. While
+  // the stages fill and drain, a stage with no sample to take keeps its state.
+  V outputs[kDelay] = {};  // the outputs of the last kDelay steps, the oldest first
+  auto step = [&](StageLanes<kLanes> & lanes, int t, bool filling) __attribute__((always_inline))
+  {
+    V x;
+    for (int q = 0; q < kLanes; ++q)
+      x[q] = q >= Lanes ? outputs[0][q - Lanes] : t < n ? in[q][size_t(t) * size_t(stride)] : 0.0;
+    x += 1e-24;
+    const StageLanes<kLanes> before = lanes;
+    V y;
+    lanes.Step(x, y);
+    if (filling)
     {
-      Biquad& stage = *filters[l]->run_[s].stage;
-      stage.x1 = LaneOf<Lanes>(st[s].x1, l);
-      stage.x2 = LaneOf<Lanes>(st[s].x2, l);
-      stage.y1 = LaneOf<Lanes>(st[s].y1, l);
-      stage.y2 = LaneOf<Lanes>(st[s].y2, l);
+      const Bits active = (lag <= double(t)) & (lag > double(t - n));
+      lanes.x1 = active ? lanes.x1 : before.x1;
+      lanes.x2 = active ? lanes.x2 : before.x2;
+      lanes.y1 = active ? lanes.y1 : before.y1;
+      lanes.y2 = active ? lanes.y2 : before.y2;
     }
+    for (int d = 0; d + 1 < kDelay; ++d)
+      outputs[d] = outputs[d + 1];
+    outputs[kDelay - 1] = y;
+    if (t >= kLag)
+    {
+      const V result = y * gain * weight;
+      const size_t at = size_t(t - kLag) * size_t(stride);
+      for (int l = 0; l < Lanes; ++l)
+        out[l][at] = result[kLast + l];
+    }
+  };
+  int t = 0;
+  for (; t < kLag; ++t)
+    step(st, t, true);
+#pragma GCC unroll 2
+  for (; t < n; ++t)
+    step(st, t, false);
+  for (; t < n + kLag; ++t)
+    step(st, t, true);
+  st.Store(stage);
 }
 
 template <int Lanes>
 [[gnu::always_inline]] inline void WeightingFilter::Run(WeightingFilter* const* filters, const double* const* in,
-                                                        double* const* out, const double* weights, int n, int stride)
+                                                        double* const* out, const double* weights, int n, int stride,
+                                                        bool staggered)
 {
   switch (filters[0]->runCount_)
   {
@@ -397,7 +479,17 @@ template <int Lanes>
           out[l][size_t(i) * size_t(stride)] = in[l][size_t(i) * size_t(stride)] * weights[l];
       break;
     case 1: RunStages<Lanes, 1>(filters, in, out, weights, n, stride); break;
-    case 2: RunStages<Lanes, 2>(filters, in, out, weights, n, stride); break;
+    case 2:
+      if constexpr (Lanes <= 2)
+      {
+        if (staggered && !filters[0]->run_[0].twice && !filters[0]->run_[1].twice)
+        {
+          RunStaggered<Lanes, 2>(filters, in, out, weights, n, stride);
+          break;
+        }
+      }
+      RunStages<Lanes, 2>(filters, in, out, weights, n, stride);
+      break;
     case 3: RunStages<Lanes, 3>(filters, in, out, weights, n, stride); break;
     case 4: RunStages<Lanes, 4>(filters, in, out, weights, n, stride); break;
     case 5: RunStages<Lanes, 5>(filters, in, out, weights, n, stride); break;
@@ -418,7 +510,7 @@ void WeightingFilter::Process(const double* in, double* out, int n, int stride, 
   const double* const ins[1] = {in};
   double* const outs[1] = {out};
   const double weights[1] = {weight};
-  Run<1>(filters, ins, outs, weights, n, stride);
+  Run<1>(filters, ins, outs, weights, n, stride, false);
 }
 
 bool WeightingFilter::RunsAlike(const WeightingFilter& other) const
@@ -467,9 +559,9 @@ VECTOR_CLONES void WeightingFilter::RunSideBySide(WeightingFilter* filters, cons
     }
     switch (lanes)
     {
-      case 4: Run<4>(group, ins, outs, groupWeights, n, stride); break;
-      case 2: Run<2>(group, ins, outs, groupWeights, n, stride); break;
-      default: Run<1>(group, ins, outs, groupWeights, n, stride); break;
+      case 4: Run<4>(group, ins, outs, groupWeights, n, stride, true); break;
+      case 2: Run<2>(group, ins, outs, groupWeights, n, stride, widest == kWidest); break;
+      default: Run<1>(group, ins, outs, groupWeights, n, stride, true); break;
     }
     j += lanes;
   }

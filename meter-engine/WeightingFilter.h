@@ -96,12 +96,17 @@ private:
   bool RunsAlike(const WeightingFilter& other) const;
   // The cascade over n samples of one filter per lane, dispatched on the number of stages so
   // that the compiler keeps every stage's state in registers.
+  // With `staggered`, a cascade of two plain sections on one or two filters runs its stages side
+  // by side as well (RunStaggered).
   template <int Lanes>
   static void Run(WeightingFilter* const* filters, const double* const* in, double* const* out, const double* weights,
-                  int n, int stride);
+                  int n, int stride, bool staggered);
   template <int Lanes, int Stages>
   static void RunStages(WeightingFilter* const* filters, const double* const* in, double* const* out,
                         const double* weights, int n, int stride);
+  template <int Lanes, int Stages>
+  static void RunStaggered(WeightingFilter* const* filters, const double* const* in, double* const* out,
+                           const double* weights, int n, int stride);
 
   struct RunEntry
   {

@@ -198,6 +198,8 @@ TEST(WeightingFilter, ChannelsTogetherMatchSampleBySample)
     {{3, 4}, {0, 0}, 0, 48000.0},
     {{2}, {4}, 0, 48000.0},
     {{0, 1, 2, 3, 4, 5, 6, 7}, {1, 1, 5, 1, 1, 1, 1, 3}, 0, 48000.0},
+    {{3, 8}, {1, 1}, 0, 44100.0},
+    {{6}, {1}, 0, 48000.0},
   };
   constexpr int kStride = 10;
   constexpr int kFrames = 3000;
