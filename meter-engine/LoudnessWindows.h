@@ -22,9 +22,35 @@ class LapSum
 {
 public:
   void Clear() { std::fill(std::begin(part_), std::end(part_), 0.0); }
-  // Takes a value into partial sum `part` (below 8): value i of a lap whose whole eights end at
-  // w goes to part i % 8 where i < w, and to part 0 after.
-  void Add(uint32_t part, double value) { part_[part] += value; }
+  // Takes n values in order as the lap's values first, first + 1, ... (value i of a lap whose
+  // whole eights end at w goes to part i % 8 where i < w, and to part 0 after), with `cycling`
+  // set where they lie before w and clear where they lie after it. Each part takes its values in
+  // the same order as one at a time, eight side by side where they are whole.
+  void Add(uint32_t first, const double* values, uint32_t n, bool cycling)
+  {
+    uint32_t j = 0;
+    if (cycling)
+    {
+      for (; j < n && (first + j) % 8 != 0; ++j)
+        part_[(first + j) % 8] += values[j];
+      double parts[8];  // apart from the values, so that the compiler keeps them in vectors
+      std::copy(std::begin(part_), std::end(part_), parts);
+      for (; j + 8 <= n; j += 8)
+      {
+        const double* const eight = values + j;
+        for (int p = 0; p < 8; ++p)
+          parts[p] += eight[p];
+      }
+      std::copy(parts, parts + 8, part_);
+      for (; j < n; ++j)
+        part_[(first + j) % 8] += values[j];
+    }
+    else
+    {
+      for (; j < n; ++j)
+        part_[0] += values[j];
+    }
+  }
   // SumOf the lap's values; the next lap starts from nothing.
   double Take()
   {
@@ -158,30 +184,33 @@ private:
     {
       auto stretch = static_cast<uint32_t>(n - i);
       stretch = std::min(stretch, ringLength - h);
-      uint32_t partMask[N];
       for (int k = 0; k < N; ++k)
       {
         stretch = std::min({stretch, ringLength - r[k], length[k] - w[k]});
-        partMask[k] = w[k] < wholeEights[k] ? 7 : 0;
         if (w[k] < wholeEights[k])
           stretch = std::min(stretch, wholeEights[k] - w[k]);
       }
       const double* const in = powers + i;
-      for (uint32_t j = 0; j < stretch; ++j)
+      double* const written = ring + h;
+      const double* leaving[N];
+      for (int k = 0; k < N; ++k)
+        leaving[k] = ring + r[k];
+      for (size_t j = 0; j < stretch; ++j)
       {
         const double p = in[j];
 #pragma GCC unroll 4
         for (int k = 0; k < N; ++k)
         {
           s[k] += p;
-          out[k] = kFilling && !full[k] ? 0.0 : ring[r[k] + j];
-          windows[k]->lap.Add((w[k] + j) & partMask[k], p);
+          out[k] = kFilling && !full[k] ? 0.0 : leaving[k][j];
           s[k] = std::max(0.0, s[k] - out[k]);  // rounding must not drive the sum negative
           top[k] = std::max(top[k], s[k]);
         }
         // Written after every window has read: the longest reads the very slot.
-        ring[h + j] = p;
+        written[j] = p;
       }
+      for (int k = 0; k < N; ++k)
+        windows[k]->lap.Add(w[k], in, stretch, w[k] < wholeEights[k]);
       i += static_cast<int>(stretch);
       h = h + stretch == ringLength ? 0 : h + stretch;
       for (int k = 0; k < N; ++k)
