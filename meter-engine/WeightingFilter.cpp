@@ -557,9 +557,11 @@ VECTOR_CLONES void WeightingFilter::RunSideBySide(WeightingFilter* filters, cons
       outs[l] = out + k;
       groupWeights[l] = weights ? weights[k] : 1.0;
     }
+    // Two filters' stages side by side take a vector of four, which pays only where it fills a
+    // register; one filter's take a vector of two.
     switch (lanes)
     {
-      case 4: Run<4>(group, ins, outs, groupWeights, n, stride, true); break;
+      case 4: Run<4>(group, ins, outs, groupWeights, n, stride, false); break;
       case 2: Run<2>(group, ins, outs, groupWeights, n, stride, widest == kWidest); break;
       default: Run<1>(group, ins, outs, groupWeights, n, stride, true); break;
     }
