@@ -174,6 +174,7 @@ VECTOR_CLONES void LoudnessEngine::PeakStage(const uint8_t enabled[kChannels], i
   double magnitudes[kChannels][kRun];   // each measured channel's sample magnitudes
   double truePeaks[kChannels][kRun];    // and, in true-peak mode, its true peaks
   const double* meterInput[kChannels];  // what each channel's meter reads: the one or the other
+  double largestMagnitude[kChannels];   // of each measured channel's sample magnitudes in the run
   for (int start = 0; start < n; start += kRun)
   {
     const int run = std::min(kRun, n - start);
@@ -188,7 +189,8 @@ VECTOR_CLONES void LoudnessEngine::PeakStage(const uint8_t enabled[kChannels], i
       const int k = measured[j];
       for (int i = 0; i < run; ++i)
         magnitudes[j][i] = std::abs(frames[i][k]);
-      runPeak = std::max(runPeak, LargestOf(magnitudes[j], run));
+      largestMagnitude[j] = LargestOf(magnitudes[j], run);
+      runPeak = std::max(runPeak, largestMagnitude[j]);
       samplePeak = std::max(samplePeak, magnitudes[j][run - 1]);
       meterInput[j] = magnitudes[j];
     }
@@ -213,6 +215,8 @@ VECTOR_CLONES void LoudnessEngine::PeakStage(const uint8_t enabled[kChannels], i
     for (int j = 0; j < count; ++j)
       RaiseTo(framePeak, meterInput[j], run);
     peakTracker.Update(framePeak, run);
+    // The largest input a meter reads in the run, for its maxima; in sample-peak mode it is known.
+    auto largestInput = [&](int j) { return peakMode == 0 ? largestMagnitude[j] : LargestOf(meterInput[j], run); };
     // One or two meters run as plain code, side by side: a meter's steps wait on one another, two
     // meters' do not, and the hold's branches cost nothing while the processor predicts them.
     // More run in the lanes of vectors, four a vector, where the branches become selections.
@@ -231,8 +235,8 @@ VECTOR_CLONES void LoudnessEngine::PeakStage(const uint8_t enabled[kChannels], i
     else if (count == 2)
     {
       PeakBallistics first = ballistics[measured[0]], second = ballistics[measured[1]];
-      first.RaiseMaxima(LargestOf(meterInput[0], run));
-      second.RaiseMaxima(LargestOf(meterInput[1], run));
+      first.RaiseMaxima(largestInput(0));
+      second.RaiseMaxima(largestInput(1));
       for (int i = 0; i < run; ++i)
       {
         first.Follow(meterInput[0][i]);
@@ -244,7 +248,7 @@ VECTOR_CLONES void LoudnessEngine::PeakStage(const uint8_t enabled[kChannels], i
     else if (count == 1)
     {
       PeakBallistics meter = ballistics[measured[0]];
-      meter.RaiseMaxima(LargestOf(meterInput[0], run));
+      meter.RaiseMaxima(largestInput(0));
       for (int i = 0; i < run; ++i)
         meter.Follow(meterInput[0][i]);
       ballistics[measured[0]] = meter;
