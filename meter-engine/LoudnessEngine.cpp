@@ -217,14 +217,13 @@ VECTOR_CLONES void LoudnessEngine::PeakStage(const uint8_t enabled[kChannels], i
     peakTracker.Update(framePeak, run);
     // The largest input a meter reads in the run, for its maxima; in sample-peak mode it is known.
     auto largestInput = [&](int j) { return peakMode == 0 ? largestMagnitude[j] : LargestOf(meterInput[j], run); };
-    // One or two meters run as plain code, side by side: a meter's steps wait on one another, two
-    // meters' do not, and the hold's branches cost nothing while the processor predicts them.
-    // More run in the lanes of vectors, four a vector, where the branches become selections.
+    // One or two meters run as plain code, side by side; more run in the lanes of vectors, four
+    // a vector, where the branches become selections.
+    PeakBallistics* meters[kChannels];
+    for (int j = 0; j < count; ++j)
+      meters[j] = &ballistics[measured[j]];
     if (count > 2)
     {
-      PeakBallistics* meters[kChannels];
-      for (int j = 0; j < count; ++j)
-        meters[j] = &ballistics[measured[j]];
       if (count <= 4)
         PeakBallistics::RunSideBySide<1>(meters, meterInput, count, run);
       else if (count <= 8)
@@ -232,26 +231,14 @@ VECTOR_CLONES void LoudnessEngine::PeakStage(const uint8_t enabled[kChannels], i
       else
         PeakBallistics::RunSideBySide<3>(meters, meterInput, count, run);
     }
-    else if (count == 2)
+    else
     {
-      PeakBallistics first = ballistics[measured[0]], second = ballistics[measured[1]];
-      first.RaiseMaxima(largestInput(0));
-      second.RaiseMaxima(largestInput(1));
-      for (int i = 0; i < run; ++i)
-      {
-        first.Follow(meterInput[0][i]);
-        second.Follow(meterInput[1][i]);
-      }
-      ballistics[measured[0]] = first;
-      ballistics[measured[1]] = second;
-    }
-    else if (count == 1)
-    {
-      PeakBallistics meter = ballistics[measured[0]];
-      meter.RaiseMaxima(largestInput(0));
-      for (int i = 0; i < run; ++i)
-        meter.Follow(meterInput[0][i]);
-      ballistics[measured[0]] = meter;
+      for (int j = 0; j < count; ++j)
+        meters[j]->RaiseMaxima(largestInput(j));
+      if (count == 2)
+        PeakBallistics::FollowSideBySide<2>(meters, meterInput, run);
+      else if (count == 1)
+        PeakBallistics::FollowSideBySide<1>(meters, meterInput, run);
     }
   }
 }

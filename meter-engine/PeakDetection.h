@@ -373,16 +373,10 @@ struct PeakBallistics
   // Process's level and hold, without the maxima, for a magnitude a.
   void Follow(double a)
   {
-    // A branch, not a selection of the coefficient: a rise is rare and predicted, and each step
-    // then waits on the last one's arithmetic alone, not also on a compare with it.
-    if (__builtin_expect(a > smoothed, 0))
-      smoothed = (smoothed - a) * attack + a;
-    else
-      smoothed = (smoothed - a) * release + a;
-    // The hold level is floored where it moves; where it does not, it keeps a floored value.
+    Smooth(a);
     if (a > holdLevel)
     {
-      holdLevel = Floored((holdLevel - a) * holdAttack + a);
+      RaiseHold(a);
       holdCounter = 0;
       holdState = 1;
     }
@@ -395,11 +389,95 @@ struct PeakBallistics
         ++holdCounter;
       }
       if (holdState == 4)
-        holdLevel = Floored((holdLevel - a) * holdDecay + a);
+        DecayHold(a);
+    }
+  }
+  // The same as n calls of Follow on each of M meters (one or two), meter m reading inputs[m][i],
+  // in plain code side by side: one meter's steps wait on one another, two meters' do not, and
+  // the branches cost nothing while the processor predicts them. Inside the run the hold is timed
+  // by the frame's place in it rather than by the counter a frame at a time: a hold expires at a
+  // frame known from its last rise, and the counter and state are set from it at the end.
+  template <int M>
+  [[gnu::always_inline]] static void FollowSideBySide(PeakBallistics* const* meters, const double* const* inputs, int n)
+  {
+    static_assert(M == 1 || M == 2);
+    PeakBallistics first = *meters[0], second = *meters[M - 1];
+    RunHold firstHold = first.StartRunHold(), secondHold = second.StartRunHold();
+    const double* firstInput = inputs[0];
+    const double* secondInput = inputs[M - 1];
+    for (int i = 0; i < n; ++i)
+    {
+      first.FollowAt(i, firstInput[i], firstHold);
+      if constexpr (M == 2)
+        second.FollowAt(i, secondInput[i], secondHold);
+    }
+    first.EndRunHold(firstHold, n);
+    *meters[0] = first;
+    if constexpr (M == 2)
+    {
+      second.EndRunHold(secondHold, n);
+      *meters[1] = second;
     }
   }
   // A hold level below -160 dB is silence.
   static double Floored(double level) { return level < 1e-8 ? 0.0 : level; }
+  // The level's step towards a. A branch, not a selection of the coefficient: a rise is rare and
+  // predicted, and each step then waits on the last one's arithmetic alone, not also on a
+  // compare with it.
+  void Smooth(double a)
+  {
+    if (__builtin_expect(a > smoothed, 0))
+      smoothed = (smoothed - a) * attack + a;
+    else
+      smoothed = (smoothed - a) * release + a;
+  }
+  // The hold level is floored where it moves; where it does not, it keeps a floored value.
+  void RaiseHold(double a) { holdLevel = Floored((holdLevel - a) * holdAttack + a); }
+  void DecayHold(double a) { holdLevel = Floored((holdLevel - a) * holdDecay + a); }
+  // The hold through a run of frames numbered from 0: while holding, the counter stands at
+  // `count` plus the frames since frame `from`, and the hold decays from frame `expiry` on.
+  struct RunHold
+  {
+    int64_t count, from, expiry;
+    bool holding;  // holding at the start of the run or since a rise in it
+    void RiseAt(int i, int32_t length)
+    {
+      count = 0;
+      from = i + 1;
+      expiry = from + length;
+      holding = true;
+    }
+  };
+  // Follow for frame i of a run whose hold is timed by `hold`.
+  void FollowAt(int i, double a, RunHold& hold)
+  {
+    Smooth(a);
+    if (a > holdLevel)
+    {
+      RaiseHold(a);
+      hold.RiseAt(i, holdLength);
+    }
+    else if (i >= hold.expiry)
+      DecayHold(a);
+  }
+  RunHold StartRunHold() const
+  {
+    // Before the first rise the hold never decays; once decaying it decays at every frame.
+    if (holdState != 1)
+      return {holdCounter, 0, holdState == 0 ? INT64_MAX : 0, false};
+    // A holding counter runs out when it reaches the length, so it never stands past it.
+    return {holdCounter, 0, int64_t{holdLength} - holdCounter, true};
+  }
+  // The counter and state after n frames, as Follow leaves them: a hold that expired at frame
+  // `expiry` counted that frame too, and stopped counting.
+  void EndRunHold(const RunHold& hold, int n)
+  {
+    if (!hold.holding)
+      return;
+    const bool expired = hold.expiry < n;
+    holdCounter = static_cast<uint32_t>(hold.count + (expired ? hold.expiry + 1 : n) - hold.from);
+    holdState = expired ? 4 : 1;
+  }
   // The same as n calls of Process on each of `count` meters (at most 4 * G), meter m reading
   // inputs[m][i], with the meters side by side in the lanes of G vectors of four: one meter's
   // steps wait on one another, the lanes' do not. Always inlined, so that it takes the

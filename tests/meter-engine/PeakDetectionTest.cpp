@@ -329,4 +329,52 @@ TEST(PeakBallistics, HoldsThreeSecondsThenDecaysTenfoldPerSecond)
   EXPECT_EQ(b.holdMax, 0.5);
 }
 
+// One or two meters following runs of frames side by side end each run where frames one at a time
+// leave them, with a hold (60 frames at 20 Hz) that rises, runs out and decays inside a run and
+// across runs: rare peaks over silence and quiet noise, in runs of 1 to 150 frames.
+TEST(PeakBallistics, RunsSideBySideMatchSingleFrames)
+{
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> runLength(1, 150);
+  std::uniform_real_distribution<double> level(0.0, 1.0);
+  std::bernoulli_distribution peak(0.01), quiet(0.5);
+  for (int meters : {1, 2})
+  {
+    PeakBallistics runs[2], single[2];
+    for (int k = 0; k < 2; ++k)
+    {
+      runs[k].Setup(20.0);
+      single[k].Setup(20.0);
+    }
+    PeakBallistics* const pointers[2] = {&runs[0], &runs[1]};
+    std::vector<double> inputs[2];
+    for (int n = 0; n < 20000;)
+    {
+      const int run = runLength(rng);
+      for (int k = 0; k < meters; ++k)
+      {
+        inputs[k].resize(run);
+        for (double& a : inputs[k])
+        {
+          a = peak(rng) ? level(rng) : quiet(rng) ? 0.0 : 1e-3 * level(rng);
+          single[k].Follow(a);
+        }
+      }
+      const double* const in[2] = {inputs[0].data(), inputs[1].data()};
+      if (meters == 1)
+        PeakBallistics::FollowSideBySide<1>(pointers, in, run);
+      else
+        PeakBallistics::FollowSideBySide<2>(pointers, in, run);
+      n += run;
+      for (int k = 0; k < meters; ++k)
+      {
+        ASSERT_EQ(runs[k].smoothed, single[k].smoothed) << "frame " << n;
+        ASSERT_EQ(runs[k].holdLevel, single[k].holdLevel) << "frame " << n;
+        ASSERT_EQ(runs[k].holdCounter, single[k].holdCounter) << "frame " << n;
+        ASSERT_EQ(runs[k].holdState, single[k].holdState) << "frame " << n;
+      }
+    }
+  }
+}
+
 }  // namespace
