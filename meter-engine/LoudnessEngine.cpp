@@ -278,14 +278,20 @@ void LoudnessEngine::Process(const ChannelList& channels, bool truePeak, bool ac
     const int run = std::min({n - start, FramesToHop(), kRun});
     const int count = channels.count;
     // A frame's power sums its channels' squares in channel order, from 0; taken channel by
-    // channel, the frames' sums do not wait on one another.
+    // channel, the frames' sums do not wait on one another. A square is never -0, so adding the
+    // first to 0 leaves it as it is.
     const double(*frames)[kChannels] = y + start;
-    std::fill_n(power, run, 0.0);
+    if (count == 0)
+      std::fill_n(power, run, 0.0);
     for (int j = 0; j < count; ++j)
     {
       const int k = channels.index[j];
-      for (int i = 0; i < run; ++i)
-        power[i] += frames[i][k] * frames[i][k];
+      if (j == 0)
+        for (int i = 0; i < run; ++i)
+          power[i] = frames[i][k] * frames[i][k];
+      else
+        for (int i = 0; i < run; ++i)
+          power[i] += frames[i][k] * frames[i][k];
     }
     if (count > 0 && measurementMode == MeasurementMode::AES17)
       for (int i = 0; i < run; ++i)
