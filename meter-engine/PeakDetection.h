@@ -143,18 +143,18 @@ private:
     const double* h = history_ + pos_;
     if constexpr (L == 1)
     {
-      accumulator = 0.0 + coefficients_[0] * h[0];
+      accumulator = coefficients_[0] * h[0];
       return std::max(std::max(0.0, std::abs(accumulator)) * normalisation_, std::abs(x));
     }
     else
     {
-      Lanes<L> sums = {};
+      Lanes<L> sums;
 #pragma GCC unroll 24
       for (int i = 0; i < taps; ++i)
       {
         Lanes<L> c;
         __builtin_memcpy(&c, coefficients_ + i * L, sizeof c);
-        sums += c * h[i];
+        sums = i == 0 ? c * h[i] : sums + c * h[i];
       }
       accumulator = sums[L - 1];
       return Peak<L>(sums, x);
@@ -197,11 +197,10 @@ private:
   {
     constexpr int taps = kTaps / L;
     constexpr int kBlock = kLanes<V>;
-    V sums[G][L] = {};
-    // Not unrolled: the sums stay in registers and each coefficient is fetched where it is used.
-#pragma GCC unroll 1
-    for (int i = 0; i < taps; ++i)
-    {
+    V sums[G][L];
+    // Each sum starts from its first product; the rest are not unrolled: the sums stay in
+    // registers and each coefficient is fetched where it is used.
+    const auto tap = [&](int i, auto step) {
       V inputs[G];
 #pragma GCC unroll 2
       for (int g = 0; g < G; ++g)
@@ -212,9 +211,13 @@ private:
         const double c = coefficients_[i * L + p];
 #pragma GCC unroll 2
         for (int g = 0; g < G; ++g)
-          sums[g][p] += c * inputs[g];
+          step(sums[g][p], c * inputs[g]);
       }
-    }
+    };
+    tap(0, [](V& sum, const V& product) { sum = product; });
+#pragma GCC unroll 1
+    for (int i = 1; i < taps; ++i)
+      tap(i, [](V& sum, const V& product) { sum += product; });
     V lane;
     for (int k = 0; k < kBlock; ++k)
       lane[k] = k;
