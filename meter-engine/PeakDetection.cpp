@@ -90,7 +90,7 @@ bool PeakWindowTracker::Init(double windowMs, double sampleRate)
     return false;
   leavesAt_ = std::move(leavesAt);
   windowLength_ = length;
-  frames_ = 0;  // the bins are fresh: nothing to clear
+  highest_ = -1;  // the bins are fresh: nothing to clear
   Clear();
   return true;
 }
@@ -149,12 +149,14 @@ void PeakWindowTracker::Update(const double* amplitudes, int n)
       laterBin = bin;
     }
   }
+  // The frames found rise towards the run's start, so the last one's bin is the run's highest.
+  highest_ = std::max(highest_, laterBin);
   frames_ += n;
 }
 
 double PeakWindowTracker::Maximum() const
 {
-  for (int i = kBinCount - 1; i >= 0; --i)
+  for (int i = highest_; i >= 0; --i)
     if (i == newest_ || leavesAt_[i] > frames_)
       return i / static_cast<double>(kBinCount) * kRange + kLowLimit;
   return level;
@@ -162,9 +164,8 @@ double PeakWindowTracker::Maximum() const
 
 void PeakWindowTracker::Clear()
 {
-  if (frames_ > 0)
-    std::fill(leavesAt_.get(), leavesAt_.get() + kBinCount, int64_t{0});
-  newest_ = -1;
+  std::fill(leavesAt_.get(), leavesAt_.get() + highest_ + 1, int64_t{0});
+  newest_ = highest_ = -1;
   frames_ = 0;
   level = 0.0;
 }

@@ -335,6 +335,9 @@ private:
   // there is known only once the frame's peak is, and a store to a place not yet known holds up
   // the loads that follow it, the next frame's included.
   int newest_ = -1;
+  // The highest bin a frame fell in since the last clearing, or -1: the bins above are at zero,
+  // and the search for the maximum and the clearing start there.
+  int highest_ = -1;
   int64_t frames_ = 0;  // registered since the last clearing
   int windowLength_ = 0;
 };

@@ -253,6 +253,18 @@ TEST(PeakWindowTracker, MaximumLeavesExactlyOneWindowLater)
   EXPECT_NEAR(t.Maximum(), 144.0, 1e-9);
   t.Clear();
   EXPECT_EQ(t.Maximum(), 0.0);  // nothing registered: the stored level
+
+  // A clearing forgets every frame: the -3 dB peak, the highest before it, would otherwise still
+  // be in the window once the 0 dB peak after it has left.
+  for (int i = 0; i < 10; ++i)
+    t.Update(peak(-20.0));
+  t.Update(peak(-3.0));
+  t.Update(peak(-20.0));
+  t.Clear();
+  t.Update(peak(0.0));
+  for (int i = 0; i < 480; ++i)
+    t.Update(peak(-20.0));
+  EXPECT_NEAR(t.Maximum(), -20.0, 1e-9);
 }
 
 // Runs of frames give the maximum that frames one at a time give, whatever the run lengths: peaks
