@@ -2,21 +2,23 @@
 
 #include <cstring>
 
-void GainMeasurableSamples(const double* in, int n, double gain, double* out, double* column, int stride)
+#include "meter-engine/VectorClones.h"
+
+VECTOR_CLONES void GainMeasurableSamples(const double* in, int n, double gain, double* out, double* column, int stride)
 {
-  using Two = double __attribute__((vector_size(2 * sizeof(double))));
+  using Four = double __attribute__((vector_size(4 * sizeof(double))));
   constexpr double kLargest = std::numeric_limits<float>::max();
   int i = 0;
-  for (; i + 2 <= n; i += 2)
+  for (; i + 4 <= n; i += 4)
   {
-    Two x;
+    Four x;
     std::memcpy(&x, in + i, sizeof x);
     // Both compares fail for a NaN, as the magnitude's compare does.
-    x = ((x <= kLargest) & (x >= -kLargest)) ? x : Two{};
+    x = ((x <= kLargest) & (x >= -kLargest)) ? x : Four{};
     x *= gain;
     std::memcpy(out + i, &x, sizeof x);
-    column[size_t(i) * size_t(stride)] = x[0];
-    column[size_t(i + 1) * size_t(stride)] = x[1];
+    for (int k = 0; k < 4; ++k)
+      column[size_t(i + k) * size_t(stride)] = x[k];
   }
   for (; i < n; ++i)
     out[i] = column[size_t(i) * size_t(stride)] = MeasurableSample(in[i]) * gain;
