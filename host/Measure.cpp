@@ -125,6 +125,8 @@ public:
   uint32_t ChannelMask() const { return mStream.channelMask; }
   uint16_t Bits() const { return mStream.bits; }
   uint16_t Channels() const { return mStream.channels; }
+  // Only samples stored as floats can be other than finite numbers.
+  bool MayHoldNonFinite() const { return audioFileStreamHoldsFloats(&mStream); }
   int Error() const { return mError; }
   // Why the last Open or Fetch failed.
   std::string ErrorText() const { return ReadError(mError, mSystemError); }
@@ -233,7 +235,8 @@ OSStatus SupplyInput(void* refCon, AudioUnitRenderActionFlags*, const AudioTimeS
     if (c < input.Channels() && !silent)
     {
       const float* samples = input.Channel(c, playback->position);
-      playback->nonFinite += CountNonFinite(samples, frames);
+      if (input.MayHoldNonFinite())
+        playback->nonFinite += CountNonFinite(samples, frames);
       buffer.mData = const_cast<float*>(samples);
     }
     else if (buffer.mData)

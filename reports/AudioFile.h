@@ -94,6 +94,9 @@ int audioFileStreamOpenRaw(AudioFileStream* stream, FILE* file, uint16_t channel
 // read only at the end of the file, or where a signal interrupts the read, which ends the input;
 // either sets ended.
 int audioFileStreamRead(AudioFileStream* stream, AudioFileBuffer* buffer, uint32_t keptFrames, uint32_t maxFrames);
+// Whether the stream stores its samples as floats: samples stored as whole numbers are always
+// finite once read.
+bool audioFileStreamHoldsFloats(const AudioFileStream* stream);
 
 // The samples of one channel, or null (channel out of range, or the buffer not ready; the buffer
 // is then not held). A reader takes the buffer with lock set and lets it go with a call with lock

@@ -661,6 +661,11 @@ int audioFileStreamOpenRaw(AudioFileStream* stream, FILE* file, uint16_t channel
   return kOk;
 }
 
+bool audioFileStreamHoldsFloats(const AudioFileStream* stream)
+{
+  return Encoding(stream->encoding) == Encoding::kFloat32;
+}
+
 int audioFileStreamRead(AudioFileStream* stream, AudioFileBuffer* buffer, uint32_t keptFrames, uint32_t maxFrames)
 {
   const uint32_t channels = stream->channels;
