@@ -264,8 +264,8 @@ int LoudnessEngine::FramesToHop() const
   return std::max(1, std::min(momentary.hopLength - momentary.hopCounter, shortTerm.hopLength - shortTerm.hopCounter));
 }
 
-void LoudnessEngine::Process(const ChannelList& channels, bool truePeak, bool active, bool leqM,
-                             const double (*y)[kChannels], const double* speech, int n)
+VECTOR_CLONES void LoudnessEngine::Process(const ChannelList& channels, bool truePeak, bool active, bool leqM,
+                                           const double (*y)[kChannels], const double* speech, int n)
 {
   if (!IsSetUp() || gateMode < GateMode::Off || gateMode > GateMode::Dial || !active)
     return;

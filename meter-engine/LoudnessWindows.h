@@ -140,9 +140,11 @@ struct SlidingPowerWindow
   // would; the means, their maxima and the hop ticks are those after the last. A hop may end only
   // at the last power. No window may be longer than the history, and the history must have been
   // cleared with the windows. The windows go side by side, so that their running sums, each a
-  // chain of dependent adds, overlap instead of waiting on one another.
+  // chain of dependent adds, overlap instead of waiting on one another. Always inlined, so that it
+  // takes the instruction set of the loop that calls it.
   template <int N>
-  static void Step(PowerHistory& history, SlidingPowerWindow* const (&windows)[N], const double* powers, int n)
+  [[gnu::always_inline]] static void Step(PowerHistory& history, SlidingPowerWindow* const (&windows)[N],
+                                          const double* powers, int n)
   {
     bool filling = false;
     for (const SlidingPowerWindow* window : windows)
@@ -159,7 +161,8 @@ private:
   // the history not written since the clearing, which holds powers from before it, or pages that a
   // measurement shorter than the longest window never needs to touch.
   template <int N, bool kFilling>
-  static void Run(PowerHistory& history, SlidingPowerWindow* const (&windows)[N], const double* powers, int n)
+  [[gnu::always_inline]] static void Run(PowerHistory& history, SlidingPowerWindow* const (&windows)[N],
+                                         const double* powers, int n)
   {
     double s[N], out[N], top[N];
     double* const ring = history.ring.get();
