@@ -264,11 +264,9 @@ int LoudnessEngine::FramesToHop() const
   return std::max(1, std::min(momentary.hopLength - momentary.hopCounter, shortTerm.hopLength - shortTerm.hopCounter));
 }
 
-VECTOR_CLONES void LoudnessEngine::Process(const ChannelList& channels, bool truePeak, bool active, bool leqM,
-                                           const double (*y)[kChannels], const double* speech, int n)
+VECTOR_CLONES void LoudnessEngine::LoudnessStage(const ChannelList& channels, bool truePeak, bool leqM,
+                                                 const double (*y)[kChannels], const double* speech, int n)
 {
-  if (!IsSetUp() || gateMode < GateMode::Off || gateMode > GateMode::Dial || !active)
-    return;
   // The windows take the frames in runs that end at the end of a hop at the latest, so that
   // the hop's work sees the windows as they are at its last frame.
   constexpr int kRun = 64;
@@ -304,6 +302,13 @@ VECTOR_CLONES void LoudnessEngine::Process(const ChannelList& channels, bool tru
     start += run;
     FinishFrame(truePeak, leqM, speech[start - 1]);
   }
+}
+
+void LoudnessEngine::Process(const ChannelList& channels, bool truePeak, bool active, bool leqM,
+                             const double (*y)[kChannels], const double* speech, int n)
+{
+  if (IsSetUp() && gateMode >= GateMode::Off && gateMode <= GateMode::Dial && active)
+    LoudnessStage(channels, truePeak, leqM, y, speech, n);
 }
 
 void LoudnessEngine::FinishFrame(bool truePeak, bool leqM, double speechSample)

@@ -113,6 +113,9 @@ private:
   // The work of ProcessPeaks, built once for each instruction set. Only ProcessPeaks calls it:
   // compilers agree on how to call such a function only after its definition, in the same file.
   void PeakStage(const uint8_t enabled[kChannels], int32_t peakMode, const double (*x)[kChannels], int n);
+  // The work of Process on an engine that measures, built and called as PeakStage is.
+  void LoudnessStage(const ChannelList& channels, bool truePeak, bool leqM, const double (*y)[kChannels],
+                     const double* speech, int n);
   bool Build(int32_t gate, uint32_t mode, double sampleRate, double shortTerm, double momentary);
   // The work after the windows have taken a frame that may end a hop.
   void FinishFrame(bool truePeak, bool leqM, double speechSample);

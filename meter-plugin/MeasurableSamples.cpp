@@ -4,7 +4,11 @@
 
 #include "meter-engine/VectorClones.h"
 
-VECTOR_CLONES void GainMeasurableSamples(const double* in, int n, double gain, double* out, double* column, int stride)
+namespace {
+
+// The work of GainMeasurableSamples, built once for each instruction set; compilers agree on how to
+// call such a function only after its definition, in the same file.
+VECTOR_CLONES void Gain(const double* in, int n, double gain, double* out, double* column, int stride)
 {
   using Four = double __attribute__((vector_size(4 * sizeof(double))));
   constexpr double kLargest = std::numeric_limits<float>::max();
@@ -22,4 +26,11 @@ VECTOR_CLONES void GainMeasurableSamples(const double* in, int n, double gain, d
   }
   for (; i < n; ++i)
     out[i] = column[size_t(i) * size_t(stride)] = MeasurableSample(in[i]) * gain;
+}
+
+}  // namespace
+
+void GainMeasurableSamples(const double* in, int n, double gain, double* out, double* column, int stride)
+{
+  Gain(in, n, gain, out, column, stride);
 }
