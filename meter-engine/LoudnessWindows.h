@@ -206,7 +206,7 @@ private:
         {
           s[k] += p;
           out[k] = kFilling && !full[k] ? 0.0 : leaving[k][j];
-          s[k] = std::max(0.0, s[k] - out[k]);  // rounding must not drive the sum negative
+          s[k] = AtLeastZero(s[k] - out[k]);  // rounding must not drive the sum negative
           top[k] = std::max(top[k], s[k]);
         }
         // Written after every window has read: the longest reads the very slot.
@@ -232,6 +232,19 @@ private:
     history.writeIndex = h;
     for (int k = 0; k < N; ++k)
       windows[k]->Finish(s[k], out[k], top[k], w[k], n);
+  }
+
+  // std::max(0.0, sum), by a branch rather than a selection: the branch is rarely taken and then
+  // predicted, while a selection would put a compare on the chain of adds that a window's sum is,
+  // at every step. The empty statement keeps the compiler from making the branch a selection.
+  [[gnu::always_inline]] static double AtLeastZero(double sum)
+  {
+    if (!(sum > 0.0)) [[unlikely]]
+    {
+      sum = 0.0;
+      __asm__ volatile("");
+    }
+    return sum;
   }
 
   // Stores what a run of n steps ends with.
