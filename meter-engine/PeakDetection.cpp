@@ -133,13 +133,13 @@ void PeakWindowTracker::Update(const double* amplitudes, int n)
   // A frame no higher than a later one of the run never decides the maximum: the later one stays
   // in the window longer, in a bin at least as high. So only the frames above every later one are
   // registered, newest first, each unless a later one took its bin; a magnitude that is not a
-  // number lies in the lowest bin, as 0 does.
-  const auto magnitude = [](double a) { return std::fabs(a) > 0.0 ? std::fabs(a) : 0.0; };
-  double later = magnitude(amplitudes[n - 1]);
+  // number lies in the lowest bin, as 0 does, and so is above none.
+  const double newest = std::fabs(amplitudes[n - 1]);
+  double later = newest > 0.0 ? newest : 0.0;
   int laterBin = newest_ = AmplitudeBin(later);
   for (int i = n - 2; i >= 0; --i)
   {
-    const double a = magnitude(amplitudes[i]);
+    const double a = std::fabs(amplitudes[i]);
     if (__builtin_expect(a > later, 0))
     {
       later = a;
