@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -144,11 +145,15 @@ namespace {
 // running maximum passes it.
 [[gnu::always_inline]] inline double LargestOf(const double* values, int n)
 {
-  double top[4] = {};
+  using Quad = double __attribute__((vector_size(4 * sizeof(double))));
+  Quad top = {};
   int i = 0;
   for (; i + 4 <= n; i += 4)
-    for (int k = 0; k < 4; ++k)
-      top[k] = std::max(top[k], values[i + k]);
+  {
+    Quad four;
+    std::memcpy(&four, values + i, sizeof four);
+    top = top < four ? four : top;  // std::max lane by lane
+  }
   for (; i < n; ++i)
     top[0] = std::max(top[0], values[i]);
   return std::max(std::max(top[0], top[1]), std::max(top[2], top[3]));
