@@ -6,6 +6,7 @@
 #include <iterator>
 #include <memory>
 
+#include "meter-engine/VectorClones.h"
 #include "meter-engine/ZeroedPages.h"
 
 // The sum of n powers. A running sum keeps the rounding of every value it ever held: a value far
@@ -234,15 +235,13 @@ private:
       windows[k]->Finish(s[k], out[k], top[k], w[k], n);
   }
 
-  // std::max(0.0, sum), by a branch rather than a selection: the branch is rarely taken and then
-  // predicted, while a selection would put a compare on the chain of adds that a window's sum is,
-  // at every step. The empty statement keeps the compiler from making the branch a selection.
+  // std::max(0.0, sum), by a branch: a window's sum is a chain of adds that each step extends.
   [[gnu::always_inline]] static double AtLeastZero(double sum)
   {
     if (!(sum > 0.0)) [[unlikely]]
     {
       sum = 0.0;
-      __asm__ volatile("");
+      KeepBranch();
     }
     return sum;
   }

@@ -425,8 +425,16 @@ struct PeakBallistics
       *meters[1] = second;
     }
   }
-  // A hold level below -160 dB is silence.
-  static double Floored(double level) { return level < 1e-8 ? 0.0 : level; }
+  // A hold level below -160 dB is silence. By a branch: the hold level is a chain of steps.
+  static double Floored(double level)
+  {
+    if (level < 1e-8) [[unlikely]]
+    {
+      level = 0.0;
+      KeepBranch();
+    }
+    return level;
+  }
   // The level's step towards a. A branch, not a selection of the coefficient: a rise is rare and
   // predicted, and each step then waits on the last one's arithmetic alone, not also on a
   // compare with it.

@@ -31,3 +31,12 @@ inline bool WideVectorsRun()
   return false;
 }
 #endif
+
+// Placed in the body of an `if`, keeps the `if` a branch: compilers may turn a short conditional
+// assignment into a selection, which makes whatever follows wait on the compare. Where the
+// condition is rarely true (or long the same) and the value is a chain that each step extends, a
+// predicted branch costs nothing and the chain does not also wait on a compare at every step.
+[[gnu::always_inline]] inline void KeepBranch()
+{
+  __asm__ volatile("");
+}
