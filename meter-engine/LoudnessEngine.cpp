@@ -159,6 +159,16 @@ namespace {
   return std::max(std::max(top[0], top[1]), std::max(top[2], top[3]));
 }
 
+// One or two meters through a run, in a function of their own so that the loop keeps its
+// pointers and counts in registers rather than sharing them with the whole peak stage.
+VECTOR_CLONES void FollowMeters(PeakBallistics* const* meters, const double* const* inputs, int count, int n)
+{
+  if (count == 2)
+    PeakBallistics::FollowSideBySide<2>(meters, inputs, n);
+  else if (count == 1)
+    PeakBallistics::FollowSideBySide<1>(meters, inputs, n);
+}
+
 }  // namespace
 
 VECTOR_CLONES void LoudnessEngine::PeakStage(const uint8_t enabled[kChannels], int32_t peakMode,
@@ -240,10 +250,7 @@ VECTOR_CLONES void LoudnessEngine::PeakStage(const uint8_t enabled[kChannels], i
     {
       for (int j = 0; j < count; ++j)
         meters[j]->RaiseMaxima(largestInput(j));
-      if (count == 2)
-        PeakBallistics::FollowSideBySide<2>(meters, meterInput, run);
-      else if (count == 1)
-        PeakBallistics::FollowSideBySide<1>(meters, meterInput, run);
+      FollowMeters(meters, meterInput, count, run);
     }
   }
 }
