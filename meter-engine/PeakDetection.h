@@ -449,16 +449,15 @@ struct PeakBallistics
   void RaiseHold(double a) { holdLevel = Floored((holdLevel - a) * holdAttack + a); }
   void DecayHold(double a) { holdLevel = Floored((holdLevel - a) * holdDecay + a); }
   // The hold through a run of frames numbered from 0: while holding, the counter stands at
-  // `count` plus the frames since frame `from`, and the hold decays from frame `expiry` on.
+  // counterBase + i as frame i comes, and the hold decays from frame `expiry` on.
   struct RunHold
   {
-    int64_t count, from, expiry;
+    int64_t counterBase, expiry;
     bool holding;  // holding at the start of the run or since a rise in it
     void RiseAt(int i, int32_t length)
     {
-      count = 0;
-      from = i + 1;
-      expiry = from + length;
+      counterBase = -(int64_t{i} + 1);  // 0 at the next frame
+      expiry = i + 1 + int64_t{length};
       holding = true;
     }
   };
@@ -478,9 +477,9 @@ struct PeakBallistics
   {
     // Before the first rise the hold never decays; once decaying it decays at every frame.
     if (holdState != 1)
-      return {holdCounter, 0, holdState == 0 ? INT64_MAX : 0, false};
+      return {holdCounter, holdState == 0 ? INT64_MAX : 0, false};
     // A holding counter runs out when it reaches the length, so it never stands past it.
-    return {holdCounter, 0, int64_t{holdLength} - holdCounter, true};
+    return {holdCounter, int64_t{holdLength} - holdCounter, true};
   }
   // The counter and state after n frames, as Follow leaves them: a hold that expired at frame
   // `expiry` counted that frame too, and stopped counting.
@@ -489,7 +488,7 @@ struct PeakBallistics
     if (!hold.holding)
       return;
     const bool expired = hold.expiry < n;
-    holdCounter = static_cast<uint32_t>(hold.count + (expired ? hold.expiry + 1 : n) - hold.from);
+    holdCounter = static_cast<uint32_t>(hold.counterBase + (expired ? hold.expiry + 1 : n));
     holdState = expired ? 4 : 1;
   }
   // The same as n calls of Process on each of `count` meters (at most 4 * G), meter m reading
