@@ -1,6 +1,6 @@
 #pragma once
-// The host's single-precision samples to the processor's double-precision ones and back, four
-// samples an instruction group; each sample comes out exactly as a cast of it alone gives.
+// The host's single-precision samples to the processor's double-precision ones and back, a vector
+// at a time; each sample comes out exactly as a cast of it alone gives.
 
 namespace iplug {
 
