@@ -189,7 +189,7 @@ VECTOR_CLONES void LoudnessEngine::PeakStage(const uint8_t enabled[kChannels], i
   double magnitudes[kChannels][kRun];   // each measured channel's sample magnitudes
   double truePeaks[kChannels][kRun];    // and, in true-peak mode, its true peaks
   const double* meterInput[kChannels];  // what each channel's meter reads: the one or the other
-  double largestMagnitude[kChannels];   // of each measured channel's sample magnitudes in the run
+  double largestInput[kChannels];       // of what each measured channel's meter reads in the run
   for (int start = 0; start < n; start += kRun)
   {
     const int run = std::min(kRun, n - start);
@@ -204,8 +204,8 @@ VECTOR_CLONES void LoudnessEngine::PeakStage(const uint8_t enabled[kChannels], i
       const int k = measured[j];
       for (int i = 0; i < run; ++i)
         magnitudes[j][i] = std::abs(frames[i][k]);
-      largestMagnitude[j] = LargestOf(magnitudes[j], run);
-      runPeak = std::max(runPeak, largestMagnitude[j]);
+      largestInput[j] = LargestOf(magnitudes[j], run);
+      runPeak = std::max(runPeak, largestInput[j]);
       samplePeak = std::max(samplePeak, magnitudes[j][run - 1]);
       meterInput[j] = magnitudes[j];
     }
@@ -222,7 +222,7 @@ VECTOR_CLONES void LoudnessEngine::PeakStage(const uint8_t enabled[kChannels], i
       for (int j = 0; j < count; ++j)
       {
         const int k = measured[j];
-        oversamplers[k].Process(&frames[0][k], kChannels, run, truePeaks[j]);
+        largestInput[j] = oversamplers[k].Process(&frames[0][k], kChannels, run, truePeaks[j]);
         meterInput[j] = truePeaks[j];
       }
     }
@@ -230,8 +230,6 @@ VECTOR_CLONES void LoudnessEngine::PeakStage(const uint8_t enabled[kChannels], i
     for (int j = 0; j < count; ++j)
       RaiseTo(framePeak, meterInput[j], run);
     peakTracker.Update(framePeak, run);
-    // The largest input a meter reads in the run, for its maxima; in sample-peak mode it is known.
-    auto largestInput = [&](int j) { return peakMode == 0 ? largestMagnitude[j] : LargestOf(meterInput[j], run); };
     // One or two meters run as plain code, side by side; more run in the lanes of vectors, four
     // a vector, where the branches become selections.
     PeakBallistics* meters[kChannels];
@@ -249,7 +247,7 @@ VECTOR_CLONES void LoudnessEngine::PeakStage(const uint8_t enabled[kChannels], i
     else
     {
       for (int j = 0; j < count; ++j)
-        meters[j]->RaiseMaxima(largestInput(j));
+        meters[j]->RaiseMaxima(largestInput[j]);
       FollowMeters(meters, meterInput, count, run);
     }
   }

@@ -33,14 +33,15 @@ public:
     }
   }
   // Runs n inputs, read stride doubles apart, and writes their true peaks to out: the same as n
-  // calls of Process, with the maxima kept in registers until the end.
-  [[gnu::always_inline]] void Process(const double* x, std::ptrdiff_t stride, int n, double* out)
+  // calls of Process, with the maxima kept in registers until the end. Returns the largest of
+  // the n true peaks (0 for none).
+  [[gnu::always_inline]] double Process(const double* x, std::ptrdiff_t stride, int n, double* out)
   {
     switch (factor_)
     {
-      case 4: Run<4>(x, stride, n, out); break;
-      case 2: Run<2>(x, stride, n, out); break;
-      default: Run<1>(x, stride, n, out); break;
+      case 4: return Run<4>(x, stride, n, out);
+      case 2: return Run<2>(x, stride, n, out);
+      default: return Run<1>(x, stride, n, out);
     }
   }
   // Forgets the signal and the maxima; the design stays.
@@ -82,12 +83,17 @@ private:
   // for a phase, and the sums of a run, each a chain of dependent adds, overlap instead of waiting
   // on one another and on the history's stores.
   template <int L>
-  [[gnu::always_inline]] void Run(const double* x, std::ptrdiff_t stride, int n, double* out)
+  [[gnu::always_inline]] double Run(const double* x, std::ptrdiff_t stride, int n, double* out)
   {
     if constexpr (L == 1)
     {
+      double runMax = 0.0;
       for (int i = 0; i < n; ++i)
+      {
         out[i] = Step<1>(x[i * stride]);
+        runMax = std::max(runMax, out[i]);
+      }
+      return runMax;
     }
     else
     {
@@ -128,6 +134,7 @@ private:
         truePeakMax = std::max(truePeakMax, runMax);
         truePeakPeriodMax = std::max(truePeakPeriodMax, runMax);
       }
+      return runMax;
     }
   }
 

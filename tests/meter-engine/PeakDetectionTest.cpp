@@ -127,16 +127,17 @@ TEST(TruePeakOversampler, MatchesTheDirectPolyphaseSum)
 }
 
 // The product's loops, built for each instruction set the machine may pick from.
-VECTOR_CLONES void RunAsTheProductDoes(TruePeakOversampler& tp, const double* x, std::ptrdiff_t stride, int n,
-                                       double* out)
+VECTOR_CLONES double RunAsTheProductDoes(TruePeakOversampler& tp, const double* x, std::ptrdiff_t stride, int n,
+                                         double* out)
 {
-  tp.Process(x, stride, n, out);
+  return tp.Process(x, stride, n, out);
 }
 
 // Runs of inputs, of every length, both as the product builds them and plainly, and on vectors of
 // four doubles and of eight where the processor has them, give what the inputs one at a time give,
-// to the last bit, and leave the interpolator as they would; also where inputs that are not
-// numbers, infinities, the largest doubles and negative zeros pass through the sums.
+// to the last bit, return the largest of them, and leave the interpolator as they would; also
+// where inputs that are not numbers, infinities, the largest doubles and negative zeros pass
+// through the sums.
 TEST(TruePeakOversampler, RunsMatchSingleSteps)
 {
   for (double fs : {44100.0, 96000.0, 192000.0})
@@ -159,12 +160,16 @@ TEST(TruePeakOversampler, RunsMatchSingleSteps)
       for (int start = 0, call = 0; start < 3000; ++call)
       {
         const int n = std::min(3000 - start, call * 37 % 150);  // 0 to 149, across the 64-input chunks
-        if (asTheProduct)
-          RunAsTheProductDoes(runs, &x[2 * size_t(start)], 2, n, &out[size_t(start)]);
-        else
-          runs.Process(&x[2 * size_t(start)], 2, n, &out[size_t(start)]);
+        const double largest = asTheProduct
+                                 ? RunAsTheProductDoes(runs, &x[2 * size_t(start)], 2, n, &out[size_t(start)])
+                                 : runs.Process(&x[2 * size_t(start)], 2, n, &out[size_t(start)]);
+        double stepsLargest = 0.0;
         for (int i = start; i < start + n; ++i)
+        {
           ASSERT_EQ(out[size_t(i)], steps.Process(x[2 * size_t(i)])) << fs << " " << wide << " " << i;
+          stepsLargest = std::max(stepsLargest, out[size_t(i)]);
+        }
+        ASSERT_EQ(largest, stepsLargest) << fs << " " << wide << " " << start;
         ASSERT_EQ(runs.truePeak, steps.truePeak);
         ASSERT_EQ(runs.truePeakMax, steps.truePeakMax);
         ASSERT_EQ(runs.truePeakPeriodMax, steps.truePeakPeriodMax);
