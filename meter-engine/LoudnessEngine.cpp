@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "meter-engine/LevelScales.h"
 
@@ -172,7 +173,7 @@ VECTOR_CLONES void FollowMeters(PeakBallistics* const* meters, const double* con
 }  // namespace
 
 VECTOR_CLONES void LoudnessEngine::PeakStage(const uint8_t enabled[kChannels], int32_t peakMode,
-                                             const double (*x)[kChannels], int n)
+                                             const double (*x)[kChannels], int n, bool leaveMeters)
 {
   // The enabled channels are listed once so that the walks below skip the others freely.
   int measured[kChannels], idle[kChannels];
@@ -184,15 +185,14 @@ VECTOR_CLONES void LoudnessEngine::PeakStage(const uint8_t enabled[kChannels], i
     else
       idle[idleCount++] = k;
   }
-  constexpr int kRun = 64;              // frames per pass, for the arrays below
-  double framePeak[kRun];               // what the windowed peak registers: the sample or the true peak
-  double magnitudes[kChannels][kRun];   // each measured channel's sample magnitudes
-  double truePeaks[kChannels][kRun];    // and, in true-peak mode, its true peaks
-  const double* meterInput[kChannels];  // what each channel's meter reads: the one or the other
+  double framePeak[kPeakRun];  // what the windowed peak registers: the sample or the true peak
+  double(&magnitudes)[kChannels][kPeakRun] = runMagnitudes_;
+  double(&truePeaks)[kChannels][kPeakRun] = runTruePeaks_;
+  const double* meterInput[kChannels];  // what each channel's meter reads
   double largestInput[kChannels];       // of what each measured channel's meter reads in the run
-  for (int start = 0; start < n; start += kRun)
+  for (int start = 0; start < n; start += kPeakRun)
   {
-    const int run = std::min(kRun, n - start);
+    const int run = std::min(kPeakRun, n - start);
     const double(*frames)[kChannels] = x + start;
     // Channel by channel, so that the frames' maxima do not wait on one another. A NaN sample
     // raises no maximum (it is passed over), so the order of the compares does not matter; the
@@ -248,7 +248,10 @@ VECTOR_CLONES void LoudnessEngine::PeakStage(const uint8_t enabled[kChannels], i
     {
       for (int j = 0; j < count; ++j)
         meters[j]->RaiseMaxima(largestInput[j]);
-      FollowMeters(meters, meterInput, count, run);
+      if (!leaveMeters)
+        FollowMeters(meters, meterInput, count, run);
+      else if (count > 0)
+        metersToFollow_ = {count, {meters[0], meters[count - 1]}, {meterInput[0], meterInput[count - 1]}};
     }
   }
 }
@@ -257,7 +260,26 @@ void LoudnessEngine::ProcessPeaks(const uint8_t enabled[kChannels], int32_t peak
                                   int n)
 {
   if (IsSetUp())
-    PeakStage(enabled, peakMode, x, n);
+    PeakStage(enabled, peakMode, x, n, false);
+}
+
+void LoudnessEngine::Measure(const ChannelConfig& config, int32_t peakMode, bool active, bool leqM,
+                             const double (*x)[kChannels], const double (*y)[kChannels], const double* speech, int n)
+{
+  if (!IsSetUp())
+    return;
+  if (!(active && gateMode >= GateMode::Off && gateMode <= GateMode::Dial))
+  {
+    PeakStage(config.enabled, peakMode, x, n, false);
+    return;
+  }
+  const ChannelList channels(config);
+  for (int start = 0; start < n; start += kPeakRun)
+  {
+    const int run = std::min(kPeakRun, n - start);
+    PeakStage(config.enabled, peakMode, x + start, run, true);
+    LoudnessStage(channels, peakMode != 0, leqM, y + start, speech + start, run);
+  }
 }
 
 ChannelList::ChannelList(const ChannelConfig& config)
@@ -278,47 +300,60 @@ VECTOR_CLONES void LoudnessEngine::LoudnessStage(const ChannelList& channels, bo
                                                  const double (*y)[kChannels], const double* speech, int n)
 {
   // The windows take the frames in runs that end at the end of a hop at the latest, so that
-  // the hop's work sees the windows as they are at its last frame.
-  constexpr int kRun = 64;
-  double power[kRun];
-  for (int start = 0; start < n;)
+  // the hop's work sees the windows as they are at its last frame. Frame i of a run that starts
+  // at `start` is frame start + i of the stage's n.
+  auto runs = [&](auto alongside) __attribute__((always_inline))
   {
-    const int run = std::min({n - start, FramesToHop(), kRun});
-    const int count = channels.count;
-    // A frame's power sums its channels' squares in channel order, from 0; taken channel by
-    // channel, the frames' sums do not wait on one another. A square is never -0, so adding the
-    // first to 0 leaves it as it is.
-    const double(*frames)[kChannels] = y + start;
-    if (count == 0)
-      std::fill_n(power, run, 0.0);
-    for (int j = 0; j < count; ++j)
+    constexpr int kRun = 64;
+    double power[kRun];
+    for (int start = 0; start < n;)
     {
-      const int k = channels.index[j];
-      if (j == 0)
+      const int run = std::min({n - start, FramesToHop(), kRun});
+      const int count = channels.count;
+      // A frame's power sums its channels' squares in channel order, from 0; taken channel by
+      // channel, the frames' sums do not wait on one another. A square is never -0, so adding the
+      // first to 0 leaves it as it is.
+      const double(*frames)[kChannels] = y + start;
+      if (count == 0)
+        std::fill_n(power, run, 0.0);
+      for (int j = 0; j < count; ++j)
+      {
+        const int k = channels.index[j];
+        if (j == 0)
+          for (int i = 0; i < run; ++i)
+            power[i] = frames[i][k] * frames[i][k];
+        else
+          for (int i = 0; i < run; ++i)
+            power[i] += frames[i][k] * frames[i][k];
+      }
+      if (count > 0 && measurementMode == MeasurementMode::AES17)
         for (int i = 0; i < run; ++i)
-          power[i] = frames[i][k] * frames[i][k];
-      else
+          power[i] = 2.0 * power[i] / count;
+      else if (count > 0 && measurementMode == MeasurementMode::Avg)
         for (int i = 0; i < run; ++i)
-          power[i] += frames[i][k] * frames[i][k];
+          power[i] = power[i] / count;
+      SlidingPowerWindow* const windows[] = {&momentary, &shortTerm};
+      SlidingPowerWindow::Step(powerHistory, windows, power, run, [&, start](int i) { alongside(start + i); });
+      start += run;
+      FinishFrame(truePeak, leqM, speech[start - 1]);
     }
-    if (count > 0 && measurementMode == MeasurementMode::AES17)
-      for (int i = 0; i < run; ++i)
-        power[i] = 2.0 * power[i] / count;
-    else if (count > 0 && measurementMode == MeasurementMode::Avg)
-      for (int i = 0; i < run; ++i)
-        power[i] = power[i] / count;
-    SlidingPowerWindow* const windows[] = {&momentary, &shortTerm};
-    SlidingPowerWindow::Step(powerHistory, windows, power, run);
-    start += run;
-    FinishFrame(truePeak, leqM, speech[start - 1]);
+  };
+  // The meters the peak stage left follow in the windows' loop.
+  const MetersToFollow meters = std::exchange(metersToFollow_, {});
+  if (meters.count == 2)
+  {
+    SideBySideMeters<2> follow(meters.meters, meters.inputs);
+    runs([&](int i) { follow.Follow(i); });
+    follow.Finish(n);
   }
-}
-
-void LoudnessEngine::Process(const ChannelList& channels, bool truePeak, bool active, bool leqM,
-                             const double (*y)[kChannels], const double* speech, int n)
-{
-  if (IsSetUp() && gateMode >= GateMode::Off && gateMode <= GateMode::Dial && active)
-    LoudnessStage(channels, truePeak, leqM, y, speech, n);
+  else if (meters.count == 1)
+  {
+    SideBySideMeters<1> follow(meters.meters, meters.inputs);
+    runs([&](int i) { follow.Follow(i); });
+    follow.Finish(n);
+  }
+  else
+    runs([](int) {});
 }
 
 void LoudnessEngine::FinishFrame(bool truePeak, bool leqM, double speechSample)

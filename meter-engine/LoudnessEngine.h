@@ -62,12 +62,14 @@ public:
   // results of handing the frames over one at a time. Each channel's interpolator runs through
   // all n frames at once, where the frames' sums overlap instead of waiting on one another.
   void ProcessPeaks(const uint8_t enabled[kChannels], int32_t peakMode, const double (*x)[kChannels], int n);
-  // Loudness stage on n frames of weighted, channel-weighted samples y, with the speech
-  // detector's sample of each frame. A hop's figures read the peaks of the frames up to its
-  // end, so the peak stage must have seen those frames: hand over at most FramesToHop() frames
-  // after their peaks, or more where no peak figure matters.
-  void Process(const ChannelList& channels, bool truePeak, bool active, bool leqM, const double (*y)[kChannels],
-               const double* speech, int n);
+  // Both stages on n frames: the peak stage on x, as ProcessPeaks, then, while `active` and in a
+  // gate mode the engine knows, the loudness stage on the weighted, channel-weighted samples y
+  // with the speech detector's sample of each frame. A hop's figures read the peaks of the frames
+  // up to its end: hand over at most FramesToHop() frames, or more where no peak figure matters.
+  // With the loudness stage, one or two meters follow their inputs in the loop of its windows,
+  // where the chains of steps of both overlap.
+  void Measure(const ChannelConfig& config, int32_t peakMode, bool active, bool leqM, const double (*x)[kChannels],
+               const double (*y)[kChannels], const double* speech, int n);
   // Frames up to and including the end of the current 100 ms hop; 1 in "Dial", where every
   // frame's speech sample goes to the detector on its own and PLR follows every frame.
   int FramesToHop() const;
@@ -110,10 +112,23 @@ public:
   Smoother leqMSmoother;
 
 private:
-  // The work of ProcessPeaks, built once for each instruction set. Only ProcessPeaks calls it:
-  // compilers agree on how to call such a function only after its definition, in the same file.
-  void PeakStage(const uint8_t enabled[kChannels], int32_t peakMode, const double (*x)[kChannels], int n);
-  // The work of Process on an engine that measures, built and called as PeakStage is.
+  static constexpr int kPeakRun = 64;  // frames the peak stage takes at a time
+  // The meters the peak stage leaves to the loudness stage, with what they read.
+  struct MetersToFollow
+  {
+    int count = 0;  // 0, or one or two meters
+    PeakBallistics* meters[2] = {};
+    const double* inputs[2] = {};
+  };
+
+  // The peak stage on n frames, built once for each instruction set. Only ProcessPeaks and Measure
+  // call it: compilers agree on how to call such a function only after its definition, in the same
+  // file. With `leaveMeters`, for at most kPeakRun frames, one or two meters are left in
+  // metersToFollow_ for the loudness stage to follow; more are followed at once.
+  void PeakStage(const uint8_t enabled[kChannels], int32_t peakMode, const double (*x)[kChannels], int n,
+                 bool leaveMeters);
+  // The loudness stage on n frames, with the meters the peak stage left; built and called as
+  // PeakStage is.
   void LoudnessStage(const ChannelList& channels, bool truePeak, bool leqM, const double (*y)[kChannels],
                      const double* speech, int n);
   bool Build(int32_t gate, uint32_t mode, double sampleRate, double shortTerm, double momentary);
@@ -122,4 +137,10 @@ private:
   // PLR against a reference loudness in LUFS.
   void UpdatePlr(double reference, bool truePeak);
   void UpdatePsr();
+
+  // The peak stage's last run: each measured channel's sample magnitudes and, in true-peak mode,
+  // its true peaks, one or the other what its meter reads.
+  double runMagnitudes_[kChannels][kPeakRun];
+  double runTruePeaks_[kChannels][kPeakRun];
+  MetersToFollow metersToFollow_;
 };

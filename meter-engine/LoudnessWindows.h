@@ -141,19 +141,26 @@ struct SlidingPowerWindow
   // would; the means, their maxima and the hop ticks are those after the last. A hop may end only
   // at the last power. No window may be longer than the history, and the history must have been
   // cleared with the windows. The windows go side by side, so that their running sums, each a
-  // chain of dependent adds, overlap instead of waiting on one another. Always inlined, so that it
-  // takes the instruction set of the loop that calls it.
-  template <int N>
+  // chain of dependent adds, overlap instead of waiting on one another. After each power i the
+  // caller's own work for it, alongside(i), runs in the same loop, where its steps overlap the
+  // sums as well. Always inlined, so that it takes the instruction set of the loop that calls it.
+  template <int N, class Alongside>
   [[gnu::always_inline]] static void Step(PowerHistory& history, SlidingPowerWindow* const (&windows)[N],
-                                          const double* powers, int n)
+                                          const double* powers, int n, Alongside alongside)
   {
     bool filling = false;
     for (const SlidingPowerWindow* window : windows)
       filling = filling || !window->full;
     if (filling)
-      Run<N, true>(history, windows, powers, n);
+      Run<N, true>(history, windows, powers, n, alongside);
     else
-      Run<N, false>(history, windows, powers, n);
+      Run<N, false>(history, windows, powers, n, alongside);
+  }
+  template <int N>
+  [[gnu::always_inline]] static void Step(PowerHistory& history, SlidingPowerWindow* const (&windows)[N],
+                                          const double* powers, int n)
+  {
+    Step(history, windows, powers, n, [](int) {});
   }
 
 private:
@@ -161,9 +168,9 @@ private:
   // cleared. What leaves such a window is zero and is not read: it would be read from the part of
   // the history not written since the clearing, which holds powers from before it, or pages that a
   // measurement shorter than the longest window never needs to touch.
-  template <int N, bool kFilling>
+  template <int N, bool kFilling, class Alongside>
   [[gnu::always_inline]] static void Run(PowerHistory& history, SlidingPowerWindow* const (&windows)[N],
-                                         const double* powers, int n)
+                                         const double* powers, int n, Alongside& alongside)
   {
     double s[N], out[N], top[N];
     double* const ring = history.ring.get();
@@ -212,6 +219,7 @@ private:
         }
         // Written after every window has read: the longest reads the very slot.
         written[j] = p;
+        alongside(i + static_cast<int>(j));
       }
       for (int k = 0; k < N; ++k)
         windows[k]->lap.Add(w[k], in, stretch, w[k] < wholeEights[k]);

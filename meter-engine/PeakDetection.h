@@ -405,33 +405,6 @@ struct PeakBallistics
         DecayHold(a);
     }
   }
-  // The same as n calls of Follow on each of M meters (one or two), meter m reading inputs[m][i],
-  // in plain code side by side: one meter's steps wait on one another, two meters' do not, and
-  // the branches cost nothing while the processor predicts them. Inside the run the hold is timed
-  // by the frame's place in it rather than by the counter a frame at a time: a hold expires at a
-  // frame known from its last rise, and the counter and state are set from it at the end.
-  template <int M>
-  [[gnu::always_inline]] static void FollowSideBySide(PeakBallistics* const* meters, const double* const* inputs, int n)
-  {
-    static_assert(M == 1 || M == 2);
-    PeakBallistics first = *meters[0], second = *meters[M - 1];
-    RunHold firstHold = first.StartRunHold(), secondHold = second.StartRunHold();
-    const double* firstInput = inputs[0];
-    const double* secondInput = inputs[M - 1];
-    for (int i = 0; i < n; ++i)
-    {
-      first.FollowAt(i, firstInput[i], firstHold);
-      if constexpr (M == 2)
-        second.FollowAt(i, secondInput[i], secondHold);
-    }
-    first.EndRunHold(firstHold, n);
-    *meters[0] = first;
-    if constexpr (M == 2)
-    {
-      second.EndRunHold(secondHold, n);
-      *meters[1] = second;
-    }
-  }
   // A hold level below -160 dB is silence. By a branch: the hold level is a chain of steps.
   static double Floored(double level)
   {
@@ -498,6 +471,11 @@ struct PeakBallistics
     holdCounter = static_cast<uint32_t>(hold.counterBase + (expired ? hold.expiry + 1 : n));
     holdState = expired ? 4 : 1;
   }
+  // The same as n calls of Follow on each of M meters (one or two), meter m reading inputs[m][i],
+  // by SideBySideMeters.
+  template <int M>
+  [[gnu::always_inline]] static void FollowSideBySide(PeakBallistics* const* meters, const double* const* inputs,
+                                                      int n);
   // The same as n calls of Process on each of `count` meters (at most 4 * G), meter m reading
   // inputs[m][i], with the meters side by side in the lanes of G vectors of four: one meter's
   // steps wait on one another, the lanes' do not. Always inlined, so that it takes the
@@ -582,3 +560,62 @@ struct PeakBallistics
     inputMax = holdMax = rawMax = 0.0;
   }
 };
+
+// M meters (one or two) through a run of frames, as calls of PeakBallistics::Follow would take
+// them, meter m reading inputs[m][i] at frame i, in plain code side by side: one meter's steps
+// wait on one another, two meters' do not, and the branches cost nothing while the processor
+// predicts them. Inside the run the hold is timed by the frame's place in it rather than by the
+// counter a frame at a time: a hold expires at a frame known from its last rise, and the counter
+// and state are set from it at the end. Follow takes the frames in order from 0; Finish stores
+// what the first n leave in the meters.
+template <int M>
+class SideBySideMeters
+{
+  static_assert(M == 1 || M == 2);
+
+public:
+  SideBySideMeters(PeakBallistics* const* meters, const double* const* inputs)
+  : firstMeter_(meters[0]),
+    secondMeter_(meters[M - 1]),
+    first_(*meters[0]),
+    second_(*meters[M - 1]),
+    firstHold_(first_.StartRunHold()),
+    secondHold_(second_.StartRunHold()),
+    firstInput_(inputs[0]),
+    secondInput_(inputs[M - 1])
+  {
+  }
+  [[gnu::always_inline]] void Follow(int i)
+  {
+    first_.FollowAt(i, firstInput_[i], firstHold_);
+    if constexpr (M == 2)
+      second_.FollowAt(i, secondInput_[i], secondHold_);
+  }
+  void Finish(int n)
+  {
+    first_.EndRunHold(firstHold_, n);
+    *firstMeter_ = first_;
+    if constexpr (M == 2)
+    {
+      second_.EndRunHold(secondHold_, n);
+      *secondMeter_ = second_;
+    }
+  }
+
+private:
+  PeakBallistics* firstMeter_;
+  PeakBallistics* secondMeter_;
+  PeakBallistics first_, second_;
+  PeakBallistics::RunHold firstHold_, secondHold_;
+  const double* firstInput_;
+  const double* secondInput_;
+};
+
+template <int M>
+inline void PeakBallistics::FollowSideBySide(PeakBallistics* const* meters, const double* const* inputs, int n)
+{
+  SideBySideMeters<M> run(meters, inputs);
+  for (int i = 0; i < n; ++i)
+    run.Follow(i);
+  run.Finish(n);
+}

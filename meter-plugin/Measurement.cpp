@@ -252,7 +252,6 @@ void Vantorelix::MeasureBlock(double** inputs, double** outputs, int nFrames, in
 
   const bool play = s.play != 0;
   const bool dial = s.gateMode == static_cast<int32_t>(GateMode::Dial);
-  const bool truePeak = s.peakMode != 0;
   const auto mode = static_cast<WeightingMode>(s.weightingMode);
   const ChannelWeightTable* weightTable = mode >= WeightingMode::LeqK && mode <= WeightingMode::LeqC
                                             ? &mBroadcastWeights
@@ -354,12 +353,11 @@ void Vantorelix::MeasureBlock(double** inputs, double** outputs, int nFrames, in
             sum += x[i][measured[jj]];
           speech[i] = sum / nEnabled;
         }
-      // The engine takes the frames up to each hop's end at once, after their peaks.
+      // The engine takes the frames up to each hop's end at once.
       for (int i = 0; i < n;)
       {
         const int run = std::min(n - i, engine->FramesToHop());
-        engine->ProcessPeaks(config.enabled, s.peakMode, x + i, run);
-        engine->Process(channels, truePeak, active, mode == WeightingMode::LeqM, y + i, speech + i, run);
+        engine->Measure(config, s.peakMode, active, mode == WeightingMode::LeqM, x + i, y + i, speech + i, run);
         i += run;
       }
     }

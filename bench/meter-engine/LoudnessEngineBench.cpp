@@ -45,12 +45,11 @@ struct Chain
       for (int k = 0; k < 10; ++k)
         x[k] = noise[(pos + 4801 * k) % noise.size()];
       pos = (pos + 1) % noise.size();
-      engine.ProcessPeaks(config.enabled, 1, &x, 1);
       for (int k = 0; k < 10; ++k)
         if (config.enabled[k])
           y[k] = filters[k].Process(x[k]);
       const double speech = 0.0;
-      engine.Process(config, true, true, false, &y, &speech, 1);
+      engine.Measure(config, 1, true, false, &x, &y, &speech, 1);
     }
   }
 };
@@ -111,7 +110,7 @@ void BM_EngineReset(benchmark::State& state)
   {
     state.PauseTiming();
     for (int64_t n = 0; n < int64_t(kRate) * 61; n += kBlock)
-      engine.Process(stereo, false, true, false, y, speech.data(), kBlock);
+      engine.Measure(stereo, 0, true, false, y, y, speech.data(), kBlock);
     state.ResumeTiming();
     engine.Reset();
   }

@@ -65,8 +65,7 @@ public:
       for (int64_t i = 0; i < frames;)
       {
         const int run = static_cast<int>(std::min<int64_t>({frames - i, engine_->FramesToHop(), kMostFrames}));
-        engine_->ProcessPeaks(mono.enabled, 0, y, run);
-        engine_->Process(mono, false, true, false, y, speech, run);
+        engine_->Measure(mono, 0, true, false, y, y, speech, run);
         i += run;
       }
     }

@@ -45,10 +45,9 @@ public:
     {
       double x[10] = {}, y[10] = {};
       x[0] = x[1] = amplitude * sine_[n_ % sine_.size()];
-      engine.ProcessPeaks(config.enabled, peakMode, &x, 1);
       for (int k = 0; k < 2; ++k)
         y[k] = filters_[k].Process(x[k]);
-      engine.Process(config, peakMode == 1, true, false, &y, &kNoSpeech, 1);
+      engine.Measure(config, peakMode, true, false, &x, &y, &kNoSpeech, 1);
     }
   }
 
@@ -190,11 +189,13 @@ TEST(LoudnessEngine, NoEnabledChannelReadsSilenceInEveryMode)
 
 // The engine runs the interpolators, the windowed peak and the meters in loops of its own (built
 // for wider vectors where the processor has them, the meters side by side in vector lanes once
-// there are more than two) over runs of frames; after every run it must hold exactly what the
-// blocks hold when they are fed frame by frame, with idle channels keeping their last true peak in
-// the frame maximum. Runs of 1 to 150 frames cross the engine's passes; each case switches from
-// one channel set to another while a channel that then goes idle is loud, then falls silent for
-// 15 s, in both peak modes. At 1 kHz the meters' holds run out and decay to nothing within that.
+// there are more than two, or in the loudness windows' loop when both stages run) over runs of
+// frames; after every run it must hold exactly what the blocks hold when they are fed frame by
+// frame, with idle channels keeping their last true peak in the frame maximum. Runs of 1 to 150
+// frames cross the engine's passes and hops, by turns through the peak stage alone and through
+// both stages, with the loudness stage measuring or not; each case switches from one channel set
+// to another while a channel that then goes idle is loud, then falls silent for 15 s, in both peak
+// modes. At 1 kHz the meters' holds run out and decay to nothing within that.
 TEST(LoudnessEngine, PeakStageMatchesItsBlocksExactly)
 {
   struct Case
@@ -222,6 +223,7 @@ TEST(LoudnessEngine, PeakStageMatchesItsBlocksExactly)
     std::uniform_real_distribution<double> noise(-1.0, 1.0);
     std::uniform_int_distribution<int> runLength(1, 150);
     std::vector<double> frames;
+    const std::vector<double> speech(150, 0.0);
     for (int n = 0; n < 30000;)
     {
       const ChannelConfig& config = ChannelConfigTable[n < 13000 ? c.first : c.then];
@@ -253,7 +255,11 @@ TEST(LoudnessEngine, PeakStageMatchesItsBlocksExactly)
         }
         window.Update(framePeak);
       }
-      e.ProcessPeaks(config.enabled, c.peakMode, reinterpret_cast<const double(*)[10]>(frames.data()), run);
+      const auto* x = reinterpret_cast<const double(*)[10]>(frames.data());
+      if (run % 3 == 0)
+        e.ProcessPeaks(config.enabled, c.peakMode, x, run);
+      else
+        e.Measure(config, c.peakMode, run % 3 == 1, false, x, x, speech.data(), run);
       const std::string where = "case " + std::to_string(&c - cases) + " frame " + std::to_string(n);
       for (int k = 0; k < 10; ++k)
       {
@@ -319,7 +325,7 @@ TEST(LoudnessEngine, MeasurementModesScaleThePower)
     for (long i = 0; i < 48000; ++i)
     {
       const double y[10] = {SineSample(0.5, 1000.0, 48000.0, i), 0.0};
-      e.Process(ChannelConfigTable[0], false, true, false, &y, &kNoSpeech, 1);
+      e.Measure(ChannelConfigTable[0], 0, true, false, &y, &y, &kNoSpeech, 1);
     }
     return levels::PowerLevel(e.momentary.mean);
   };
@@ -353,7 +359,7 @@ TEST(LoudnessEngine, HopTicksAndFirstRangeEntry)
   const double y[10] = {0.1, 0.1};
   for (long i = 1; i <= 144000; ++i)
   {
-    e.Process(ChannelConfigTable[0], false, true, false, &y, &kNoSpeech, 1);
+    e.Measure(ChannelConfigTable[0], 0, true, false, &y, &y, &kNoSpeech, 1);
     ASSERT_EQ(e.momentary.hopTick, i % 4800 == 0) << i;
     ASSERT_EQ(e.mainHistogram.HasEntries(), i == 144000) << i;
   }
@@ -368,7 +374,6 @@ TEST(LoudnessEngine, RunsOfFramesMatchSingleFrames)
     LoudnessEngine single, runs;
     ASSERT_TRUE(single.Setup(gate, 1, 44100.0, 700.0, 130.0));
     ASSERT_TRUE(runs.Setup(gate, 1, 44100.0, 700.0, 130.0));
-    const ChannelList stereo(ChannelConfigTable[0]);
     std::vector<double> speech(44100 * 3);
     std::vector<std::array<double, kMeterChannels>> x(speech.size()), y(speech.size());
     for (size_t i = 0; i < speech.size(); ++i)
@@ -383,15 +388,13 @@ TEST(LoudnessEngine, RunsOfFramesMatchSingleFrames)
     };
     for (size_t i = 0; i < speech.size(); ++i)
     {
-      single.ProcessPeaks(ChannelConfigTable[0].enabled, 1, frames(x, i), 1);
-      single.Process(stereo, true, true, false, frames(y, i), &speech[i], 1);
+      single.Measure(ChannelConfigTable[0], 1, true, false, frames(x, i), frames(y, i), &speech[i], 1);
     }
     // Both stages take the frames up to each hop's end together, as the measurement loop does.
     for (size_t i = 0; i < speech.size();)
     {
       const size_t run = std::min(speech.size() - i, size_t(runs.FramesToHop()));
-      runs.ProcessPeaks(ChannelConfigTable[0].enabled, 1, frames(x, i), int(run));
-      runs.Process(stereo, true, true, false, frames(y, i), &speech[i], int(run));
+      runs.Measure(ChannelConfigTable[0], 1, true, false, frames(x, i), frames(y, i), &speech[i], int(run));
       i += run;
     }
     for (SlidingPowerWindow LoudnessEngine::*w : {&LoudnessEngine::momentary, &LoudnessEngine::shortTerm})
@@ -420,8 +423,8 @@ TEST(LoudnessEngine, LeqMSmoothsOnlyTheIntegratedBlocks)
   for (long i = 0; i < 96000; ++i)
   {
     const double y[10] = {i < 48000 ? 0.5 : 0.005};
-    plain.Process(ChannelConfigTable[1], false, true, false, &y, &kNoSpeech, 1);
-    smoothed.Process(ChannelConfigTable[1], false, true, true, &y, &kNoSpeech, 1);
+    plain.Measure(ChannelConfigTable[1], 0, true, false, &y, &y, &kNoSpeech, 1);
+    smoothed.Measure(ChannelConfigTable[1], 0, true, true, &y, &y, &kNoSpeech, 1);
     ASSERT_EQ(plain.momentary.mean, smoothed.momentary.mean);
   }
   EXPECT_GT(smoothed.integratedGate.integrated, plain.integratedGate.integrated + 0.1);
@@ -439,7 +442,7 @@ TEST(LoudnessEngine, LeqMIntegratesAlikeAtEveryRate)
     for (long i = 0; i < 10 * second; ++i)
     {
       const double y[10] = {(i / second) % 2 == 0 ? 0.5 : 0.005};
-      e.Process(ChannelConfigTable[1], false, true, true, &y, &kNoSpeech, 1);
+      e.Measure(ChannelConfigTable[1], 0, true, true, &y, &y, &kNoSpeech, 1);
     }
     return e.integratedGate.integrated;
   };
@@ -469,8 +472,7 @@ TEST(LoudnessEngine, PlrShowsNoLowerThanZero)
       const double x[10] = {i == 100 ? 1.0 : 0.0};  // the peak, of a single sample
       double y[10] = {};
       std::fill(y, y + 6, c.level);
-      e.ProcessPeaks(ChannelConfigTable[c.config].enabled, 0, &x, 1);
-      e.Process(ChannelConfigTable[c.config], false, true, false, &y, &kNoSpeech, 1);
+      e.Measure(ChannelConfigTable[c.config], 0, true, false, &x, &y, &kNoSpeech, 1);
     }
     EXPECT_EQ(e.samplePeakMax, 1.0) << c.name;
     EXPECT_EQ(levels::RoundToTenth(e.plr - levels::kLoudnessOffset), 0.0) << c.name;
@@ -484,7 +486,7 @@ TEST(LoudnessEngine, SetupKeepsTheRunningEngineWhenItFails)
   EXPECT_FALSE(never.Setup(2, 0, 5.0, 3000.0, 400.0));
   const double x[10] = {0.5, 0.5};
   never.ProcessPeaks(ChannelConfigTable[0].enabled, 1, &x, 1);
-  never.Process(ChannelConfigTable[0], true, true, false, &x, &kNoSpeech, 1);
+  never.Measure(ChannelConfigTable[0], 1, true, false, &x, &x, &kNoSpeech, 1);
   EXPECT_FALSE(never.IsSetUp());
   EXPECT_EQ(never.samplePeakMax, 0.0);
 
