@@ -594,15 +594,25 @@ public:
   void Finish(int n)
   {
     first_.EndRunHold(firstHold_, n);
-    *firstMeter_ = first_;
+    Keep(first_, *firstMeter_);
     if constexpr (M == 2)
     {
       second_.EndRunHold(secondHold_, n);
-      *secondMeter_ = second_;
+      Keep(second_, *secondMeter_);
     }
   }
 
 private:
+  // Only the level and the hold move in a run. They go back one by one: a copy of the whole meter
+  // would read in wide pieces what was just written field by field, and wait for it.
+  static void Keep(const PeakBallistics& from, PeakBallistics& to)
+  {
+    to.smoothed = from.smoothed;
+    to.holdLevel = from.holdLevel;
+    to.holdCounter = from.holdCounter;
+    to.holdState = from.holdState;
+  }
+
   PeakBallistics* firstMeter_;
   PeakBallistics* secondMeter_;
   PeakBallistics first_, second_;
