@@ -343,16 +343,22 @@ void Vantorelix::MeasureBlock(double** inputs, double** outputs, int nFrames, in
       double y[kPassFrames][kMeterChannels];
       WeightingFilter::ProcessChannels(mFilters, measured, nEnabled, &x[0][0], &y[0][0], n, kMeterChannels, weights);
 
-      // The speech detector hears the mean of the measured channels; only "Dial" feeds it.
-      double speech[kPassFrames] = {};
+      // The speech detector hears the mean of the measured channels; only "Dial" feeds it, and
+      // silence where no channel is measured.
+      static constexpr double kNoSpeech[kPassFrames] = {};
+      double speechSamples[kPassFrames];
+      const double* speech = kNoSpeech;
       if (dial && nEnabled > 0)
+      {
         for (int i = 0; i < n; ++i)
         {
           double sum = 0.0;
           for (int jj = 0; jj < nEnabled; ++jj)
             sum += x[i][measured[jj]];
-          speech[i] = sum / nEnabled;
+          speechSamples[i] = sum / nEnabled;
         }
+        speech = speechSamples;
+      }
       // The engine takes the frames up to each hop's end at once.
       for (int i = 0; i < n;)
       {
