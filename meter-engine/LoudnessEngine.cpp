@@ -266,13 +266,13 @@ void LoudnessEngine::ProcessPeaks(const uint8_t enabled[kChannels], int32_t peak
 void LoudnessEngine::Measure(const ChannelConfig& config, int32_t peakMode, bool active, bool leqM,
                              const double (*x)[kChannels], const double (*y)[kChannels], const double* speech, int n)
 {
-  if (!IsSetUp())
-    return;
   if (!(active && gateMode >= GateMode::Off && gateMode <= GateMode::Dial))
   {
-    PeakStage(config.enabled, peakMode, x, n, false);
+    ProcessPeaks(config.enabled, peakMode, x, n);
     return;
   }
+  if (!IsSetUp())
+    return;
   const ChannelList channels(config);
   for (int start = 0; start < n; start += kPeakRun)
   {
