@@ -263,25 +263,6 @@ void LoudnessEngine::ProcessPeaks(const uint8_t enabled[kChannels], int32_t peak
     PeakStage(enabled, peakMode, x, n, false);
 }
 
-void LoudnessEngine::Measure(const ChannelConfig& config, int32_t peakMode, bool active, bool leqM,
-                             const double (*x)[kChannels], const double (*y)[kChannels], const double* speech, int n)
-{
-  if (!(active && gateMode >= GateMode::Off && gateMode <= GateMode::Dial))
-  {
-    ProcessPeaks(config.enabled, peakMode, x, n);
-    return;
-  }
-  if (!IsSetUp())
-    return;
-  const ChannelList channels(config);
-  for (int start = 0; start < n; start += kPeakRun)
-  {
-    const int run = std::min(kPeakRun, n - start);
-    PeakStage(config.enabled, peakMode, x + start, run, true);
-    LoudnessStage(channels, peakMode != 0, leqM, y + start, speech + start, run);
-  }
-}
-
 ChannelList::ChannelList(const ChannelConfig& config)
 {
   for (int k = 0; k < kMeterChannels; ++k)
@@ -354,6 +335,25 @@ VECTOR_CLONES void LoudnessEngine::LoudnessStage(const ChannelList& channels, bo
   }
   else
     runs([](int) {});
+}
+
+void LoudnessEngine::Measure(const ChannelConfig& config, int32_t peakMode, bool active, bool leqM,
+                             const double (*x)[kChannels], const double (*y)[kChannels], const double* speech, int n)
+{
+  if (!(active && gateMode >= GateMode::Off && gateMode <= GateMode::Dial))
+  {
+    ProcessPeaks(config.enabled, peakMode, x, n);
+    return;
+  }
+  if (!IsSetUp())
+    return;
+  const ChannelList channels(config);
+  for (int start = 0; start < n; start += kPeakRun)
+  {
+    const int run = std::min(kPeakRun, n - start);
+    PeakStage(config.enabled, peakMode, x + start, run, true);
+    LoudnessStage(channels, peakMode != 0, leqM, y + start, speech + start, run);
+  }
 }
 
 void LoudnessEngine::FinishFrame(bool truePeak, bool leqM, double speechSample)
