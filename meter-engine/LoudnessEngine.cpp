@@ -5,7 +5,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <utility>
 
 #include "meter-engine/LevelScales.h"
 
@@ -165,15 +164,16 @@ namespace {
 VECTOR_CLONES void FollowMeters(PeakBallistics* const* meters, const double* const* inputs, int count, int n)
 {
   if (count == 2)
-    PeakBallistics::FollowSideBySide<2>(meters, inputs, n);
+    SideBySideMeters<2>::Run(meters, inputs, n);
   else if (count == 1)
-    PeakBallistics::FollowSideBySide<1>(meters, inputs, n);
+    SideBySideMeters<1>::Run(meters, inputs, n);
 }
 
 }  // namespace
 
-VECTOR_CLONES void LoudnessEngine::PeakStage(const uint8_t enabled[kChannels], int32_t peakMode,
-                                             const double (*x)[kChannels], int n, bool leaveMeters)
+VECTOR_CLONES LoudnessEngine::MetersToFollow LoudnessEngine::PeakStage(const uint8_t enabled[kChannels],
+                                                                       int32_t peakMode, const double (*x)[kChannels],
+                                                                       int n, bool leaveMeters)
 {
   // The enabled channels are listed once so that the walks below skip the others freely.
   int measured[kChannels], idle[kChannels];
@@ -190,6 +190,7 @@ VECTOR_CLONES void LoudnessEngine::PeakStage(const uint8_t enabled[kChannels], i
   double(&truePeaks)[kChannels][kPeakRun] = runTruePeaks_;
   const double* meterInput[kChannels];  // what each channel's meter reads
   double largestInput[kChannels];       // of what each measured channel's meter reads in the run
+  MetersToFollow left;
   for (int start = 0; start < n; start += kPeakRun)
   {
     const int run = std::min(kPeakRun, n - start);
@@ -251,9 +252,10 @@ VECTOR_CLONES void LoudnessEngine::PeakStage(const uint8_t enabled[kChannels], i
       if (!leaveMeters)
         FollowMeters(meters, meterInput, count, run);
       else if (count > 0)
-        metersToFollow_ = {count, {meters[0], meters[count - 1]}, {meterInput[0], meterInput[count - 1]}};
+        left = {count, {meters[0], meters[count - 1]}, {meterInput[0], meterInput[count - 1]}};
     }
   }
+  return left;
 }
 
 void LoudnessEngine::ProcessPeaks(const uint8_t enabled[kChannels], int32_t peakMode, const double (*x)[kChannels],
@@ -278,7 +280,8 @@ int LoudnessEngine::FramesToHop() const
 }
 
 VECTOR_CLONES void LoudnessEngine::LoudnessStage(const ChannelList& channels, bool truePeak, bool leqM,
-                                                 const double (*y)[kChannels], const double* speech, int n)
+                                                 const double (*y)[kChannels], const double* speech, int n,
+                                                 const MetersToFollow& meters)
 {
   // The windows take the frames in runs that end at the end of a hop at the latest, so that
   // the hop's work sees the windows as they are at its last frame. Frame i of a run that starts
@@ -320,7 +323,6 @@ VECTOR_CLONES void LoudnessEngine::LoudnessStage(const ChannelList& channels, bo
     }
   };
   // The meters the peak stage left follow in the windows' loop.
-  const MetersToFollow meters = std::exchange(metersToFollow_, {});
   if (meters.count == 2)
   {
     SideBySideMeters<2> follow(meters.meters, meters.inputs);
@@ -351,8 +353,8 @@ void LoudnessEngine::Measure(const ChannelConfig& config, int32_t peakMode, bool
   for (int start = 0; start < n; start += kPeakRun)
   {
     const int run = std::min(kPeakRun, n - start);
-    PeakStage(config.enabled, peakMode, x + start, run, true);
-    LoudnessStage(channels, peakMode != 0, leqM, y + start, speech + start, run);
+    const MetersToFollow meters = PeakStage(config.enabled, peakMode, x + start, run, true);
+    LoudnessStage(channels, peakMode != 0, leqM, y + start, speech + start, run, meters);
   }
 }
 

@@ -123,14 +123,14 @@ private:
 
   // The peak stage on n frames, built once for each instruction set. Only ProcessPeaks and Measure
   // call it: compilers agree on how to call such a function only after its definition, in the same
-  // file. With `leaveMeters`, for at most kPeakRun frames, one or two meters are left in
-  // metersToFollow_ for the loudness stage to follow; more are followed at once.
-  void PeakStage(const uint8_t enabled[kChannels], int32_t peakMode, const double (*x)[kChannels], int n,
-                 bool leaveMeters);
-  // The loudness stage on n frames, with the meters the peak stage left; built and called as
-  // PeakStage is.
+  // file. With `leaveMeters`, for at most kPeakRun frames, one or two meters are not followed but
+  // returned, for the loudness stage to follow; more are followed at once, and none returned.
+  MetersToFollow PeakStage(const uint8_t enabled[kChannels], int32_t peakMode, const double (*x)[kChannels], int n,
+                           bool leaveMeters);
+  // The loudness stage on n frames, following the meters the peak stage left for the same frames;
+  // built and called as PeakStage is.
   void LoudnessStage(const ChannelList& channels, bool truePeak, bool leqM, const double (*y)[kChannels],
-                     const double* speech, int n);
+                     const double* speech, int n, const MetersToFollow& meters);
   bool Build(int32_t gate, uint32_t mode, double sampleRate, double shortTerm, double momentary);
   // The work after the windows have taken a frame that may end a hop.
   void FinishFrame(bool truePeak, bool leqM, double speechSample);
@@ -142,5 +142,4 @@ private:
   // its true peaks, one or the other what its meter reads.
   double runMagnitudes_[kChannels][kPeakRun];
   double runTruePeaks_[kChannels][kPeakRun];
-  MetersToFollow metersToFollow_;
 };

@@ -471,11 +471,6 @@ struct PeakBallistics
     holdCounter = static_cast<uint32_t>(hold.counterBase + (expired ? hold.expiry + 1 : n));
     holdState = expired ? 4 : 1;
   }
-  // The same as n calls of Follow on each of M meters (one or two), meter m reading inputs[m][i],
-  // by SideBySideMeters.
-  template <int M>
-  [[gnu::always_inline]] static void FollowSideBySide(PeakBallistics* const* meters, const double* const* inputs,
-                                                      int n);
   // The same as n calls of Process on each of `count` meters (at most 4 * G), meter m reading
   // inputs[m][i], with the meters side by side in the lanes of G vectors of four: one meter's
   // steps wait on one another, the lanes' do not. Always inlined, so that it takes the
@@ -574,6 +569,15 @@ class SideBySideMeters
   static_assert(M == 1 || M == 2);
 
 public:
+  // The same as n calls of PeakBallistics::Follow on each meter.
+  [[gnu::always_inline]] static void Run(PeakBallistics* const* meters, const double* const* inputs, int n)
+  {
+    SideBySideMeters run(meters, inputs);
+    for (int i = 0; i < n; ++i)
+      run.Follow(i);
+    run.Finish(n);
+  }
+
   SideBySideMeters(PeakBallistics* const* meters, const double* const* inputs)
   : firstMeter_(meters[0]),
     secondMeter_(meters[M - 1]),
@@ -620,12 +624,3 @@ private:
   const double* firstInput_;
   const double* secondInput_;
 };
-
-template <int M>
-inline void PeakBallistics::FollowSideBySide(PeakBallistics* const* meters, const double* const* inputs, int n)
-{
-  SideBySideMeters<M> run(meters, inputs);
-  for (int i = 0; i < n; ++i)
-    run.Follow(i);
-  run.Finish(n);
-}

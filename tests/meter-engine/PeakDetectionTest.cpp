@@ -379,9 +379,9 @@ TEST(PeakBallistics, RunsSideBySideMatchSingleFrames)
       }
       const double* const in[2] = {inputs[0].data(), inputs[1].data()};
       if (meters == 1)
-        PeakBallistics::FollowSideBySide<1>(pointers, in, run);
+        SideBySideMeters<1>::Run(pointers, in, run);
       else
-        PeakBallistics::FollowSideBySide<2>(pointers, in, run);
+        SideBySideMeters<2>::Run(pointers, in, run);
       n += run;
       for (int k = 0; k < meters; ++k)
       {
