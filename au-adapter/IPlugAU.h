@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -204,6 +205,22 @@ private:
   // Whether Initialize takes the channel counts the host has set.
   bool HostChannelCountsInitialize() const;
   BusChannels* StreamFormatBus(AudioUnitScope scope, AudioUnitElement element);
+  // The families of properties GetProperty and SetProperty ask in turn; each answers for its own
+  // properties and gives nothing for any other.
+  std::optional<OSStatus> GetFormatProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                                            UInt32* size, Boolean* writable, void* data);
+  std::optional<OSStatus> GetParameterProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                                               UInt32* size, Boolean* writable, void* data);
+  std::optional<OSStatus> GetStateProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                                           UInt32* size, Boolean* writable, void* data);
+  std::optional<OSStatus> GetHostProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                                          UInt32* size, Boolean* writable, void* data);
+  std::optional<OSStatus> SetFormatProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                                            const void* data, UInt32 size);
+  std::optional<OSStatus> SetStateProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                                           const void* data, UInt32 size);
+  std::optional<OSStatus> SetHostProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                                          const void* data, UInt32 size);
   // A rate the host sets, through the sample-rate property or a stream format: an initialised
   // unit's processing is rebuilt for it at once, so that it never reports one rate and filters at
   // another; an uninitialised one builds it when initialised.
