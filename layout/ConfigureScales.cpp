@@ -23,7 +23,6 @@ using namespace iplug::igraphics;
 namespace {
 
 constexpr int kDialogueGating = static_cast<int>(GateMode::Dial);
-constexpr double kNoLevel = -144.1;
 constexpr int kDimAlpha = 32;
 
 double Rounded(double level)
@@ -177,7 +176,7 @@ void ConfigureBar(IMeterControl& bar, const char* caption, double offset, const 
   }
   bar.mHoldLineColor = kAccentColor;
   bar.ComputeZoneFractions();
-  bar.mValue = bar.mHold = bar.mAltValue = kNoLevel;
+  bar.mValue = bar.mHold = bar.mAltValue = kUnmeasuredLevel;
   bar.mShowAlt = 0;
   bar.mOver = 0.0;
   bar.SetDirty(true, -1);

@@ -14,7 +14,10 @@ struct GatePair
 {
   double absolute, relative;
 };
-constexpr GatePair kGateTable[4] = {{-144.0, -144.0}, {-70.0, -8.0}, {-70.0, -10.0}, {-70.0, -10.0}};
+constexpr GatePair kGateTable[4] = {{levels::kSilenceLevel, levels::kSilenceLevel},
+                                    {-70.0, -8.0},
+                                    {-70.0, -10.0},
+                                    {-70.0, -10.0}};
 
 double ClampWindowMs(double ms)
 {
@@ -61,7 +64,7 @@ std::unique_ptr<LoudnessEngine> LoudnessEngine::Create(int32_t gate, uint32_t mo
 bool LoudnessEngine::Build(int32_t gate, uint32_t mode, double fs, double shortTermWindowMs, double momentaryWindowMs)
 {
   gateMode = static_cast<GateMode>(gate);
-  gateAbsolute = gateRelative = -144.0;
+  gateAbsolute = gateRelative = levels::kSilenceLevel;
   if (gate >= 0 && gate < 4)
   {
     gateAbsolute = kGateTable[gate].absolute;
@@ -76,7 +79,7 @@ bool LoudnessEngine::Build(int32_t gate, uint32_t mode, double fs, double shortT
   leqMSmoother = Smoother{0.0, std::pow(10.0, -1.0 / kLeqMStepsPerDecade), 0.0};  // instant attack
   if (!shortTerm.Prepare(shortTermMs, fs) || !powerHistory.Prepare(std::max(momentary.length, shortTerm.length)))
     return false;
-  if (!hopBuffer.Prepare(100.0, fs))
+  if (!hopBuffer.Prepare(kHopMs, fs))
     return false;
   if (!integratedGate.Prepare(IntegratedGate::kCapacity, gateAbsolute, gateRelative))
     return false;
@@ -88,10 +91,10 @@ bool LoudnessEngine::Build(int32_t gate, uint32_t mode, double fs, double shortT
   if (!mainHistogram.Prepare(IntegratedGate::kCapacity, rangeAbsoluteGate, rangeRelativeGate, rangeLowPercentile,
                              rangeHighPercentile))
     return false;
-  if (!speechHistogram.Prepare(IntegratedGate::kCapacity, rangeAbsoluteGate, -144.0, rangeLowPercentile,
+  if (!speechHistogram.Prepare(IntegratedGate::kCapacity, rangeAbsoluteGate, levels::kSilenceLevel, rangeLowPercentile,
                                rangeHighPercentile))
     return false;
-  plr = -144.0;
+  plr = levels::kSilenceLevel;
   if (!peakTracker.Init(shortTermMs, fs))
     return false;
   const double peakCoefficient = std::pow(10.0, -1.0 / kWindowPeakStepsPerDecade);
@@ -115,7 +118,7 @@ void LoudnessEngine::Reset()
   dialogueGate.Reset();
   mainHistogram.Clear();
   speechHistogram.Clear();
-  plr = -144.0;
+  plr = levels::kSilenceLevel;
   psr = psrMin = 0.0;
   peakTracker.Clear();
   for (auto& o : oversamplers)
@@ -413,7 +416,7 @@ void LoudnessEngine::UpdatePsr()
 {
   const double shortTermLoudness = levels::Loudness(shortTerm.mean);
   peakTracker.level = peakTracker.Maximum();
-  const double a = peakTracker.level > -144.0 ? levels::DbToAmplitude(peakTracker.level) : 0.0;
+  const double a = peakTracker.level > levels::kSilenceLevel ? levels::DbToAmplitude(peakTracker.level) : 0.0;
   double peakLevel = levels::kSilenceLevel;
   if (std::abs(windowPeakSmoother.Step(a)) > levels::kAmplitudeFloor)
   {

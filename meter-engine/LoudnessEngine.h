@@ -85,8 +85,8 @@ public:
   GateMode gateMode = GateMode::Off;
   double momentaryMs = 0.0;
   double shortTermMs = 0.0;
-  double gateAbsolute = -144.0;
-  double gateRelative = -144.0;
+  double gateAbsolute = levels::kSilenceLevel;
+  double gateRelative = levels::kSilenceLevel;
   double rangeAbsoluteGate = -70.0, rangeRelativeGate = -20.0, rangeLowPercentile = 10.0, rangeHighPercentile = 95.0;
 
   double samplePeak = 0.0;
@@ -103,7 +103,7 @@ public:
   LoudnessHistogram mainHistogram;
   LoudnessHistogram speechHistogram;
   int32_t dialoguePresent = 0;
-  double plr = -144.0;
+  double plr = levels::kSilenceLevel;
   PeakWindowTracker peakTracker;
   Smoother windowPeakSmoother;
   double psr = 0.0;

@@ -32,8 +32,8 @@ void LoudnessHistogram::Clear()
 {
   if (HasEntries())
     std::fill(binCounts_.get(), binCounts_.get() + kBinCount, 0u);
-  low = high = range = meanLevel = -144.0;
-  relativeThreshold = -144.0;
+  low = high = range = meanLevel = levels::kSilenceLevel;
+  relativeThreshold = levels::kSilenceLevel;
   powerSum = 0.0;
   writeIndex = 0;
   full = 0;
@@ -44,7 +44,7 @@ void LoudnessHistogram::Add(double power)
   const double v = levels::PowerLevel(power);
   if (v < absoluteGate_)
   {
-    relativeThreshold = -144.0;
+    relativeThreshold = levels::kSilenceLevel;
     return;
   }
   const bool wasFull = full != 0;

@@ -26,12 +26,12 @@ public:
 
   uint32_t writeIndex = 0;
   int32_t full = 0;
-  double range = -144.0;
+  double range = levels::kSilenceLevel;
   double powerSum = 0.0;  // of the quantised levels in the ring
-  double meanLevel = -144.0;
-  double relativeThreshold = -144.0;
-  double low = -144.0;
-  double high = -144.0;
+  double meanLevel = levels::kSilenceLevel;
+  double relativeThreshold = levels::kSilenceLevel;
+  double low = levels::kSilenceLevel;
+  double high = levels::kSilenceLevel;
 
 private:
   // Level of the value at index i of the ascending list of the gated levels, starting at bin

@@ -63,7 +63,7 @@ bool PowerHistory::Prepare(int32_t ringLength)
 bool SlidingPowerWindow::Prepare(double windowMs, double sampleRate)
 {
   const int32_t windowLength = SampleCount(windowMs, sampleRate);
-  const int32_t hop = SampleCount(100.0, sampleRate);
+  const int32_t hop = SampleCount(kHopMs, sampleRate);
   if (windowLength == 0 || hop == 0)
     return false;
   length = windowLength;
@@ -212,8 +212,8 @@ void IntegratedGate::Clear()
   writeIndex = 0;
   full = 0;
   sum = 0.0;
-  gatedMean = -144.0;
-  integrated = -144.0;
+  gatedMean = levels::kSilenceLevel;
+  integrated = levels::kSilenceLevel;
 }
 
 void IntegratedGate::AddBlock(double power)

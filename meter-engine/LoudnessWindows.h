@@ -6,6 +6,7 @@
 #include <iterator>
 #include <memory>
 
+#include "meter-engine/LevelScales.h"
 #include "meter-engine/VectorClones.h"
 #include "meter-engine/ZeroedPages.h"
 
@@ -114,7 +115,11 @@ struct PowerHistory
   void Clear() { writeIndex = 0; }
 };
 
-// Mean power over the last `length` samples as a running sum, with a tick every 100 ms hop from
+// The measurement's step: the windows tick, the speech detector takes a block and the history and
+// the alerts take a point once every hop.
+inline constexpr double kHopMs = 100.0;
+
+// Mean power over the last `length` samples as a running sum, with a tick every hop from
 // the first sample on. The powers it holds are those of a PowerHistory at least as long; the sum
 // is recounted at the end of every lap of `length` samples.
 struct SlidingPowerWindow
@@ -275,7 +280,7 @@ private:
   }
 };
 
-// The samples of the current 100 ms hop, for the speech detector.
+// The samples of the current hop, for the speech detector.
 struct HopSampleBuffer
 {
   std::unique_ptr<float[]> samples;
@@ -355,7 +360,7 @@ struct IntegratedGate
   static constexpr uint32_t kCapacity = 36000;
 
   double sum = 0.0;  // of the stored powers
-  double gatedMean = -144.0;
+  double gatedMean = levels::kSilenceLevel;
   ZeroedArray<double> ring;
   // Loudness of each stored power, computed once when it is stored so that the relative pass
   // compares without a logarithm per entry (the same values the pass would compute).
@@ -363,9 +368,9 @@ struct IntegratedGate
   uint32_t capacity = 0;
   uint32_t writeIndex = 0;
   int32_t full = 0;
-  double integrated = -144.0;
-  double absoluteGate = -144.0;
-  double relativeGate = -144.0;
+  double integrated = levels::kSilenceLevel;
+  double absoluteGate = levels::kSilenceLevel;
+  double relativeGate = levels::kSilenceLevel;
   GateBins bins;
 
   bool Prepare(uint32_t blocks, double absolute, double relative);

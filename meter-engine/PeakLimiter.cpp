@@ -5,13 +5,14 @@
 #include <new>
 #include <numbers>
 
+#include "meter-engine/LevelScales.h"
 #include "meter-engine/SampleCount.h"
 
 namespace {
 
 double GainOfDb(double db)
 {
-  return db <= -144.0 ? 0.0 : std::pow(10.0, db / 20.0);
+  return db <= levels::kSilenceLevel ? 0.0 : std::pow(10.0, db / 20.0);
 }
 
 std::unique_ptr<double[]> ClearedArray(int n)

@@ -89,34 +89,33 @@ struct PeriodReadings
 
 void UpdateAlerts(std::array<AlertState, kAlertCount>& alerts, const PeriodReadings& r)
 {
-  constexpr double ms = 100.0;
   if (r.Dial())
   {
     if (r.hasDialogue)
-      alerts[kAlertIlDialMin].Update(r.ilDialogue, ms);
-    alerts[kAlertIlDialMax].Update(r.ilDialogue, ms);
+      alerts[kAlertIlDialMin].Update(r.ilDialogue, kHopMs);
+    alerts[kAlertIlDialMax].Update(r.ilDialogue, kHopMs);
   }
   if (r.Programme() || r.Dial())
   {
     if (r.hasProgramme)
-      alerts[kAlertIlMin].Update(r.il, ms);
-    alerts[kAlertIlMax].Update(r.il, ms);
+      alerts[kAlertIlMin].Update(r.il, kHopMs);
+    alerts[kAlertIlMax].Update(r.il, kHopMs);
   }
-  alerts[kAlertSlMin].Update(r.sl, ms);
-  alerts[kAlertSlMax].Update(r.sl, ms);
-  alerts[kAlertMlMin].Update(r.ml, ms);
-  alerts[kAlertMlMax].Update(r.ml, ms);
-  alerts[kAlertPeakMax].Update(r.samplePeakPeriod, ms);
-  alerts[kAlertTpMax].Update(r.truePeakPeriod, ms);
+  alerts[kAlertSlMin].Update(r.sl, kHopMs);
+  alerts[kAlertSlMax].Update(r.sl, kHopMs);
+  alerts[kAlertMlMin].Update(r.ml, kHopMs);
+  alerts[kAlertMlMax].Update(r.ml, kHopMs);
+  alerts[kAlertPeakMax].Update(r.samplePeakPeriod, kHopMs);
+  alerts[kAlertTpMax].Update(r.truePeakPeriod, kHopMs);
   if (r.Dial() && r.speech.HasEntries())
-    alerts[kAlertLraDialMin].Update(r.speech.range, ms);
+    alerts[kAlertLraDialMin].Update(r.speech.range, kHopMs);
   if ((r.Programme() || r.Dial()) && r.main.HasEntries())
-    alerts[kAlertLraMin].Update(r.main.range, ms);
+    alerts[kAlertLraMin].Update(r.main.range, kHopMs);
   if (r.RatiosAvailable())
-    alerts[kAlertPlrMin].Update(r.plr, ms);
-  alerts[kAlertPsrMin].Update(r.psr, ms);
+    alerts[kAlertPlrMin].Update(r.plr, kHopMs);
+  alerts[kAlertPsrMin].Update(r.psr, kHopMs);
   if (r.RatiosAvailable())
-    alerts[kAlertDialogMin].Update(r.dialoguePercentage, ms);
+    alerts[kAlertDialogMin].Update(r.dialoguePercentage, kHopMs);
 }
 
 void FillLevels(LoudnessHistoryPoint& p, const PeriodReadings& r)

@@ -402,7 +402,7 @@ void Vantorelix::MatchGain(int matchIdx)
         break;
     }
   }
-  const double rounded = std::floor((level + 0.691) * 10.0 + 0.5) / 10.0;
+  const double rounded = levels::RoundToTenth(level + levels::kLoudnessOffset);
   // The target is a level in dBFS, as the graph's target line and the log read it; the reference
   // offset only moves what the read-outs show (each "LU" factory preset sets both to the same
   // level), so it takes no part here: counted in, it left the audio that far below the target.

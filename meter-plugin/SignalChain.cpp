@@ -30,7 +30,7 @@ bool Vantorelix::PrepareDsp()
   mReadoutCounter.Prepare(50.0, fs);
   mMeterCounter.Prepare(50.0, fs);
   mOutputCounter.Prepare(50.0, fs);
-  mHistoryCounter.Prepare(100.0, fs);
+  mHistoryCounter.Prepare(kHopMs, fs);
   mHistory.Clear();
   mMemory.Clear();
   // A limiter whose buffers cannot be had passes the audio through, undelayed: the latency then

@@ -1,6 +1,7 @@
 #include "meter-ui/IGraphControl.h"
 
 #include "graphics/IGraphics.h"
+#include "meter-engine/LevelScales.h"
 #include "meter-engine/LoudnessEngine.h"
 #include "meter-ui/EditorAction.h"
 #include "meter-ui/GraphDrawing.h"
@@ -15,8 +16,6 @@ using namespace iplug::igraphics;
 using namespace graphdrawing;
 
 namespace {
-
-constexpr double kNoRange = -144.0;  // an LRA at or below this was not measured
 
 // The range a graph shows until the editor gives it the settings' own: the peak meter's default
 // scale of +6 to -60 dB unshifted, the default loudness target, and PLR and PSR bands 12 dB wide.
@@ -682,7 +681,7 @@ void IGraphControl::DrawReadout(IGraphics& g, const Window& w, const Snapshot& m
   value("IL", gate, p.ilShown - mOffset, twin ? twin->ilShown - mOffset : 0.0);
   value("SL", "", p.slLevel - mOffset, twin ? twin->slLevel - mOffset : 0.0);
   value("ML", "", p.mlLevel - mOffset, twin ? twin->mlLevel - mOffset : 0.0);
-  if (p.rangeShown > kNoRange)
+  if (p.rangeShown > levels::kSilenceLevel)  // at or below silence, the LRA was not measured
     value("LRA", gate, p.rangeShown, twin ? twin->rangeShown : 0.0);
   else
     std::snprintf(lines[n++], sizeof lines[0], twin ? "LRA:%s -/-" : "LRA%s: -", gate);

@@ -5,6 +5,7 @@
 // It has no click handler of its own; it only lays out and draws what its writers set.
 
 #include "meter-ui/MeterBarBase.h"
+#include "meter-ui/MeterStyle.h"
 
 class IMeterControl : public MeterBarBase
 {
@@ -35,9 +36,9 @@ public:
   double mSplits[4] = {0.0, -6.0, -12.0, -24.0};
   double mMin = -60.0;
   double mRange = 66.0;
-  double mValue = -144.1;
-  double mHold = -144.1;
-  double mAltValue = -144.1;
+  double mValue = kUnmeasuredLevel;
+  double mHold = kUnmeasuredLevel;
+  double mAltValue = kUnmeasuredLevel;
   int mShowAlt = 0;  // non-zero: the value row prints mAltValue
   double mOver = 0.0;
   double mZoneFractions[6] = {};  // zone edges, top (1.0) to bottom (0.0)

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "graphics/IGraphicsStructs.h"
+#include "meter-engine/LevelScales.h"
 
 namespace meterstyle {
 using iplug::igraphics::IColor;
@@ -45,8 +46,10 @@ inline constexpr int kRatioLowColorIndex = 1;
 inline constexpr int kRatioHighColorIndex = 4;
 }  // namespace meterstyle
 
-// Levels below this are "nothing measured".
-inline constexpr double kLowestShownLevel = -143.9;
+// Levels below this are "nothing measured": shown to a tenth, they would read as silence.
+inline constexpr double kLowestShownLevel = levels::kSilenceLevel + 0.1;  // -143.9
+// The level of a meter that has measured nothing yet, below every level shown.
+inline constexpr double kUnmeasuredLevel = levels::kSilenceLevel - 0.1;  // -144.1
 
 // The spacing of labelled and of minor scale marks for a range of that many dB.
 struct ScaleSteps

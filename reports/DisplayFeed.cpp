@@ -10,6 +10,7 @@
 #include "meter-plugin/Vantorelix.h"
 #include "meter-ui/IDynaMeterControl.h"
 #include "meter-ui/IMeterControl.h"
+#include "meter-ui/MeterStyle.h"
 #include "reports/OutputParams.h"
 
 #include <algorithm>
@@ -25,10 +26,8 @@ namespace {
 
 using levels::RoundToTenth;
 
-constexpr double kNoLevel = -144.0;
-// Below these the read-outs show "-inf": the level of silence, and the lowest level the
-// speech gate measures.
-constexpr double kSilenceFloor = -143.9;
+// Below this the speech-gated read-outs show "-inf": the lowest level the speech gate measures.
+// The other read-outs show it below the lowest level shown.
 constexpr double kDialFloor = -70.0;
 constexpr double kNoFloor = std::numeric_limits<double>::lowest();
 constexpr int kCounterLimit = 999;
@@ -172,12 +171,13 @@ double RoundedLoudness(double power)
 // A power at the floor is silence, no level: below every read-out's floor, so it reads "-inf".
 double ReadoutLoudness(double power)
 {
-  return std::fabs(power) > levels::kPowerFloor ? RoundedLoudness(power) : kNoLevel;
+  return std::fabs(power) > levels::kPowerFloor ? RoundedLoudness(power) : levels::kSilenceLevel;
 }
 // The engine keeps the integrated loudness 0.691 below the level shown, and silence at the floor.
 double ReadoutIntegrated(double integrated)
 {
-  return integrated > levels::kSilenceLevel ? RoundToTenth(integrated + levels::kLoudnessOffset) : kNoLevel;
+  return integrated > levels::kSilenceLevel ? RoundToTenth(integrated + levels::kLoudnessOffset)
+                                            : levels::kSilenceLevel;
 }
 double ShownLevel(double amplitude)
 {
@@ -292,7 +292,7 @@ void Vantorelix::UpdateReadouts(bool measuring)
 
   const double ref = r.settings.refOffset;
   const bool dialSetting = r.settings.gateMode == kDialGate;
-  const double gatedFloor = dialSetting ? kDialFloor : kSilenceFloor;
+  const double gatedFloor = dialSetting ? kDialFloor : kLowestShownLevel;
 
   // Integrated: the speech-gated value in "Dial", else the programme value.
   const double il = r.Dial() ? RoundedLoudness(r.m.speechMeanPower) : ReadoutIntegrated(r.m.integratedLoudness);
@@ -300,7 +300,7 @@ void Vantorelix::UpdateReadouts(bool measuring)
   if (dialSetting)
   {
     FormatValue(rows[kReadoutIL].secondCaption, r.hasProgramme, "IL", 1, ReadoutIntegrated(r.m.integratedLoudness), ref,
-                kSilenceFloor);
+                kLowestShownLevel);
     SetControlValue(*ui, area.ilSwitchPanel, r.m.speechPresent ? 1.0 : 0.0);
   }
   SetCounter(
@@ -318,8 +318,9 @@ void Vantorelix::UpdateReadouts(bool measuring)
   }
   else
   {
-    FormatValue(rows[kReadoutML].valueText, true, nullptr, 1, ReadoutLoudness(r.m.mlPower), ref, kSilenceFloor);
-    FormatValue(rows[kReadoutML].secondCaption, true, "Max", 1, ReadoutLoudness(r.m.mlMaxPower), ref, kSilenceFloor);
+    FormatValue(rows[kReadoutML].valueText, true, nullptr, 1, ReadoutLoudness(r.m.mlPower), ref, kLowestShownLevel);
+    FormatValue(rows[kReadoutML].secondCaption, true, "Max", 1, ReadoutLoudness(r.m.mlMaxPower), ref,
+                kLowestShownLevel);
   }
 
   // A stopped meter keeps the time it stopped at.
@@ -336,27 +337,28 @@ void Vantorelix::UpdateReadouts(bool measuring)
   {
     case 0:
     {
-      FormatValue(range.valueText, r.RangeData(), nullptr, 1, RoundToTenth(r.m.lra), 0.0, kSilenceFloor);
-      FormatValue(range.sideValues[0], r.RangeData(), nullptr, 1, RoundToTenth(r.m.lraLow), ref, kSilenceFloor);
-      FormatValue(range.sideValues[1], r.RangeData(), nullptr, 1, RoundToTenth(r.m.lraHigh), ref, kSilenceFloor);
+      FormatValue(range.valueText, r.RangeData(), nullptr, 1, RoundToTenth(r.m.lra), 0.0, kLowestShownLevel);
+      FormatValue(range.sideValues[0], r.RangeData(), nullptr, 1, RoundToTenth(r.m.lraLow), ref, kLowestShownLevel);
+      FormatValue(range.sideValues[1], r.RangeData(), nullptr, 1, RoundToTenth(r.m.lraHigh), ref, kLowestShownLevel);
       const bool programmeRange = (r.Programme() || r.Dial()) && r.hasProgramme && r.programmeRangeHasEntries;
-      FormatValue(range.secondCaption, programmeRange, "LRA", 1, RoundToTenth(r.programmeRange), 0.0, kSilenceFloor);
+      FormatValue(range.secondCaption, programmeRange, "LRA", 1, RoundToTenth(r.programmeRange), 0.0,
+                  kLowestShownLevel);
       break;
     }
     case 1:
       FormatValue(range.valueText, true, nullptr, 1, RoundToTenth(r.m.plr - levels::kLoudnessOffset), 0.0,
-                  kSilenceFloor);
-      FormatValue(range.secondCaption, r.shortTermFull, "PSR", 1, RoundToTenth(r.m.psr), 0.0, kSilenceFloor);
+                  kLowestShownLevel);
+      FormatValue(range.secondCaption, r.shortTermFull, "PSR", 1, RoundToTenth(r.m.psr), 0.0, kLowestShownLevel);
       break;
     case 2:
-      FormatValue(range.valueText, r.shortTermFull, nullptr, 1, RoundToTenth(r.m.psr), 0.0, kSilenceFloor);
-      FormatValue(range.secondCaption, r.shortTermFull, "Min", 1, RoundToTenth(r.psrMin), 0.0, kSilenceFloor);
+      FormatValue(range.valueText, r.shortTermFull, nullptr, 1, RoundToTenth(r.m.psr), 0.0, kLowestShownLevel);
+      FormatValue(range.secondCaption, r.shortTermFull, "Min", 1, RoundToTenth(r.psrMin), 0.0, kLowestShownLevel);
       break;
     default: break;
   }
 
   FormatValue(rows[kReadoutPeak].valueText, true, nullptr, 1,
-              ShownLevel(r.TruePeak() ? r.m.truePeakMax : r.m.samplePeakMax), 0.0, kSilenceFloor);
+              ShownLevel(r.TruePeak() ? r.m.truePeakMax : r.m.samplePeakMax), 0.0, kLowestShownLevel);
   SetCounter(*ui, rows[kReadoutPeak].sideValues[0], r.Count(r.TruePeak() ? kAlertTpMax : kAlertPeakMax));
 
   SetControlValue(*ui, rows[kReadoutIL].led, lamps.il);
@@ -380,10 +382,10 @@ void Vantorelix::UpdateMeters()
   }
   const auto& meters = mControlPositions.meterPanel;
 
-  SetLevels(*ui, meters[kSlBar], ReadoutLoudness(r.m.slPower), ReadoutLoudness(r.m.slMaxPower), kNoLevel, false,
-            r.alerts[kAlertSlMax].active != 0);
-  SetLevels(*ui, meters[kMlBar], ReadoutLoudness(r.m.mlPower), ReadoutLoudness(r.m.mlMaxPower), kNoLevel, false,
-            r.alerts[kAlertMlMax].active != 0);
+  SetLevels(*ui, meters[kSlBar], ReadoutLoudness(r.m.slPower), ReadoutLoudness(r.m.slMaxPower), levels::kSilenceLevel,
+            false, r.alerts[kAlertSlMax].active != 0);
+  SetLevels(*ui, meters[kMlBar], ReadoutLoudness(r.m.mlPower), ReadoutLoudness(r.m.mlMaxPower), levels::kSilenceLevel,
+            false, r.alerts[kAlertMlMax].active != 0);
 
   if (auto* dyna = dynamic_cast<IDynaMeterControl*>(ui->GetControl(meters[kDynaMeter]));
       dyna && r.settings.rangeMode >= IDynaMeterControl::kLRA && r.settings.rangeMode <= IDynaMeterControl::kPSR)
@@ -403,8 +405,8 @@ void Vantorelix::UpdateMeters()
       default:
       {
         const bool known = r.Programme() || r.Dial();
-        dyna->mLow = known ? RoundToTenth(r.m.lraLow) : kNoLevel;
-        dyna->mHigh = known ? RoundToTenth(r.m.lraHigh) : kNoLevel;
+        dyna->mLow = known ? RoundToTenth(r.m.lraLow) : levels::kSilenceLevel;
+        dyna->mHigh = known ? RoundToTenth(r.m.lraHigh) : levels::kSilenceLevel;
         dyna->mReference = 0.0;
         break;
       }

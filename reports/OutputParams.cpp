@@ -12,8 +12,6 @@ namespace {
 using levels::RoundToTenth;
 using levels::ShownLoudness;
 
-constexpr double kNoLevel = -144.0;
-
 // The hosts that record written values as automation only between gesture notifications.
 bool HostWantsGestures(iplug::HostId host)
 {
@@ -57,7 +55,9 @@ OutputValues ComputeOutputValues(const MeasurementReading& r, const MeterSetting
   const bool dial = r.gateMode == kDialGate;
   const double ref = s.refOffset;
   // A range level of the gate's histogram, or no level when nothing is measured.
-  const auto rangeLevel = [&](double level) { return (programme || dial ? RoundToTenth(level) : kNoLevel) - ref; };
+  const auto rangeLevel = [&](double level) {
+    return (programme || dial ? RoundToTenth(level) : levels::kSilenceLevel) - ref;
+  };
 
   OutputValues out;
   if (programme)
@@ -65,7 +65,7 @@ OutputValues ComputeOutputValues(const MeasurementReading& r, const MeterSetting
   else if (dial)
     out.Add(kOutIL, RoundToTenth(ShownLoudness(r.speechMeanPower)) - ref);
   else
-    out.Add(kOutIL, kNoLevel - ref);
+    out.Add(kOutIL, levels::kSilenceLevel - ref);
   out.Add(kOutSL, RoundToTenth(ShownLoudness(r.slPower)) - ref);
   out.Add(kOutML, RoundToTenth(ShownLoudness(r.mlPower)) - ref);
   out.Add(kOutLRA, programme || dial ? RoundToTenth(r.lra) : 0.0);

@@ -2,6 +2,7 @@
 // The measurement as the "OUT:" parameters show it: dB and LU rounded to a tenth, percent and
 // on/off, relative to the reference offset where the value is a loudness.
 
+#include "meter-engine/LevelScales.h"
 #include "meter-plugin/MeterSettings.h"
 
 #include <array>
@@ -12,12 +13,13 @@ class LoudnessEngine;
 // The engine's results that the output parameters show, read at one moment.
 struct MeasurementReading
 {
-  int32_t gateMode = 0;                // of the engine; above Dial nothing is measured
-  double integratedLoudness = -144.0;  // as the engine keeps it, 0.691 below the value shown
+  int32_t gateMode = 0;                               // of the engine; above Dial nothing is measured
+  double integratedLoudness = levels::kSilenceLevel;  // as the engine keeps it, 0.691 below the value shown
   double speechMeanPower = 0.0;
   double slPower = 0.0, slMaxPower = 0.0;
   double mlPower = 0.0, mlMaxPower = 0.0;
-  double lra = 0.0, lraLow = -144.0, lraHigh = -144.0;  // of the histogram the gate mode uses
+  double lra = 0.0, lraLow = levels::kSilenceLevel,
+         lraHigh = levels::kSilenceLevel;  // of the histogram the gate mode uses
   double plr = 0.0, psr = 0.0;
   uint32_t blockCount = 0, speechBlockCount = 0;
   int32_t speechPresent = 0;
