@@ -1,12 +1,13 @@
 #include "tests/au-adapter/AdapterFixture.h"
 #include "tests/au-adapter/HostedPlug.h"
+#include "tests/support/ShellRun.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <functional>
 #include <limits>
 #include <set>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -30,16 +31,12 @@ INSTANTIATE_TEST_SUITE_P(Roads, AdapterTest, ::testing::Values(false, true),
 TEST(Bundle, ExportsExactlyTheTwoEntryPoints)
 {
   const std::string command = "nm -D --defined-only " TEST_GAIN_BUNDLE "/Contents/MacOS/TestGain";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
+  const vtest::ShellRun nm = vtest::Shell(command);
+  EXPECT_EQ(nm.status, 0);
   std::set<std::string> symbols;
-  char line[512];
-  while (std::fgets(line, sizeof line, pipe))
-  {
-    std::string text(line);
-    symbols.insert(text.substr(text.find_last_of(' ') + 1, text.find_last_not_of("\n") - text.find_last_of(' ')));
-  }
-  EXPECT_EQ(pclose(pipe), 0);
+  std::istringstream lines(nm.out);
+  for (std::string line; std::getline(lines, line);)
+    symbols.insert(line.substr(line.find_last_of(' ') + 1));
   EXPECT_EQ(symbols, (std::set<std::string>{"TestGain_Entry", "TestGain_Factory"}));
 }
 

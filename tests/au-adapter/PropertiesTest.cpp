@@ -1,3 +1,6 @@
+// The adapter's properties as a host reads and sets them: info records, layouts, formats, presets,
+// rates and slice sizes, latency, and the listeners told of changes.
+
 #include "HostedPlug.h"
 
 #include "au-adapter/AUPresetArray.h"
@@ -380,12 +383,6 @@ TEST(AdapterProperties, CurrentPresetRoundTrip)
   EXPECT_EQ(hosted.plug->GetCurrentPresetIdx(), 1);
 }
 
-}  // namespace
-}  // namespace autest
-
-namespace autest {
-namespace {
-
 void CountLatencyCall(void* refCon, AudioUnit, AudioUnitPropertyID, AudioUnitScope, AudioUnitElement)
 {
   ++*static_cast<int*>(refCon);
@@ -480,12 +477,6 @@ TEST(AdapterProperties, SliceSizeChangesOnlyWhileUninitialized)
             noErr);
   EXPECT_EQ(hosted.plug->GetBlockSize(), 4096);
 }
-
-}  // namespace
-}  // namespace autest
-
-namespace autest {
-namespace {
 
 // A listener that, when called, removes itself and registers others (growing the list).
 struct Reentrant

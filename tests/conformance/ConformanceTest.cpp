@@ -4,6 +4,7 @@
 // points at the product and not at the fixture.
 
 #include "tests/support/PeerLoudness.h"
+#include "tests/support/ShellRun.h"
 #include "tests/support/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -14,12 +15,12 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace {
 
 using namespace testsignals;
+using vtest::Quoted;
 namespace fs = std::filesystem;
 
 // The measurement settings of the broadcast loudness recommendation.
@@ -28,14 +29,6 @@ const std::vector<std::string> kEbuSettings = {
   "SL Integration Time=3000", "Peak Mode=True Peak", "Loudness Range Mode=LRA",
 };
 const std::vector<std::string> kFilmFiveSettings = {"Channel Config=4.1/5.0 Ch", "Channel Routing=5.0 Cine"};
-
-std::string Quoted(const std::string& text)
-{
-  std::string quoted = "'";
-  for (char c : text)
-    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
 
 // A folder of its own for each test, removed with it; HOME points there so that the plug-in's
 // data locations stay inside.
@@ -76,14 +69,8 @@ Outcome MeasureThroughAuHost(const Scratch& scratch, const std::string& wav, con
   for (const std::string& setting : settings)
     command += " --set " + Quoted(setting);
   command += " 2>" + Quoted(errors);
-  Outcome run;
-  if (FILE* pipe = popen(command.c_str(), "r"))
-  {
-    char buffer[4096];
-    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-      run.out.append(buffer, n);
-    run.status = WEXITSTATUS(pclose(pipe));
-  }
+  const vtest::ShellRun shell = vtest::Shell(command);
+  Outcome run{shell.status, shell.out, ""};
   if (FILE* file = std::fopen(errors.c_str(), "r"))
   {
     char buffer[4096];

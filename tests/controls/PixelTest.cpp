@@ -13,28 +13,12 @@
 #include "controls/IVTrackControls.h"
 #include "graphics/IBackgroundControls.h"
 #include "tests/support/HeadlessGraphics.h"
+#include "tests/support/Pixels.h"
 
 using namespace vtest;
 using namespace iplug::igraphics;
 
 namespace {
-using Rgba = std::array<uint8_t, 4>;
-
-testing::AssertionResult Near(const Rgba& actual, const Rgba& expected, int tolerance = 3)
-{
-  for (int i = 0; i < 4; ++i)
-  {
-    if (std::abs(actual[i] - expected[i]) > tolerance)
-    {
-      return testing::AssertionFailure() << "(" << int(actual[0]) << "," << int(actual[1]) << "," << int(actual[2])
-                                         << "," << int(actual[3]) << ") is not (" << int(expected[0]) << ","
-                                         << int(expected[1]) << "," << int(expected[2]) << "," << int(expected[3])
-                                         << ")";
-    }
-  }
-  return testing::AssertionSuccess();
-}
-
 Rgba Opaque(const IColor& c)
 {
   return {static_cast<uint8_t>(c.R), static_cast<uint8_t>(c.G), static_cast<uint8_t>(c.B), 255};
@@ -98,7 +82,7 @@ TEST(ControlPixelsTest, SwitchesAndCaptionDrawTheirStatesInTheStyleColours)
   EXPECT_TRUE(Near(g.Pixel(60, 100), Opaque(kColorWhite))) << "no fill behind the text";
   // The caption's background, and its enum triangle at half weight of black over it.
   EXPECT_TRUE(Near(g.Pixel(130, 60), Opaque(kColorBlue)));
-  EXPECT_TRUE(Near(g.Pixel(182, 59), {0, 0, 128, 255}, 4));
+  EXPECT_TRUE(Near(g.Pixel(182, 59), Rgba{0, 0, 128, 255}, 4));
 }
 
 TEST(ControlPixelsTest, ButtonToggleAndSlideSwitchShowTheirStates)
@@ -220,5 +204,5 @@ TEST(ControlPixelsTest, PadSwatchPlotGroupAndSVGControlsDrawWhereTheirValuesSay)
   EXPECT_TRUE(Near(g.Pixel(350, 20), Opaque(kColorBlue))) << "the knob's pointer straight up";
   EXPECT_TRUE(Near(g.Pixel(410, 30), Opaque(kColorGreen))) << "the switch's middle image";
   EXPECT_TRUE(Near(g.Pixel(455, 105), Opaque(kColorBlack))) << "the slider's handle at the bottom";
-  EXPECT_TRUE(Near(g.Pixel(455, 15), {128, 128, 128, 255})) << "the track above it";
+  EXPECT_TRUE(Near(g.Pixel(455, 15), Rgba{128, 128, 128, 255})) << "the track above it";
 }

@@ -10,13 +10,12 @@
 #include "graphics/IPopupMenuControl.h"
 #include "graphics/ITextEntryControl.h"
 #include "tests/support/HeadlessGraphics.h"
+#include "tests/support/Pixels.h"
 
 using namespace vtest;
 using namespace iplug::igraphics;
 
 namespace {
-using Rgba = std::array<uint8_t, 4>;
-
 using ClockedPopup = Clocked<IPopupMenuControl>;
 
 class Owner : public IControl
@@ -28,11 +27,6 @@ public:
 
 const IColor kBackground(255, 90, 90, 90);
 
-bool IsColour(const Rgba& p, const IColor& c, int tolerance = 6)
-{
-  return std::abs(p[0] - c.R) <= tolerance && std::abs(p[1] - c.G) <= tolerance && std::abs(p[2] - c.B) <= tolerance;
-}
-
 // Whether some pixel of the rectangle is dark: a glyph drawn in black or grey.
 bool HasInk(const HeadlessGraphics& g, const IRECT& r)
 {
@@ -41,7 +35,7 @@ bool HasInk(const HeadlessGraphics& g, const IRECT& r)
     for (int x = static_cast<int>(r.L); x < static_cast<int>(r.R); ++x)
     {
       const Rgba p = g.Pixel(x, y);
-      if (p[0] < 100 && p[1] < 100 && p[2] < 100 && !IsColour(p, kBackground, 12))
+      if (p[0] < 100 && p[1] < 100 && p[2] < 100 && !Near(p, kBackground, 12))
       {
         return true;
       }
@@ -94,19 +88,19 @@ TEST(PromptPixelsTest, OpenMenuWithItsSubmenuShowsPanelsHighlightAndTexts)
   const IPopupMenuControl::MenuPanel& root = *popup->GetPanel(0);
   const IPopupMenuControl::MenuPanel& sub = *popup->GetPanel(1);
   // The sub-menu's parent is highlighted across the panel; the other cells sit on white.
-  EXPECT_TRUE(IsColour(e.g().Pixel(static_cast<int>(root.mTargetRECT.L + 2), static_cast<int>(parent.MH())),
-                       IColor(255, 0, 0, 255), 20));
+  EXPECT_TRUE(Near(e.g().Pixel(static_cast<int>(root.mTargetRECT.L + 2), static_cast<int>(parent.MH())),
+                   IColor(255, 0, 0, 255), 20));
   const IRECT& open = root.mCells[0];
-  EXPECT_TRUE(IsColour(e.g().Pixel(static_cast<int>(open.R - 2), static_cast<int>(open.MH())), kColorWhite, 20));
-  EXPECT_TRUE(IsColour(e.g().Pixel(static_cast<int>(sub.mTargetRECT.R - 2), static_cast<int>(sub.mTargetRECT.MH())),
-                       kColorWhite, 20));
+  EXPECT_TRUE(Near(e.g().Pixel(static_cast<int>(open.R - 2), static_cast<int>(open.MH())), kColorWhite, 20));
+  EXPECT_TRUE(Near(e.g().Pixel(static_cast<int>(sub.mTargetRECT.R - 2), static_cast<int>(sub.mTargetRECT.MH())),
+                   kColorWhite, 20));
   // Texts in both panels, and the check mark of the first item at its left.
   EXPECT_TRUE(HasInk(e.g(), IRECT(open.L + 15, open.T, open.R, open.B)));
   EXPECT_TRUE(HasInk(e.g(), sub.mCells[1]));
   const Rgba check = e.g().Pixel(static_cast<int>(open.L + 5), static_cast<int>(open.MH()));
   EXPECT_LT(check[0], 60);
   // Beside the panels the editor shows through (the shadow fades out within the margin).
-  EXPECT_TRUE(IsColour(e.g().Pixel(395, 255), kBackground));
+  EXPECT_TRUE(Near(e.g().Pixel(395, 255), kBackground, 6));
 }
 
 TEST(PromptPixelsTest, TextEntryShowsItsSelectionTintOverTheTypedText)
@@ -132,8 +126,8 @@ TEST(PromptPixelsTest, TextEntryShowsItsSelectionTintOverTheTypedText)
   // The selection, black at 20 % over the entry's background, from the left edge across the
   // text; the background alone beyond it.
   const int selectionTop = static_cast<int>(55.f - 10.f + 2.f) + 1;
-  EXPECT_TRUE(IsColour(e.g().Pixel(41, selectionTop), IColor(255, 204, 204, 179), 8));
-  EXPECT_TRUE(IsColour(e.g().Pixel(static_cast<int>(40 + width + 10), 55), IColor(255, 255, 255, 224)));
+  EXPECT_TRUE(Near(e.g().Pixel(41, selectionTop), IColor(255, 204, 204, 179), 8));
+  EXPECT_TRUE(Near(e.g().Pixel(static_cast<int>(40 + width + 10), 55), IColor(255, 255, 255, 224), 6));
   EXPECT_TRUE(HasInk(e.g(), IRECT(40, 40, 40 + width, 70)));
-  EXPECT_TRUE(IsColour(e.g().Pixel(30, 55), kBackground)) << "nothing outside the entry";
+  EXPECT_TRUE(Near(e.g().Pixel(30, 55), kBackground, 6)) << "nothing outside the entry";
 }

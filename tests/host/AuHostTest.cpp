@@ -3,6 +3,7 @@
 #include "host/Measure.h"
 #include "host/PluginBundle.h"
 #include "reports/AudioFile.h"
+#include "tests/support/ShellRun.h"
 
 #include <gtest/gtest.h>
 
@@ -37,13 +38,8 @@ struct Outcome
 Outcome AuHost(const std::string& arguments, const std::string& standardOutput = "", const std::string& input = "")
 {
   const std::string redirection = standardOutput.empty() ? " 2>&1" : " 2>&1 >" + standardOutput;
-  FILE* pipe = popen((input + AU_HOST + " " + arguments + redirection).c_str(), "r");
-  Outcome run{"", -1};
-  char buffer[1024];
-  while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-    run.out.append(buffer, n);
-  run.status = WEXITSTATUS(pclose(pipe));
-  return run;
+  const vtest::ShellRun run = vtest::Shell(input + AU_HOST + " " + arguments + redirection);
+  return {run.out, run.status};
 }
 
 TEST(AuHost, InfoThroughBothRoads)

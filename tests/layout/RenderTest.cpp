@@ -1,6 +1,7 @@
 #include "tests/layout/EditorFixture.h"
 
 #include "meter-ui/IMeterControl.h"
+#include "tests/support/Pixels.h"
 
 #include <array>
 #include <cmath>
@@ -9,14 +10,9 @@
 #include <vector>
 
 using namespace layout_test;
+using vtest::Near;
 
 namespace {
-
-bool Near(const std::array<uint8_t, 4>& pixel, const IColor& c, int tolerance = 3)
-{
-  return std::abs(pixel[0] - c.R) <= tolerance && std::abs(pixel[1] - c.G) <= tolerance &&
-         std::abs(pixel[2] - c.B) <= tolerance;
-}
 
 // A colour drawn with its alpha over black.
 IColor OverBlack(const IColor& c)

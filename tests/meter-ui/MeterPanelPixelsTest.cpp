@@ -13,21 +13,11 @@
 #include "meter-ui/IVPanelControlZv.h"
 #include "meter-ui/MeterStyle.h"
 #include "tests/support/HeadlessGraphics.h"
+#include "tests/support/Pixels.h"
 
 namespace vtest {
 namespace {
 using namespace iplug::igraphics;
-using Rgba = std::array<uint8_t, 4>;
-
-testing::AssertionResult Near(const Rgba& actual, const IColor& expected, int tolerance = 3)
-{
-  const int want[3] = {expected.R, expected.G, expected.B};
-  for (int i = 0; i < 3; ++i)
-    if (std::abs(actual[i] - want[i]) > tolerance)
-      return testing::AssertionFailure() << "(" << int(actual[0]) << "," << int(actual[1]) << "," << int(actual[2])
-                                         << ") is not (" << want[0] << "," << want[1] << "," << want[2] << ")";
-  return testing::AssertionSuccess();
-}
 
 // A colour at its alpha over the black panel.
 IColor OverBlack(const IColor& c)

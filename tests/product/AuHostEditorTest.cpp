@@ -2,13 +2,13 @@
 // clicked as a person clicks it, and its last frame written as a picture.
 
 #include "Picture.h"
-#include "ShellRun.h"
 #include "StateChunk.h"
 #include "ToneFile.h"
 
 #include "reports/AudioFile.h"
 
 #include "tests/meter-plugin/PluginFixture.h"
+#include "tests/support/ShellRun.h"
 
 #include <gtest/gtest.h>
 
@@ -23,11 +23,11 @@ namespace {
 
 using product_test::Colour;
 using product_test::Picture;
-using product_test::Quoted;
 using product_test::Read;
-using product_test::Shell;
-using product_test::ShellRun;
 using product_test::StateChunkText;
+using vtest::Quoted;
+using vtest::Shell;
+using vtest::ShellRun;
 
 ::testing::AssertionResult Bright(const Colour& c)
 {

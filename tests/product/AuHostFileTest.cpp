@@ -1,12 +1,12 @@
 // au-host measuring a file through the product: the report covers the whole file whatever the
 // block size, and the audio may come down a pipe from any decoder.
 
-#include "ShellRun.h"
 #include "StateChunk.h"
 #include "ToneFile.h"
 
 #include "reports/AudioFile.h"
 #include "tests/meter-plugin/PluginFixture.h"
+#include "tests/support/ShellRun.h"
 
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
@@ -29,9 +29,9 @@
 
 namespace {
 
-using product_test::Quoted;
-using product_test::Shell;
 using product_test::StateChunkText;
+using vtest::Quoted;
+using vtest::Shell;
 
 struct Measurement
 {

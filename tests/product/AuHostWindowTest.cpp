@@ -4,12 +4,12 @@
 // display that goes away ends it with an error after the measurement.
 
 #include "Picture.h"
-#include "ShellRun.h"
 #include "ToneFile.h"
 
 #include "host/X11Window.h"
 #include "reports/AudioFile.h"
 #include "tests/meter-plugin/PluginFixture.h"
+#include "tests/support/ShellRun.h"
 
 #include <gtest/gtest.h>
 
@@ -41,8 +41,8 @@ extern char** environ;
 
 namespace {
 
-using product_test::Quoted;
-using product_test::Shell;
+using vtest::Quoted;
+using vtest::Shell;
 using Clock = std::chrono::steady_clock;
 using product_test::Colour;
 using product_test::Picture;
@@ -200,7 +200,7 @@ std::string Point(int x, int y)
 class AuHostWindowCommand : public ::testing::Test
 {
 protected:
-  product_test::ShellRun Run(const std::string& arguments)
+  vtest::ShellRun Run(const std::string& arguments)
   {
     return Shell(environment + Quoted(AU_HOST) + " " + arguments + " 2>" + Quoted(Path("stderr.txt")));
   }
@@ -527,7 +527,7 @@ TEST_F(AuHostWindow, ShowsTheClickedEditorAndReportsOnClosing)
 {
   constexpr double kSeconds = 1.0;
   const std::string tone = ToneFile(kSeconds, 1);
-  const product_test::ShellRun measured = Run("measure " + Quoted(tone));
+  const vtest::ShellRun measured = Run("measure " + Quoted(tone));
   ASSERT_EQ(measured.status, 0) << plugin_test::ReadFile(Path("stderr.txt"));
   const Picture meters = EditorPicture(tone, "meters.png");
   const Picture graph = EditorPicture(tone, "graph.png", "--click " + Point(kGraphX, kGraphY));
@@ -1338,7 +1338,7 @@ TEST_F(AuHostWindow, ADisplayThatGoesAwayEndsTheRunWithAnErrorAfterTheMeasuremen
 // lists them and loads them through that menu, and a preset measures as its settings do.
 TEST_F(AuHostWindowCommand, AFactoryPresetOfThePresetMenuMeasuresAsItsSettingsDo)
 {
-  const product_test::ShellRun listed = Run("list-presets");
+  const vtest::ShellRun listed = Run("list-presets");
   ASSERT_EQ(listed.status, 0) << plugin_test::ReadFile(Path("stderr.txt"));
   EXPECT_EQ(listed.out.rfind("0: Init\nFactory/Init\nFactory/EBU R128 LUFS +27\n", 0), 0u) << listed.out;
   EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 52);  // the host's one and 51 factory presets
@@ -1368,17 +1368,17 @@ TEST_F(AuHostWindowCommand, AFactoryPresetOfThePresetMenuMeasuresAsItsSettingsDo
   std::string sets;
   for (const std::string& setting : settings)
     sets += " --set " + Quoted(setting);
-  const product_test::ShellRun set = Run("measure " + sample + sets);
+  const vtest::ShellRun set = Run("measure " + sample + sets);
   ASSERT_EQ(set.status, 0) << plugin_test::ReadFile(Path("stderr.txt"));
   for (const char* name : {"EBU R128 LUFS +27", "Factory/EBU R128 LUFS +27"})
   {
-    const product_test::ShellRun preset = Run("measure " + sample + " --preset " + Quoted(name));
+    const vtest::ShellRun preset = Run("measure " + sample + " --preset " + Quoted(name));
     EXPECT_EQ(preset.status, 0) << name << ": " << plugin_test::ReadFile(Path("stderr.txt"));
     EXPECT_EQ(preset.out, set.out) << name;
   }
   EXPECT_NE(Run("measure " + sample).out, set.out);
 
-  const product_test::ShellRun unknown = Run("measure " + sample + " --preset " + Quoted("Factory/Nope"));
+  const vtest::ShellRun unknown = Run("measure " + sample + " --preset " + Quoted("Factory/Nope"));
   EXPECT_EQ(unknown.status, 1);
   EXPECT_EQ(unknown.out, "");
   EXPECT_EQ(plugin_test::ReadFile(Path("stderr.txt")),
@@ -1402,7 +1402,7 @@ TEST_F(AuHostWindowCommand, NoDisplayAndMisusedOptionsFailOnOneLine)
   };
   for (const Case& c : cases)
   {
-    const product_test::ShellRun run = Shell(c.command + " 2>" + Quoted(Path("stderr.txt")));
+    const vtest::ShellRun run = Shell(c.command + " 2>" + Quoted(Path("stderr.txt")));
     EXPECT_EQ(run.status, c.status) << c.command;
     EXPECT_EQ(run.out, "") << c.command;
     const std::string err = plugin_test::ReadFile(Path("stderr.txt"));

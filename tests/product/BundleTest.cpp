@@ -1,9 +1,9 @@
 // The bundle as a host finds it, and au-host rendering a file through it.
 
 #include "Picture.h"
-#include "ShellRun.h"
 
 #include "reports/AudioFile.h"
+#include "tests/support/ShellRun.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using product_test::Shell;
-using product_test::ShellRun;
+using vtest::Shell;
+using vtest::ShellRun;
 
 TEST(Bundle, ExportsExactlyTheTwoEntryPoints)
 {

@@ -2,10 +2,9 @@
 // moved, with the build tree out of reach; and the libraries they load found only where they
 // were built or installed.
 
-#include "ShellRun.h"
-
 #include "reports/AudioFile.h"
 #include "tests/meter-plugin/PluginFixture.h"
+#include "tests/support/ShellRun.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +15,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using product_test::Quoted;
-using product_test::Shell;
-using product_test::ShellRun;
+using vtest::Quoted;
+using vtest::Shell;
+using vtest::ShellRun;
 
 TEST(Install, MovedTreeRunsWithoutTheBuildTree)
 {

@@ -2,9 +2,8 @@
 // each is run in a fresh folder, with au-host on the PATH and the files it reads made from the
 // bundled sample. A command that cannot run here is passed over for the reason given.
 
-#include "ShellRun.h"
-
 #include "tests/meter-plugin/PluginFixture.h"
+#include "tests/support/ShellRun.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using product_test::Quoted;
-using product_test::Shell;
+using vtest::Quoted;
+using vtest::Shell;
 
 // The commands of the README's code blocks (lines indented by four spaces or more after a blank
 // line, in a list too), a command continued over lines with a trailing backslash taken whole.

@@ -1,15 +1,14 @@
 #include "ReportsFixture.h"
 #include "tests/product/ProductFixture.h"
+#include "tests/support/ShellRun.h"
 
 #include "reports/AudioFile.h"
 
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <sstream>
-#include <sys/wait.h>
 
 using namespace reports_test;
 
@@ -185,13 +184,9 @@ TEST(AuHostOutputs, MeasurePrintsEveryOutputParameter)
   audioFileFree(&tone);
 
   const std::string command = "HOME='" + folder + "' '" AU_HOST "' measure '" + wav + "' 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_TRUE(pipe);
-  std::string out;
-  char buffer[4096];
-  while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-    out.append(buffer, n);
-  ASSERT_EQ(WEXITSTATUS(pclose(pipe)), 0) << out;
+  const vtest::ShellRun run = vtest::Shell(command);
+  const std::string& out = run.out;
+  ASSERT_EQ(run.status, 0) << out;
 
   // One "NAME: VALUE" line per output parameter.
   std::map<std::string, double> values;

@@ -1,6 +1,7 @@
 // The detector on a programme of synthetic speech between stretches of music-like tones and of
 // noise, at 48 kHz in 100 ms blocks as the meter feeds it.
 #include "speech-detector/SpeechDetector.h"
+#include "tests/support/ShellRun.h"
 
 #include <gtest/gtest.h>
 
@@ -24,14 +25,8 @@ constexpr double kPi = std::numbers::pi;
 std::vector<float> speak(const std::string& options, const std::string& text, uint32_t& rate)
 {
   const std::string command = "espeak-ng --stdout " + options + " \"" + text + "\"";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe)
-    return {};
-  std::vector<unsigned char> bytes;
-  unsigned char buffer[65536];
-  for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-    bytes.insert(bytes.end(), buffer, buffer + got);
-  pclose(pipe);
+  const std::string out = vtest::Shell(command).out;
+  const std::vector<unsigned char> bytes(out.begin(), out.end());
   // The stream's header gives no usable data size: take everything after the "data" tag.
   const unsigned char tag[] = {'d', 'a', 't', 'a'};
   if (bytes.size() < 44 || std::memcmp(bytes.data() + 36, tag, 4) != 0)

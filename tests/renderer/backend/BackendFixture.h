@@ -10,6 +10,7 @@
 
 #include "graphics/IControl.h"
 #include "tests/support/HeadlessGraphics.h"
+#include "tests/support/Pixels.h"
 
 namespace vtest {
 using namespace iplug::igraphics;
@@ -26,8 +27,6 @@ public:
 private:
   Painter mPainter;
 };
-
-using Rgba = std::array<uint8_t, 4>;
 
 class BackendTest : public testing::Test
 {
@@ -59,27 +58,16 @@ protected:
   }
 
   Rgba At(int x, int y) const { return g->Pixel(x, y); }
+  // The back end's pixels are compared within 2 unless a test allows more.
+  static testing::AssertionResult Near(const Rgba& actual, const Rgba& expected, int tolerance = 2)
+  {
+    return vtest::Near(actual, expected, tolerance);
+  }
 
   HeadlessDelegate delegate;
   std::unique_ptr<HeadlessGraphics> g;
 };
 
 constexpr Rgba kWhite{255, 255, 255, 255};
-
-// Each channel within tolerance of the expected one.
-inline testing::AssertionResult Near(const Rgba& actual, const Rgba& expected, int tolerance = 2)
-{
-  for (int i = 0; i < 4; ++i)
-  {
-    if (std::abs(actual[i] - expected[i]) > tolerance)
-    {
-      return testing::AssertionFailure() << "(" << int(actual[0]) << "," << int(actual[1]) << "," << int(actual[2])
-                                         << "," << int(actual[3]) << ") is not (" << int(expected[0]) << ","
-                                         << int(expected[1]) << "," << int(expected[2]) << "," << int(expected[3])
-                                         << ")";
-    }
-  }
-  return testing::AssertionSuccess();
-}
 
 }  // namespace vtest

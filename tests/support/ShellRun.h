@@ -1,11 +1,11 @@
 #pragma once
-// Runs a shell command as a person would, for the suites that drive au-host.
+// Runs a shell command as a person would, for the suites that drive au-host and other programs.
 
 #include <cstdio>
 #include <string>
 #include <sys/wait.h>
 
-namespace product_test {
+namespace vtest {
 
 struct ShellRun
 {
@@ -36,4 +36,4 @@ inline std::string Quoted(const std::string& text)
   return quoted + "'";
 }
 
-}  // namespace product_test
+}  // namespace vtest
