@@ -1,6 +1,6 @@
 // The installed tree: au-host, the platform library and the bundle, working wherever the tree is
-// moved, with the build tree out of reach; and the libraries they load found only where they
-// were built or installed.
+// moved, with the build tree out of reach (and left as it was by the install); and the libraries
+// they load found only where they were built or installed.
 
 #include "reports/AudioFile.h"
 #include "tests/meter-plugin/PluginFixture.h"
@@ -9,8 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -19,13 +22,39 @@ using vtest::Quoted;
 using vtest::Shell;
 using vtest::ShellRun;
 
+// The files directly in the build folder, each with its size and time of change.
+std::map<std::string, std::pair<uintmax_t, int64_t>> BuildFolderFiles()
+{
+  std::map<std::string, std::pair<uintmax_t, int64_t>> files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(BUILD_DIR))
+    if (entry.is_regular_file())
+      files[entry.path().filename()] = {entry.file_size(), entry.last_write_time().time_since_epoch().count()};
+  return files;
+}
+
+// Installs the build into `prefix` as `cmake --install` does, running each folder's install
+// script, but without the list of installed files that the build's own script writes into the
+// build folder: the build tree stays as it was.
+ShellRun Install(const std::string& folder, const std::string& prefix)
+{
+  const std::string script = "file(GLOB scripts \"" BUILD_DIR
+                             "/*/cmake_install.cmake\")\n"
+                             "foreach(script IN LISTS scripts)\n"
+                             "  include(\"${script}\")\n"
+                             "endforeach()\n";
+  plugin_test::WriteFile(folder + "/install.cmake", script);
+  return Shell(Quoted(CMAKE_COMMAND) + " -DCMAKE_INSTALL_PREFIX=" + Quoted(prefix) + " -P " +
+               Quoted(folder + "/install.cmake") + " 2>&1");
+}
+
 TEST(Install, MovedTreeRunsWithoutTheBuildTree)
 {
   const std::string folder = plugin_test::TempFolder();
   const std::string installed = folder + "/installed", moved = folder + "/moved";
-  const ShellRun install = Shell(Quoted(CMAKE_COMMAND) + " --install " + Quoted(BUILD_DIR) + " --prefix " +
-                                 Quoted(installed) + " 2>&1");
+  const auto buildFiles = BuildFolderFiles();
+  const ShellRun install = Install(folder, installed);
   ASSERT_EQ(install.status, 0) << install.out;
+  EXPECT_EQ(BuildFolderFiles(), buildFiles);
   fs::rename(installed, moved);
   for (const char* file :
        {"bin/au-host", "bin/au-host-window.so", "lib/libplatform.so", "Vantorelix.component/Contents/MacOS/Vantorelix",
