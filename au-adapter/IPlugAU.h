@@ -180,7 +180,10 @@ private:
 
   private:
     const int mMarked;
-    static inline thread_local int sDepth = 0;
+    // Set aside for each thread when the library is loaded (the initial-exec model), not at the
+    // thread's first use of it: a dynamically loaded library's thread-local data is otherwise
+    // allocated then, and a host's fresh audio thread would allocate in its first render.
+    static inline thread_local int sDepth [[gnu::tls_model("initial-exec")]] = 0;
   };
 
   // Whether the calling thread is inside such a call and is the thread that renders this unit:

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <mutex>
 
 namespace {
 constexpr char kLibrary[] =
@@ -442,12 +441,15 @@ bool mnvgScissorIsOneBetween(const MNVGfragUniforms& u, const double first[2], c
 
 const void* mnvgShaderLibrary()
 {
-  static std::once_flag registered;
-  std::call_once(registered, [] {
+  // Registered once, by the first thread to ask, as a static of the function: std::call_once
+  // would hand its function over through the C++ library's thread-local data, which a loaded
+  // library reaches through the C library's lookup that allocates at a thread's first use.
+  [[maybe_unused]] static const bool registered = [] {
     MTLRegisterVertexFunction("vertexShader", vertexShader);
     MTLRegisterFragmentFunction("fragmentShader", fragmentShader<false>, specialise<false>);
     MTLRegisterFragmentFunction("fragmentShaderAA", fragmentShader<true>, specialise<true>);
-  });
+    return true;
+  }();
   return kLibrary;
 }
 

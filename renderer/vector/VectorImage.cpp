@@ -8,7 +8,12 @@
 #include <cstring>
 #include <string>
 
-// The editor's bitmaps are PNG or JPEG files: the decoder knows no other format.
+// The editor's bitmaps are PNG or JPEG files: the decoder knows no other format. Its thread-local
+// flags and failure text are set aside for each thread when the library that holds them is loaded
+// (the initial-exec model), not allocated at a thread's first use of them: told of no thread-local
+// keyword, the decoder would choose its own, which leaves the model to the compiler.
+#define STBI_NO_THREAD_LOCALS
+#define STBI_THREAD_LOCAL thread_local __attribute__((tls_model("initial-exec")))
 #define STBI_ONLY_PNG
 #define STBI_ONLY_JPEG
 #define STB_IMAGE_IMPLEMENTATION

@@ -23,21 +23,37 @@ namespace fs = std::filesystem;
 using vtest::Shell;
 using vtest::ShellRun;
 
-TEST(Bundle, ExportsExactlyTheTwoEntryPoints)
+// The names of the bundle's library's dynamic symbols of a kind (`nm -D` with the option given),
+// without the versions of those it imports.
+std::set<std::string> DynamicSymbols(const std::string& option)
 {
-  const ShellRun nm = Shell("nm -D --defined-only '" PRODUCT_BUNDLE "/Contents/MacOS/Vantorelix'");
-  ASSERT_EQ(nm.status, 0);
+  const ShellRun nm = Shell("nm -D " + option + " '" PRODUCT_BUNDLE "/Contents/MacOS/Vantorelix'");
+  EXPECT_EQ(nm.status, 0);
   std::set<std::string> names;
   size_t at = 0;
   while (at < nm.out.size())
   {
     const size_t end = nm.out.find('\n', at);
     const std::string line = nm.out.substr(at, end - at);
-    names.insert(line.substr(line.find_last_of(' ') + 1));
+    const std::string name = line.substr(line.find_last_of(' ') + 1);
+    names.insert(name.substr(0, name.find('@')));
     at = end == std::string::npos ? nm.out.size() : end + 1;
   }
-  EXPECT_EQ(names, (std::set<std::string>{"Vantorelix_Entry", "Vantorelix_Factory"}));
+  return names;
+}
+
+TEST(Bundle, ExportsExactlyTheTwoEntryPoints)
+{
+  EXPECT_EQ(DynamicSymbols("--defined-only"), (std::set<std::string>{"Vantorelix_Entry", "Vantorelix_Factory"}));
   EXPECT_TRUE(fs::is_directory(PRODUCT_BUNDLE "/Contents/Resources"));
+}
+
+// Thread-local data the C library would set aside only at a thread's first use of it, by
+// allocating, is looked up through __tls_get_addr: a host's fresh audio thread would allocate in
+// its first render. The bundle's thread-local data is set aside when it is loaded instead.
+TEST(Bundle, SetsAsideNoThreadLocalDataAtAThreadsFirstUse)
+{
+  EXPECT_EQ(DynamicSymbols("--undefined-only").count("__tls_get_addr"), 0u);
 }
 
 // The three match buttons read as one kind: their letters stand equally tall and wide in the

@@ -12,6 +12,8 @@
 #include <malloc.h>
 #include <sys/stat.h>
 
+#include <thread>
+
 IPLUG_AU_ENTRY_POINTS(Vantorelix, "InProcessVantorelix_View", InProcessVantorelix_Factory, InProcessVantorelix_Entry)
 
 namespace {
@@ -202,12 +204,14 @@ AudioComponent InProcessProduct()
   return component;
 }
 
-// The product opened in process as a host opens it, initialised with stereo stream formats of
-// the given rate and fed a tone through its render callback, rendered in blocks of 512 frames.
+// The product opened as a host opens it (in process, unless another component is given),
+// initialised with stereo stream formats of the given rate and fed a tone through its render
+// callback, rendered in blocks of 512 frames.
 class ToneHost
 {
 public:
-  ToneHost(double formatRate, HostTone tone) : mHosted(mInstance.Unit()), mTone(tone)
+  ToneHost(double formatRate, HostTone tone, AudioComponent component = InProcessProduct())
+  : mInstance(component), mHosted(mInstance.Unit()), mTone(tone)
   {
     EXPECT_EQ(mHosted.SetStreamFormats(formatRate, 2), "");
     const AURenderCallbackStruct callback{HostTone::Render, &mTone};
@@ -263,7 +267,7 @@ public:
 
 private:
   static constexpr UInt32 kFrames = 512;
-  const host::Instance mInstance{InProcessProduct()};
+  const host::Instance mInstance;
   host::HostedUnit mHosted;
   HostTone mTone;
   std::vector<float> mLeft = std::vector<float>(kFrames), mRight = std::vector<float>(kFrames);
@@ -317,6 +321,24 @@ TEST(Lifecycle, FactoryBuildsTheObjectOnItsAlignment)
     ASSERT_EQ(instance->Status(), noErr);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(&ObjectOf(instance->Unit())) % alignof(Vantorelix), 0u);
   }
+}
+
+// A host may render from a thread that has never called the plug-in before, as one that makes a
+// real-time thread for each stream does: the bundle, loaded as a host loads it, allocates nothing
+// in that thread's first render.
+TEST(Lifecycle, TheBundlesFirstRenderOnANewThreadAllocatesNothing)
+{
+  host::PluginBundle bundle;
+  ASSERT_TRUE(bundle.Open(PRODUCT_BUNDLE, false)) << bundle.Error();
+  ToneHost host(48000.0, HostTone{48000.0, 997.0, 0.1}, bundle.Component());
+  host.Render(1.0);
+  uint64_t allocations = 0;
+  std::thread([&] {
+    const uint64_t before = testing_support::AllocationCount();
+    host.RenderBlock();
+    allocations = testing_support::AllocationCount() - before;
+  }).join();
+  EXPECT_EQ(allocations, 0u);
 }
 
 // Parameters a host schedules with a block arrive on its audio thread. A setting that needs a new
