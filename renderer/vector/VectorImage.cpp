@@ -25,13 +25,30 @@ constexpr int kLargestSide = 8192;
 // A file holding more than such a bitmap would need is no bitmap of the editor either.
 constexpr size_t kLargestFile = size_t(kLargestSide) * kLargestSide;
 
-// Which Huffman tables a JPEG stream has defined so far, by class (0 DC, 1 AC) and id.
-using JpegTables = bool[2][4];
+// A component of a JPEG frame: its id, the quantisation table it uses, and whether a scan has
+// coded its blocks yet.
+struct JpegComponent
+{
+  unsigned char id, quantisation;
+  bool coded;
+};
+
+// What a JPEG stream has declared so far: the Huffman tables it defined, by class (0 DC, 1 AC)
+// and id; the quantisation tables it defined, by id; and its frame, progressive or not, and the
+// frame's components (at most four).
+struct JpegDeclared
+{
+  bool huffman[2][4] = {};
+  bool quantisation[4] = {};
+  bool progressive = false;
+  JpegComponent components[4] = {};
+  size_t componentCount = 0;
+};
 
 // True when a table segment holds whole tables of at most 256 codes each, of the two classes and
 // four ids the format has, and records each table it defines. The decoder trusts the counts and
 // would write past its tables; a class or id past the last would index past them.
-bool ReadHuffmanTables(const unsigned char* table, size_t length, JpegTables& defined)
+bool ReadHuffmanTables(const unsigned char* table, size_t length, JpegDeclared& declared)
 {
   size_t at = 0;
   while (at < length)
@@ -46,47 +63,92 @@ bool ReadHuffmanTables(const unsigned char* table, size_t length, JpegTables& de
       codes += table[at + size_t(i)];
     if (codes > 256)
       return false;
-    defined[tableClass][id] = true;
+    declared.huffman[tableClass][id] = true;
     at += 17 + codes;
   }
   return at == length;
 }
 
-// True when each component of a scan header selects tables that a segment before the scan
-// defined: its DC table when the scan codes DC coefficients first (its spectral selection starts
-// at 0, and it refines no earlier bits: a refinement sends its DC bits plain), its AC table when
-// it codes AC ones (the selection ends past 0). The decoder would decode with tables it never
-// filled.
-bool ScanTablesDefined(const unsigned char* scan, size_t length, const JpegTables& defined)
+// True when a quantisation table segment holds whole tables of 64 values, of one or two bytes, of
+// the four ids the format has, and records each table it defines.
+bool ReadQuantisationTables(const unsigned char* table, size_t length, JpegDeclared& declared)
 {
-  const size_t components = length > 0 ? scan[0] : 0;
-  if (length < 1 + 2 * components + 3)
-    return false;
-  const unsigned char spectralStart = scan[1 + 2 * components], spectralEnd = scan[2 + 2 * components];
-  const bool dcFirst = spectralStart == 0 && scan[3 + 2 * components] >> 4 == 0;
-  auto isDefined = [&](unsigned tableClass, unsigned id) { return id <= 3 && defined[tableClass][id]; };
-  for (size_t i = 0; i < components; ++i)
+  size_t at = 0;
+  while (at < length)
   {
-    const unsigned char selectors = scan[2 + 2 * i];
-    if ((dcFirst && !isDefined(0, selectors >> 4)) || (spectralEnd > 0 && !isDefined(1, selectors & 15)))
+    const unsigned valueBytes = (table[at] >> 4) + 1u, id = table[at] & 15;
+    if (valueBytes > 2 || id > 3 || length - at < 1 + 64 * valueBytes)
       return false;
+    declared.quantisation[id] = true;
+    at += 1 + 64 * valueBytes;
   }
   return true;
 }
 
-// Adds the 8 x 8 blocks a frame header's components cover to `blocks`: each covers the image at
-// its sampling factors' share of the largest ones. False for a header too short to hold them.
-bool AddFrameBlocks(const unsigned char* frame, size_t length, size_t& blocks)
+// Reads a scan header: true when each component of the scan selects tables that a segment before
+// the scan defined, and each component of the frame has its quantisation table, as the decoder
+// would decode with tables it never filled. A sequential frame's scan decodes every coefficient of
+// its blocks, whatever spectral selection it names, with both the DC and the AC table of each
+// component. A progressive frame's scan needs the DC table when it codes DC coefficients first
+// (its spectral selection starts at 0, and it refines no earlier bits: a refinement sends its DC
+// bits plain), the AC table when it codes AC ones (the selection ends past 0). Records the frame
+// components whose blocks the scan codes from nothing: every scan of a sequential frame, the
+// first DC scan of a progressive one.
+bool ReadScan(const unsigned char* scan, size_t length, JpegDeclared& declared)
+{
+  for (size_t i = 0; i < declared.componentCount; ++i)
+    if (!declared.quantisation[declared.components[i].quantisation])
+      return false;
+  const size_t components = length > 0 ? scan[0] : 0;
+  if (length < 1 + 2 * components + 3)
+    return false;
+  const unsigned char spectralStart = scan[1 + 2 * components], spectralEnd = scan[2 + 2 * components];
+  const bool usesDc = !declared.progressive || (spectralStart == 0 && scan[3 + 2 * components] >> 4 == 0);
+  const bool usesAc = !declared.progressive || spectralEnd > 0;
+  auto isDefined = [&](unsigned tableClass, unsigned id) { return id <= 3 && declared.huffman[tableClass][id]; };
+  for (size_t i = 0; i < components; ++i)
+  {
+    const unsigned char selectors = scan[2 + 2 * i];
+    if ((usesDc && !isDefined(0, selectors >> 4)) || (usesAc && !isDefined(1, selectors & 15)))
+      return false;
+    for (size_t c = 0; c < declared.componentCount; ++c)
+      declared.components[c].coded |= usesDc && declared.components[c].id == scan[1 + 2 * i];
+  }
+  return true;
+}
+
+// Whether a scan has coded the blocks of every component of the frame: the decoder would make a
+// component that none coded from memory it never wrote.
+bool EveryComponentCoded(const JpegDeclared& declared)
+{
+  for (size_t i = 0; i < declared.componentCount; ++i)
+    if (!declared.components[i].coded)
+      return false;
+  return true;
+}
+
+// Reads a frame header of the given start-of-frame marker: records whether it is progressive and
+// its components, and adds the 8 x 8 blocks they cover to `blocks` (each covers the image at its
+// sampling factors' share of the largest ones). False for a header too short to hold its
+// components, more components than the decoder takes, or one naming a quantisation table of an id
+// the format lacks.
+bool ReadFrame(unsigned char marker, const unsigned char* frame, size_t length, JpegDeclared& declared, size_t& blocks)
 {
   const size_t components = length >= 6 ? frame[5] : 0;
-  if (length < 6 + 3 * components)
+  if (length < 6 + 3 * components || components > 4)
     return false;
+  declared.progressive = marker == 0xC2;
+  declared.componentCount = components;
   const size_t height = size_t(frame[1]) << 8 | frame[2], width = size_t(frame[3]) << 8 | frame[4];
   size_t mostAcross = 0, mostDown = 0;
   for (size_t i = 0; i < components; ++i)
   {
-    mostAcross = std::max<size_t>(mostAcross, frame[7 + 3 * i] >> 4);
-    mostDown = std::max<size_t>(mostDown, frame[7 + 3 * i] & 15);
+    const unsigned char* component = frame + 6 + 3 * i;  // id, sampling factors, quantisation table
+    if (component[2] > 3)
+      return false;
+    declared.components[i] = {component[0], component[2], false};
+    mostAcross = std::max<size_t>(mostAcross, component[1] >> 4);
+    mostDown = std::max<size_t>(mostDown, component[1] & 15);
   }
   auto blocksAlong = [](size_t pixels, size_t factor, size_t most) {
     return (pixels * factor + 8 * most - 1) / (8 * most);
@@ -106,9 +168,10 @@ bool AddFrameBlocks(const unsigned char* frame, size_t length, size_t& blocks)
 constexpr size_t kMostBlocksPerScanByte = 16;
 
 // Why a JPEG stream must not reach the decoder, or null when it may: tables it could overrun, a
-// scan on tables never defined, or a frame far larger than its scans' data could code. The walk
-// follows the stream's markers: segments by their lengths, entropy-coded data up to the next
-// marker. A stream it cannot follow to its end is refused as well, as the decoder would refuse it.
+// scan on tables never defined, a component no scan coded, or a frame far larger than its scans'
+// data could code. The walk follows the stream's markers: segments by their lengths, entropy-coded
+// data up to the next marker. A stream it cannot follow to its end is refused as well, as the
+// decoder would refuse it.
 const char* JpegRefusal(const unsigned char* data, size_t size)
 {
   constexpr const char* kDamaged = "bad JPEG segment";
@@ -117,7 +180,7 @@ const char* JpegRefusal(const unsigned char* data, size_t size)
   auto frame = [](unsigned char marker) {
     return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
   };
-  JpegTables defined = {};
+  JpegDeclared declared;
   size_t blocks = 0, scanBytes = 0;
   size_t at = 0;
   bool started = false;
@@ -138,7 +201,11 @@ const char* JpegRefusal(const unsigned char* data, size_t size)
       continue;
     }
     if (marker == 0xD9)  // end of image
+    {
+      if (!EveryComponentCoded(declared))
+        return "uncoded component";
       return blocks > kMostBlocksPerScanByte * scanBytes ? "too little data" : nullptr;
+    }
     if (restart(marker) || marker == 0x01)
       continue;
     if (size - at < 2)
@@ -146,11 +213,12 @@ const char* JpegRefusal(const unsigned char* data, size_t size)
     const size_t length = size_t(data[at]) << 8 | data[at + 1];
     if (length < 2 || size - at < length)
       return kDamaged;
-    if (marker == 0xC4 && !ReadHuffmanTables(data + at + 2, length - 2, defined))
+    const unsigned char* payload = data + at + 2;
+    if ((marker == 0xC4 && !ReadHuffmanTables(payload, length - 2, declared)) ||
+        (marker == 0xDB && !ReadQuantisationTables(payload, length - 2, declared)) ||
+        (frame(marker) && !ReadFrame(marker, payload, length - 2, declared, blocks)))
       return kDamaged;
-    if (frame(marker) && !AddFrameBlocks(data + at + 2, length - 2, blocks))
-      return kDamaged;
-    if (marker == 0xDA && !ScanTablesDefined(data + at + 2, length - 2, defined))
+    if (marker == 0xDA && !ReadScan(payload, length - 2, declared))
       return "undefined table";
     at += length;
     if (marker == 0xDA)  // start of scan: its data runs to the next marker

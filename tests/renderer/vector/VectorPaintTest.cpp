@@ -35,10 +35,12 @@ bool Decodes(NVGcontext* ctx, std::vector<unsigned char> bytes)
   return image != 0;
 }
 
-// A progressive grey JPEG made segment by segment: every coefficient is 0, so each block of a scan
-// takes one bit of its data, coded with a table of a single one-bit code.
+// A grey JPEG made segment by segment: every coefficient is 0, so each block of a scan takes one
+// bit of its data for each table it is decoded with, which holds a single one-bit code.
 struct Jpeg
 {
+  static constexpr unsigned char kSequential = 0xC0, kProgressive = 0xC2;
+
   std::vector<unsigned char> bytes;
 
   Jpeg() { Marker(0xD8); }
@@ -57,15 +59,29 @@ struct Jpeg
     bytes.insert(bytes.end(), payload.begin(), payload.end());
     return *this;
   }
-  // Quantisation table 0, all ones, and a one-component frame of the given size.
-  Jpeg& Frame(int width, int height)
+  // Quantisation table `id`, all ones.
+  Jpeg& Quantisation(int id)
   {
     std::vector<unsigned char> table(65, 1);
-    table[0] = 0;
-    Segment(0xDB, table);
-    return Segment(0xC2, {8, static_cast<unsigned char>(height >> 8), static_cast<unsigned char>(height),
-                          static_cast<unsigned char>(width >> 8), static_cast<unsigned char>(width), 1, 1, 0x11, 0});
+    table[0] = static_cast<unsigned char>(id);
+    return Segment(0xDB, table);
   }
+  // A frame of the given size and coding, of `components` components (ids from 1 on) on
+  // quantisation table `table`.
+  Jpeg& FrameHeader(int width, int height, unsigned char coding = kProgressive, int table = 0, int components = 1)
+  {
+    std::vector<unsigned char> header = {8,
+                                         static_cast<unsigned char>(height >> 8),
+                                         static_cast<unsigned char>(height),
+                                         static_cast<unsigned char>(width >> 8),
+                                         static_cast<unsigned char>(width),
+                                         static_cast<unsigned char>(components)};
+    for (int id = 1; id <= components; ++id)
+      header.insert(header.end(), {static_cast<unsigned char>(id), 0x11, static_cast<unsigned char>(table)});
+    return Segment(coding, header);
+  }
+  // Quantisation table 0 and a progressive frame on it.
+  Jpeg& Frame(int width, int height) { return Quantisation(0).FrameHeader(width, height); }
   // A table of the class (0 DC, 1 AC) and id whose only code, "0", stands for a zero coefficient
   // (DC) or the end of the block (AC).
   Jpeg& Table(int tableClass, int id)
@@ -75,9 +91,10 @@ struct Jpeg
     table[1] = 1;
     return Segment(0xC4, table);
   }
-  // A scan of the component with the DC and AC table selectors, over coefficients start to end,
+  // A scan of component 1 with the DC and AC table selectors, over coefficients start to end,
   // at the successive approximation `bits` (the bit refined, the bit sent), and its data: `blocks`
-  // zero bits, which code that many blocks.
+  // zero bits, which code that many blocks of a progressive scan, half as many of a sequential one
+  // (a DC and an AC code each).
   Jpeg& Scan(int dcTable, int acTable, int start, int end, size_t blocks, unsigned char bits = 0)
   {
     Segment(0xDA, {1, 1, static_cast<unsigned char>(dcTable << 4 | acTable), static_cast<unsigned char>(start),
@@ -303,10 +320,13 @@ TEST_F(VectorTest, PngChunkRunningPastTheEndIsRefusedBeforeDecoding)
 }
 
 // A scan must select tables that a table segment before it defined: the DC table of each of its
-// components when it codes DC coefficients, the AC table when it codes AC ones. Other scans, and
-// tables defined only after the scan, are refused before the decoder would decode with tables it
-// never filled; so are table segments of a class or id the format does not have.
-TEST_F(VectorTest, JpegScansOnUndefinedHuffmanTablesAreRefused)
+// components when it codes DC coefficients, the AC table when it codes AC ones; in a sequential
+// frame, which decodes every coefficient whatever the scan names, both. The frame's components
+// need their quantisation tables defined before the first scan, and each a scan that codes its
+// blocks (a first DC scan, in a progressive frame). Other streams, and tables defined only after
+// the scan, are refused before the decoder would decode with tables it never filled, or make
+// pixels of blocks it never wrote; so are table segments of a class or id the format lacks.
+TEST_F(VectorTest, JpegsOnUndefinedTablesOrUncodedComponentsAreRefused)
 {
   struct Case
   {
@@ -316,6 +336,9 @@ TEST_F(VectorTest, JpegScansOnUndefinedHuffmanTablesAreRefused)
   };
   const char* undefined = "undefined table";
   const char* damaged = "bad JPEG segment";
+  auto sequential = [](int components = 1) {
+    return Jpeg().Quantisation(0).FrameHeader(8, 8, Jpeg::kSequential, 0, components);
+  };
   const Case cases[] = {
     {"DC scan", Jpeg().Frame(8, 8).Table(0, 0).Scan(0, 0, 0, 0, 1).End(), nullptr},
     {"DC scan on DC table 3, naming an AC table of none", Jpeg().Frame(8, 8).Table(0, 3).Scan(3, 2, 0, 0, 1).End(),
@@ -331,6 +354,28 @@ TEST_F(VectorTest, JpegScansOnUndefinedHuffmanTablesAreRefused)
      Jpeg().Frame(8, 8).Table(0, 0).Scan(0, 0, 0, 0, 1).Table(1, 1).Scan(0, 0, 1, 63, 1).End(), undefined},
     {"table id 4", Jpeg().Frame(8, 8).Table(0, 4).Scan(0, 0, 0, 0, 1).End(), damaged},
     {"table class 2", Jpeg().Frame(8, 8).Table(2, 0).Table(0, 0).Scan(0, 0, 0, 0, 1).End(), damaged},
+    {"sequential scan", sequential().Table(0, 0).Table(1, 1).Scan(0, 1, 0, 63, 2).End(), nullptr},
+    {"sequential scan naming DC coefficients alone, on an AC table of none",
+     sequential().Table(0, 0).Scan(0, 1, 0, 0, 2).End(), undefined},
+    {"sequential scan on a DC table of none", sequential().Table(1, 0).Scan(0, 0, 0, 63, 2).End(), undefined},
+    {"sequential frame without a quantisation table",
+     Jpeg().FrameHeader(8, 8, Jpeg::kSequential).Table(0, 0).Table(1, 0).Scan(0, 0, 0, 63, 2).End(), undefined},
+    {"progressive frame without a quantisation table", Jpeg().FrameHeader(8, 8).Table(0, 0).Scan(0, 0, 0, 0, 1).End(),
+     undefined},
+    {"frame on quantisation table 1, of none",
+     Jpeg().Quantisation(0).FrameHeader(8, 8, Jpeg::kProgressive, 1).Table(0, 0).Scan(0, 0, 0, 0, 1).End(), undefined},
+    {"quantisation table defined after the frame",
+     Jpeg().FrameHeader(8, 8).Quantisation(0).Table(0, 0).Scan(0, 0, 0, 0, 1).End(), nullptr},
+    {"quantisation table defined after the first scan",
+     Jpeg().FrameHeader(8, 8).Table(0, 0).Scan(0, 0, 0, 0, 1).Quantisation(0).Table(1, 1).Scan(0, 1, 1, 63, 1).End(),
+     undefined},
+    {"quantisation table id 4", Jpeg().Quantisation(4).Frame(8, 8).Table(0, 0).Scan(0, 0, 0, 0, 1).End(), damaged},
+    {"frame on quantisation table 4",
+     Jpeg().Quantisation(0).FrameHeader(8, 8, Jpeg::kProgressive, 4).Table(0, 0).Scan(0, 0, 0, 0, 1).End(), damaged},
+    {"sequential frame of three components, one scanned",
+     sequential(3).Table(0, 0).Table(1, 0).Scan(0, 0, 0, 63, 2).End(), "uncoded component"},
+    {"progressive frame with an AC scan alone", Jpeg().Frame(8, 8).Table(1, 0).Scan(0, 0, 1, 63, 1).End(),
+     "uncoded component"},
   };
   for (const Case& c : cases)
   {
