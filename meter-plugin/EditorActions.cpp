@@ -4,6 +4,7 @@
 #include "graphics/IGraphics.h"
 #include "meter-plugin/HistoryInUse.h"
 #include "meter-plugin/Vantorelix.h"
+#include "meter-ui/EditorAction.h"
 #include "meter-ui/IBPresetMenuZv.h"
 #include "meter-ui/IGraphControl.h"
 #include "meter-ui/IVFileSelectorControlHiddenZv.h"
@@ -89,8 +90,10 @@ void Vantorelix::RunEditorAction(int id)
                      PresetSourcePath(DataFolder()).Get());
       break;
     case kActionLoadPresetFile:
-      if (IBPresetMenuZv* menu = PresetMenu(); menu && menu->mChosenFile.GetLength())
-        LoadPresetFile(menu->mChosenFile.Get(), nullptr, false, false, false, nullptr);
+      if (IBPresetMenuZv* menu = PresetMenu();
+          menu && menu->mChosenFile.GetLength() &&
+          !LoadPresetFile(menu->mChosenFile.Get(), nullptr, false, false, false, nullptr))
+        TellFailure(*ui, "Load preset", "The preset file", "loaded", menu->mChosenFile.Get());
       break;
     case kActionSavePresetFile:
       if (IBPresetMenuZv* menu = PresetMenu(); menu && menu->mChosenFile.GetLength())
@@ -381,13 +384,8 @@ void Vantorelix::SaveColorsToChosenPath(int selectorPosition, bool (Vantorelix::
 
 void Vantorelix::TellIfNotSaved(bool saved, const char* caption, const char* what, const char* path)
 {
-  iplug::igraphics::IGraphics* ui = AvailableGraphics();
-  if (saved || !ui)
-    return;
-  WDL_String text;
-  text.SetFormatted(static_cast<int>(std::strlen(what) + std::strlen(path)) + 64, "%s could not be saved:\n%s", what,
-                    path);
-  ui->ShowAlert(text.Get(), caption, 0, nullptr);
+  if (iplug::igraphics::IGraphics* ui = AvailableGraphics(); ui && !saved)
+    TellFailure(*ui, caption, what, "saved", path);
 }
 
 IBPresetMenuZv* Vantorelix::PresetMenu() const

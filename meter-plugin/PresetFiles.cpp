@@ -7,34 +7,19 @@
 
 using iplug::kPresetRecall;
 
-// The keyed parameters go to their defaults first (also when the file is then refused), so a
-// preset that leaves one out does not inherit the previous value. Whenever a value was applied
-// the plug-in hears about every parameter, even when the file is refused afterwards.
+// The whole file is checked before anything is applied: a refused file changes nothing. A taken
+// one sets the keyed parameters to their defaults before its own values, so a preset that leaves
+// one out does not inherit the previous value.
 bool Vantorelix::LoadPresetFile(const char* path, WDL_String* presetName, bool isDefault, bool validateOnly,
                                 bool readData, WDL_String* dataText)
 {
-  bool applied = false;
-  if (!validateOnly)
-    for (const PresetParamKey* key = KeyTable(); key && key->keyName; ++key)
-    {
-      GetParam(key->paramIdx)->SetToDefault();
-      applied = true;
-    }
-
   WDL_String name;
   const bool read = VisitPresetFile(*this, path, &name, readData ? dataText : nullptr, [&](int idx, double value) {
     if (!validateOnly)
-    {
       GetParam(idx)->Set(value);
-      applied = true;
-    }
   });
   if (!read)
-  {
-    if (applied && !isDefault)
-      ParametersReset(kPresetRecall);
     return false;
-  }
   if (presetName)
     presetName->Set(name.Get());
   if (validateOnly)

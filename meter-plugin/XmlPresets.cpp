@@ -481,20 +481,15 @@ bool IXMLPreset::VisitPresetFile(const IPluginBase& plug, const char* path, WDL_
     presetName->Set(utf8::FromEightBit(view.presetName).c_str());
   if (const TiXmlElement* data = dataText ? view.root->FirstChildElement("Data") : nullptr)
     dataText->Set(utf8::FromEightBit(xml::PreservedTextOf(*data)).c_str());
+  for (const PresetParamKey* key = KeyTable(); key && key->keyName; ++key)
+    visit(key->paramIdx, plug.GetParam(key->paramIdx)->GetDefault());
   VisitParams(view, plug, visit);
   return true;
 }
 
 bool IXMLPreset::ReadPresetFile(const IPluginBase& plug, const char* path, double* values, WDL_String* presetName) const
 {
-  std::vector<std::pair<int, double>> read;
-  if (!VisitPresetFile(plug, path, presetName, nullptr, [&](int idx, double value) { read.emplace_back(idx, value); }))
-    return false;
-  for (const PresetParamKey* key = KeyTable(); key && key->keyName; ++key)
-    values[key->paramIdx] = plug.GetParam(key->paramIdx)->GetDefault();
-  for (const auto& [idx, value] : read)
-    values[idx] = value;
-  return true;
+  return VisitPresetFile(plug, path, presetName, nullptr, [values](int idx, double value) { values[idx] = value; });
 }
 
 bool IXMLPreset::LoadPresetSlot(const IPluginBase& plug, iplug::IPreset& record, const char* path) const

@@ -71,8 +71,8 @@ public:
   bool LoadPresetSlot(const iplug::IPluginBase& plug, iplug::IPreset& record, const char* path) const;
 
   // Reads and checks a whole preset file, then hands over its name, its "Data" text when asked
-  // for, and each of its values in document order. False, with nothing handed over, when the file
-  // is refused.
+  // for, the keyed parameters' defaults (with the key table on) and each of its values in
+  // document order. False, with nothing handed over, when the file is refused.
   bool VisitPresetFile(const iplug::IPluginBase& plug, const char* path, WDL_String* presetName, WDL_String* dataText,
                        const ParamVisitor& visit) const;
 

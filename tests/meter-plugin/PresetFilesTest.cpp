@@ -1,6 +1,9 @@
 #include "PluginFixture.h"
+#include "tests/reports/AlertFixture.h"
 
 #include <filesystem>
+#include <functional>
+#include <tuple>
 
 #include <tinyxml.h>
 
@@ -106,14 +109,7 @@ TEST(PresetFiles, KeyedParametersMissingFromAFileFallToTheirDefaults)
 TEST(PresetFiles, RefusedFilesAndValidation)
 {
   const std::string folder = TempFolder();
-  RecordingPlugin plug;
-  plug.GetParam(kLoudness_Target)->Set(-30.0);
-
-  // A missing file still resets the keyed parameters, and the plug-in hears about it.
-  EXPECT_FALSE(plug.LoadPresetFile((folder + "/none.zvp").c_str(), nullptr, false, false, false, nullptr));
-  EXPECT_EQ(plug.GetParam(kLoudness_Target)->Value(), -18.0);
-  EXPECT_EQ(plug.recalls, plug.NParams());
-  EXPECT_EQ(plug.hostNotified, 0);
+  Vantorelix plug;
 
   // Validating changes nothing, also for a good file.
   const std::string path = folder + "/good.zvp";
@@ -133,6 +129,92 @@ TEST(PresetFiles, RefusedFilesAndValidation)
   // Saving where no file can be made fails and leaves nothing behind.
   EXPECT_FALSE(plug.SavePresetFile((folder + "/no/such/folder/x.zvp").c_str(), "x"));
   EXPECT_FALSE(plug.SavePresetFile("", "x"));
+}
+
+// A preset file loaded from the preset menu is read and checked whole before anything is applied:
+// one that is refused leaves every parameter, the preset slot and the state as they were, and the
+// person is told it could not be loaded. The keyed parameters go to their defaults only for a file
+// that is taken.
+TEST(PresetFiles, ARefusedFileChangesNothing)
+{
+  class Plug : public reports_test::PlugWithEditor
+  {
+  public:
+    void ParameterChanged(int idx, iplug::ParamChangeSource source, int offset) override
+    {
+      recalls += source == iplug::kPresetRecall;
+      PlugWithEditor::ParameterChanged(idx, source, offset);
+    }
+    void NotifyHostPresetChanged() override { ++hostNotified; }
+    int recalls = 0;
+    int hostNotified = 0;
+  };
+  // What a load could change: the values, the current slot and the state the host would save.
+  const auto snapshot = [](Plug& plug) {
+    ByteChunk state;
+    EXPECT_TRUE(plug.WriteState(state));
+    return std::tuple(Values(plug), Bytes(plug.GetPreset(plug.GetCurrentPresetIdx())->mChunk), Bytes(state));
+  };
+  const std::string folder = TempFolder();
+  Plug plug;
+  plug.OpenEditor();
+  IBPresetMenuZv& menu = plug.AddPresetMenu();
+  plug.GetParam(kLoudness_Target)->Set(-30.0);  // keyed
+  plug.GetParam(kPreGain)->Set(2.0);            // keyed, and set by the files below
+  plug.GetParam(kGraphPSR)->Set(1.0);           // not keyed
+  plug.StoreStateInCurrentPreset("Mine before");
+  const auto before = snapshot(plug);
+
+  struct Case
+  {
+    const char* what;
+    std::function<void(PresetDoc&)> edit;  // null: no file at all
+  };
+  const Case cases[] = {
+    {"no such file", nullptr},
+    {"not XML", [](PresetDoc& d) { d.vendor = "<PluginVendor>"; }},
+    {"another maker's", [](PresetDoc& d) { d.vendor = "<PluginVendor>Other</PluginVendor>"; }},
+    {"another product's", [](PresetDoc& d) { d.name = "<PluginName>Vantorelixx</PluginName>"; }},
+    {"a preset without a name", [](PresetDoc& d) { d.presetOpen = "<Preset id=\"1\" name=\"Mine\">"; }},
+    {"no parameters", [](PresetDoc& d) { d.params = ""; }},
+    {"values before a foreign element",
+     [](PresetDoc& d) { d.params = "<Param name=\"PreGain\" val=\"9\"/><Value name=\"Sync\" val=\"1\"/>"; }},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    const std::string path = folder + "/refused.zvp";
+    std::filesystem::remove(path);
+    if (c.edit)
+    {
+      PresetDoc doc;
+      c.edit(doc);
+      WriteFile(path, doc.Text());
+    }
+    menu.mChosenFile.Set(path.c_str());
+    plug.alerts.clear();
+    plug.ParameterChanged(kActionLoadPresetFile, iplug::kEditor, -1);
+    EXPECT_EQ(snapshot(plug), before);
+    EXPECT_EQ(plug.recalls, 0);
+    EXPECT_EQ(plug.hostNotified, 0);
+    ASSERT_EQ(plug.alerts.size(), 1u);
+    EXPECT_EQ(plug.alerts[0].caption, "Load preset");
+    EXPECT_EQ(plug.alerts[0].text, "The preset file could not be loaded:\n" + path);
+  }
+
+  // The same road takes a good file, without a word: the keyed parameters it leaves out go to
+  // their defaults, the others stay.
+  const std::string good = folder + "/good.zvp";
+  WriteFile(good, PresetDoc().Text());
+  menu.mChosenFile.Set(good.c_str());
+  plug.alerts.clear();
+  plug.ParameterChanged(kActionLoadPresetFile, iplug::kEditor, -1);
+  EXPECT_TRUE(plug.alerts.empty());
+  EXPECT_EQ(plug.GetParam(kPreGain)->Value(), 4.5);
+  EXPECT_EQ(plug.GetParam(kLoudness_Target)->Value(), -18.0);
+  EXPECT_EQ(plug.GetParam(kGraphPSR)->Value(), 1.0);
+  EXPECT_STREQ(plug.PresetSlotNameCopy(0).Get(), "Mine");
+  EXPECT_EQ(plug.hostNotified, 1);
 }
 
 TEST(PresetFiles, DataElementIsReadOnlyWhenAsked)

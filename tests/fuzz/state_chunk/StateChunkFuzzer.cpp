@@ -1,9 +1,11 @@
 // libFuzzer target: restores arbitrary bytes as the plug-in state, the way a host hands back a
-// saved session. The check a restore makes first must agree with the reading; when the state is
-// taken, the state written afterwards must read back, and read back to the same bytes.
+// saved session. The check a restore makes first must agree with the reading; a refused state
+// must change nothing; when the state is taken, the state written afterwards must read back, and
+// read back to the same bytes.
 
 #include "meter-plugin/Vantorelix.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/fuzz/PluginSnapshot.h"
 
 #include <cstring>
 
@@ -58,10 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   fuzz::Require(input.PutBytes(data, static_cast<int>(size)) == static_cast<int>(size));
   Vantorelix& plug = Plug();
   const bool readable = plug.CanReadState(input, 0);
+  const std::vector<uint8_t> before = fuzz::PluginSnapshot(plug);
   const bool read = plug.ReadState(input, 0) > 0;
   fuzz::Require(readable == read);
   if (!read)
+  {
+    fuzz::Require(fuzz::PluginSnapshot(plug) == before);
     return 0;
+  }
   ByteChunk written, rewritten;
   fuzz::Require(plug.WriteState(written));
   fuzz::Require(plug.ReadState(written, 0) == written.Size());

@@ -1,9 +1,10 @@
 // libFuzzer target: loads arbitrary bytes as a preset file, as the preset menu and the default
-// preset do. When the file is taken, the preset saved afterwards must load under the same name,
-// and save to the same bytes again.
+// preset do. A refused file must change nothing; when the file is taken, the preset saved
+// afterwards must load under the same name, and save to the same bytes again.
 
 #include "meter-plugin/Vantorelix.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/fuzz/PluginSnapshot.h"
 
 #include <string>
 
@@ -26,6 +27,8 @@ bool Load(Vantorelix& plug, const std::string& path, WDL_String& name)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
   fuzz::UsePrivateHome();
+  // A keyed parameter away from its default: a refused file that reset the keyed parameters shows.
+  Plug().GetParam(kLoudness_Target)->Set(-30.0);
   if (!fuzz::SeedFolder().empty())
   {
     const std::string path = fuzz::ScratchPath("seed.zvp");
@@ -42,8 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   fuzz::Require(fuzz::WriteFile(input, data, size));
   Vantorelix& plug = Plug();
   WDL_String name, savedName;
+  const std::vector<uint8_t> before = fuzz::PluginSnapshot(plug);
   if (!Load(plug, input, name))
+  {
+    fuzz::Require(fuzz::PluginSnapshot(plug) == before);
     return 0;
+  }
   fuzz::Require(plug.SavePresetFile(saved.c_str(), name.Get()));
   fuzz::Require(Load(plug, saved, savedName) && std::string(savedName.Get()) == name.Get());
   fuzz::Require(plug.SavePresetFile(resaved.c_str(), savedName.Get()));
