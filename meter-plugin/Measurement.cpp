@@ -401,10 +401,7 @@ void Vantorelix::RunPeriodWork(int blockOffset)
 {
   // Local time at the offset the main thread keeps: the C library's conversion takes its
   // time-zone lock, which the audio thread must not wait for.
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  const tm wall = CivilTime(now.tv_sec, mUtcOffset.load(std::memory_order_relaxed));
-  const int milliseconds = static_cast<int>(now.tv_nsec / 1000000);
+  const auto [wall, milliseconds] = ReadWallClock(mUtcOffset.load(std::memory_order_relaxed));
 
   mFirstPointDue = false;
   const PeriodReadings readings(*mEngine);

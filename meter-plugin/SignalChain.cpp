@@ -53,6 +53,11 @@ void Vantorelix::RefreshUtcOffset()
   mUtcOffset.store(LocalUtcOffset(std::time(nullptr)), std::memory_order_relaxed);
 }
 
+WallReading Vantorelix::DisplayClock() const
+{
+  return ReadWallClock(mUtcOffset.load(std::memory_order_relaxed));
+}
+
 EngineDesign EngineDesign::Of(const MeterSettings& s, double sampleRate)
 {
   return {sampleRate,      s.gateMode,   s.measurementMode, s.slWindowMs,  s.mlWindowMs,

@@ -13,6 +13,7 @@
 #include "meter-plugin/MeterSettings.h"
 #include "meter-plugin/PluginPaths.h"
 #include "meter-plugin/StateChunk.h"
+#include "meter-plugin/WallClock.h"
 #include "meter-plugin/XmlPresets.h"
 
 #include <atomic>
@@ -266,6 +267,9 @@ public:
   // Every read-out text, the alert counters, the dialogue-presence lamp and the alert lamps. The
   // timer moves only while the meter measures.
   void UpdateReadouts(bool measuring);
+  // The wall clock the timer shows in "System" mode: local time at the offset the idle tick keeps
+  // current, read without any lock. A test replaces it to watch when the clock is read.
+  virtual WallReading DisplayClock() const;
   // The levels of the SL, ML, range and channel meters.
   void UpdateMeters();
   // A value into the text control at a position: "---" without data, "-inf" below the floor,

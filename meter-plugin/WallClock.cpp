@@ -46,3 +46,10 @@ tm CivilTime(time_t instant, long utcOffset)
   civil.tm_sec = static_cast<int>(second % 60);
   return civil;
 }
+
+WallReading ReadWallClock(long utcOffset)
+{
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return {CivilTime(now.tv_sec, utcOffset), static_cast<int>(now.tv_nsec / 1000000)};
+}

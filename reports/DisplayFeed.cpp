@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <limits>
 
 using iplug::igraphics::IControl;
@@ -274,6 +273,8 @@ void Vantorelix::UpdateReadouts(bool measuring)
                      ControlValue(*ui, rows[kReadoutPeak].led)};
   DisplayReading r;
   uint32_t timer[4] = {};
+  // The clock is read before the lock, which the audio thread waits for at every block.
+  const WallReading wall = measuring ? DisplayClock() : WallReading{};
   {
     WDL_MutexLock lock(mMutex);
     if (!mEngine)
@@ -281,13 +282,7 @@ void Vantorelix::UpdateReadouts(bool measuring)
     r = ReadDisplay(*mEngine, mSettings);
     UpdateLamps(lamps, mSettings.alerts, r);
     if (measuring)
-    {
-      timespec now{};
-      clock_gettime(CLOCK_REALTIME, &now);
-      tm wall{};
-      localtime_r(&now.tv_sec, &wall);
-      TimerTime(timer, wall, static_cast<int>(now.tv_nsec / 1000000), mSamplePosition);
-    }
+      TimerTime(timer, wall.civil, wall.milliseconds, mSamplePosition);
   }
 
   const double ref = r.settings.refOffset;

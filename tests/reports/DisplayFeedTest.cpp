@@ -12,6 +12,8 @@
 #include "meter-ui/IGraphControl.h"
 #include "meter-ui/IMeterControl.h"
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -168,6 +170,47 @@ TEST(DisplayFeed, TimerKeepsItsTextWhileNotMeasuring)
   plug.ProcessBlock(nullptr, nullptr, 0);
   plug.UpdateReadouts(false);
   EXPECT_STREQ(plug.Value(kReadoutTime), " 01:02:05.5");
+}
+
+// The timer's wall clock is read while the audio thread can take the plug-in mutex: a thread
+// standing in for it takes the mutex as the clock is read, which it gets at once unless the
+// display holds it then.
+TEST(DisplayFeed, TheWallClockIsReadOutsideThePluginMutex)
+{
+  class ClockWatcher : public FeedEditor
+  {
+  public:
+    WallReading DisplayClock() const override
+    {
+      taken = false;
+      audio = std::thread([this] {
+        WDL_MutexLock lock(PluginMutex());
+        taken = true;
+      });
+      for (int waits = 0; waits < 2000 && !taken; ++waits)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      heldAtRead = heldAtRead || !taken;
+      ++reads;
+      tm civil{};
+      civil.tm_hour = 13;
+      civil.tm_min = 45;
+      civil.tm_sec = 7;
+      return {civil, 890};
+    }
+    mutable std::thread audio;
+    mutable std::atomic<bool> taken{false};
+    mutable bool heldAtRead = false;
+    mutable int reads = 0;
+  };
+  ClockWatcher plug;
+  product_test::Prepare(plug, 48000.0, 480, 2);
+  plug.Open();
+  plug.Settings().timerMode = static_cast<int32_t>(TimerMode::System);
+  plug.UpdateReadouts(true);
+  plug.audio.join();
+  EXPECT_EQ(plug.reads, 1);
+  EXPECT_FALSE(plug.heldAtRead);
+  EXPECT_STREQ(plug.Value(kReadoutTime), " 13:45:07.8");
 }
 
 // Ten seconds in blocks of 10 ms, whose lengths in seconds add up to a little less than ten,
