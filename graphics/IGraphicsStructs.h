@@ -12,6 +12,9 @@
 
 namespace iplug {
 
+// The key code of the keypad's Enter: apart from Return (13), so that a control can tell them.
+inline constexpr int kKeypadEnterKey = 0x800D;
+
 // One key event as the windowing layer translates it: a virtual key code (0 when the platform
 // gave none), the key's UTF-8 text and the three modifier keys.
 struct IKeyPress

@@ -380,7 +380,8 @@ bool ITextEntryControl::OnKeyDown(float, float, const IKeyPress& key)
   {
     case 8: code = STB_TEXTEDIT_K_BACKSPACE; break;
     case 9: return false;
-    case 13: CommitEdit(); return true;
+    case 13:
+    case kKeypadEnterKey: CommitEdit(); return true;  // a value typed on the keypad is applied there
     case 27: CancelEdit(); return true;
     case 32: code = ' '; break;
     case 33:

@@ -9,8 +9,6 @@
 namespace iplug::igraphics {
 namespace {
 
-constexpr int kKeypadEnter = 0x800D;  // apart from return (13), so that a control can tell them
-
 // Virtual-key codes by Mac hardware key code; 0 for a key the table leaves to its character.
 constexpr std::array<int, 127> MakeHardwareTable()
 {
@@ -21,7 +19,7 @@ constexpr std::array<int, 127> MakeHardwareTable()
   table[69] = 107;  // keypad plus
   table[71] = 144;  // keypad clear: num lock
   table[75] = 111;  // keypad divide
-  table[76] = kKeypadEnter;
+  table[76] = kKeypadEnterKey;
   table[78] = 109;  // keypad minus
   table[81] = 108;  // keypad equals
   for (int digit = 0; digit <= 7; ++digit)

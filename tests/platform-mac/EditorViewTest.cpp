@@ -119,6 +119,40 @@ TEST_F(EditorTest, LosingFocusEndsAnInWindowMenuAndDropsAnOpenEntry)
   EXPECT_EQ(g.GetControlInTextEntry(), nullptr);
 }
 
+// A value typed on the keypad is applied from the keypad: its Enter ends the in-window entry as
+// Return does.
+TEST_F(EditorTest, KeypadEnterEndsAnInWindowEntryAsReturnDoes)
+{
+  class EntryControl : public LogControl
+  {
+  public:
+    using LogControl::LogControl;
+    void TextEntryDone(const char* str, int) override { done = str; }
+    std::string done = "(none)";
+  };
+  Open();
+  IGraphicsMac& g = *delegate.Graphics();
+  g.AddTextEntryControl();
+  const auto key = [this](unsigned short keyCode, const char16_t* text) {
+    window->sendEvent(NSEvent::keyEventWithType(NSEventTypeKeyDown, kNone, window.get(), text, text, keyCode));
+  };
+  constexpr unsigned short kReturn = 36, kKeypadEnter = 76, kKeypad4 = 86, kKeypad2 = 84;
+  for (auto [keyCode, text] : {std::pair{kReturn, u"\r"}, std::pair{kKeypadEnter, u"\x03"}})
+  {
+    SCOPED_TRACE(keyCode);
+    auto* owner = new EntryControl(IRECT(400.f, 100.f, 500.f, 200.f), delegate.log);
+    g.AddControl(owner);
+    g.OpenTextEntry(owner, IText(), owner->GetRECT(), "12", -1);
+    key(kKeypad4, u"4");
+    key(kKeypad2, u"2");
+    key(keyCode, text);
+    EXPECT_EQ(owner->done, "42");
+    EXPECT_FALSE(g.GetTextEntryControl()->EditInProgress());
+    EXPECT_EQ(g.GetControlInTextEntry(), nullptr);
+    g.RemoveControl(owner);
+  }
+}
+
 TEST_F(EditorTest, TheWheelGoesToTheControlUnderThePointer)
 {
   class WheelControl : public LogControl
