@@ -57,8 +57,9 @@ WDL_String PresetNameFromPath(const char* path)
   return name;
 }
 
-// "Vantorelix-<word>-<local date and time>".
-WDL_String DefaultExportName(const char* word)
+// "Vantorelix-<word>-<local date and time>" and the ending the export's file gets, so that the
+// save dialog proposes the name the file will have.
+WDL_String DefaultExportName(const char* word, const char* ending)
 {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -66,7 +67,7 @@ WDL_String DefaultExportName(const char* word)
   char time[80];
   std::strftime(time, sizeof(time), "%Y%m%d-%H%M%S", &local);
   WDL_String name;
-  name.SetFormatted(256, "%s-%s-%s", "Vantorelix", word, time);
+  name.SetFormatted(256, "%s-%s-%s%s", "Vantorelix", word, time, ending);
   return name;
 }
 
@@ -133,10 +134,13 @@ void Vantorelix::RunEditorAction(int id)
       break;
     case kActionCsvFileName:
     case kActionLogFileName:
-      if (auto* selector = ControlAt<IVFileSelectorControlHiddenZv>(
-            id == kActionCsvFileName ? mControlPositions.csvExport : mControlPositions.logExport))
-        SetDefaultFileName(*selector, DefaultExportName(id == kActionCsvFileName ? "LMData" : "Log").Get());
+    {
+      const bool csv = id == kActionCsvFileName;
+      if (auto* selector = ControlAt<IVFileSelectorControlHiddenZv>(csv ? mControlPositions.csvExport
+                                                                        : mControlPositions.logExport))
+        SetDefaultFileName(*selector, DefaultExportName(csv ? "LMData" : "Log", csv ? ".csv" : ".log").Get());
       break;
+    }
     case kActionResetIlAlerts: ClearAlerts(kIlAlerts); break;
     case kActionResetSlAlerts: ClearAlerts(kSlAlerts); break;
     case kActionResetMlAlerts: ClearAlerts(kMlAlerts); break;

@@ -234,7 +234,9 @@ void IBInfoMenuZv::ChooseItem(int position)
       {
         WDL_String folder;
         folder.SetFormatted(4096, "%s", mDataFolder.Get());
-        ui->OpenWebLink(folder.Get());
+        // Where nothing opens folders, the person would otherwise wait for a window that never comes.
+        if (!ui->OpenWebLink(folder.Get()))
+          TellFailure(*ui, "Open data folder", "The data folder", "opened", folder.Get());
       }
       break;
     case kTooltips: SetParamFromMenu(mTooltipsParam, ParamIsOn(mTooltipsParam) ? 0.0 : 1.0); break;

@@ -2,6 +2,7 @@
 
 #include "platform/Foundation/NSFileManager.h"
 #include "platform/Foundation/NSPathUtilities.h"
+#include "platform/Foundation/NSTimer.h"
 #include "platform/shared/TerminalText.h"
 
 #include <fcntl.h>
@@ -11,8 +12,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <thread>
 
 extern char** environ;
 
@@ -35,16 +39,72 @@ std::string FindProgram(const std::string& name)
   return {};
 }
 
-// Openers started and not yet ended; each is reaped once it has.
+// How long an opener is waited for. xdg-open hands the target to the application that opens it and
+// ends, at once where one does and with a failure where none can (no application opens folders,
+// say). One still running after this runs the application itself: the target is open then.
+constexpr auto kOpenerAnswer = std::chrono::seconds(2);
+constexpr auto kOpenerPoll = std::chrono::milliseconds(5);
+// How often the openers that outlived the wait are looked at, to be reaped once they end.
+constexpr NSTimeInterval kReapInterval = 1.0;
+
+// Openers started that outlived the wait and have not been reaped since.
 std::vector<pid_t>& Started()
 {
   static std::vector<pid_t> started;
   return started;
 }
 
-bool XdgOpen(const std::string& target)
+// Reaps the started openers that have ended; whether any is still running.
+bool ReapEnded()
 {
   std::erase_if(Started(), [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
+  return !Started().empty();
+}
+
+// Looks at the openers still running on the main run loop, until none is left.
+void ReapLater()
+{
+  static std::weak_ptr<NSTimer> reaper;
+  if (!reaper.expired())
+    return;
+  const std::shared_ptr<NSTimer> timer = NSTimer::timerWithTimeInterval(
+    kReapInterval,
+    [](NSTimer& self) {
+      if (!ReapEnded())
+        self.invalidate();
+    },
+    true);
+  NSRunLoop::currentRunLoop().addTimer(timer, kCFRunLoopCommonModes);
+  reaper = timer;
+}
+
+// Whether the opener opened its target: it ended well, or it still runs the application that
+// opens it once the wait is over (it is reaped later). A host that lets the system reap its
+// children leaves nothing to wait for: the target counts as handed over.
+bool OpenerSucceeded(pid_t pid)
+{
+  const auto until = std::chrono::steady_clock::now() + kOpenerAnswer;
+  for (;;)
+  {
+    int status = 0;
+    const pid_t ended = waitpid(pid, &status, WNOHANG);
+    if (ended == pid)
+      return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (ended < 0 && errno != EINTR)
+      return true;
+    if (std::chrono::steady_clock::now() >= until)
+    {
+      Started().push_back(pid);
+      ReapLater();
+      return true;
+    }
+    std::this_thread::sleep_for(kOpenerPoll);
+  }
+}
+
+bool XdgOpen(const std::string& target)
+{
+  ReapEnded();
   const std::string program = FindProgram("xdg-open");
   if (program.empty())
   {
@@ -61,10 +121,7 @@ bool XdgOpen(const std::string& target)
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0)
-    return false;
-  Started().push_back(pid);
-  return true;
+  return spawned == 0 && OpenerSucceeded(pid);
 }
 
 platform::Opener& CurrentOpener()  // the main thread's alone

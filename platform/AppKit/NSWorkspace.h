@@ -39,6 +39,7 @@ namespace platform {
 // false when it could not be handed over.
 using Opener = std::function<bool(const std::string& target)>;
 // Replaces the opener; null restores the desktop's, xdg-open, which says on stderr, in one line,
-// when it is not installed.
+// when it is not installed. It is waited for a moment: one that ends with a failure meanwhile
+// (nothing opens the target) fails the open, and every one is reaped once it ends.
 void SetOpener(Opener opener);
 }  // namespace platform

@@ -856,10 +856,13 @@ TEST(EditorActions, PresetFilesAndExportNames)
 
   plug.ParameterChanged(kActionCsvFileName, kEditor, -1);
   plug.ParameterChanged(kActionLogFileName, kEditor, -1);
-  const std::string csvName = editor.csv->mFileName.Get();
+  // The name proposed is the whole name the file gets, ending and all.
+  const std::string csvName = editor.csv->mFileName.Get(), logName = editor.log->mFileName.Get();
   EXPECT_EQ(csvName.rfind("Vantorelix-LMData-", 0), 0u) << csvName;
-  EXPECT_EQ(csvName.size(), std::string("Vantorelix-LMData-20261209-235959").size());
-  EXPECT_EQ(std::string(editor.log->mFileName.Get()).rfind("Vantorelix-Log-", 0), 0u);
+  EXPECT_EQ(csvName.size(), std::string("Vantorelix-LMData-20261209-235959.csv").size());
+  EXPECT_TRUE(csvName.ends_with(".csv")) << csvName;
+  EXPECT_EQ(logName.rfind("Vantorelix-Log-", 0), 0u) << logName;
+  EXPECT_TRUE(logName.ends_with(".log")) << logName;
 
   // Exports go to the chosen path only: a cancelled dialog leaves no name and writes nothing.
   editor.csv->mFileName.Set("");

@@ -394,6 +394,27 @@ TEST_F(PluginMenu, ItemsInTheirPositions)
   }
 }
 
+// A data folder that nothing could open (no application opens folders) is told in an alert; one
+// that opens is not.
+TEST_F(PluginMenu, ADataFolderThatCouldNotBeOpenedIsTold)
+{
+  IBInfoMenuZv* menu = Make("", &data);
+  for (const bool opens : {false, true})
+  {
+    plug.ui->linksOpen = opens;
+    plug.ui->links.clear();
+    plug.ui->alerts.clear();
+    menu->OnMouseDown(10, 15, IMouseMod());
+    plug.Choose(Top(*menu), 9);
+    EXPECT_EQ(plug.ui->links, std::vector<std::string>{"/data/Vantorelix"}) << opens;
+    EXPECT_EQ(plug.ui->alerts,
+              opens
+                ? std::vector<std::string>{}
+                : std::vector<std::string>{"Open data folder: The data folder could not be opened:\n/data/Vantorelix"})
+      << opens;
+  }
+}
+
 TEST_F(PluginMenu, LinksNeedTheirTexts)
 {
   IBInfoMenuZv* menu = Make("", nullptr);

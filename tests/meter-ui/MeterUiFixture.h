@@ -62,12 +62,20 @@ public:
   std::function<void(const IColor&)> colorCompletion;
   IColor colorShown;
 
-  // Links and paths the editor asked the platform to open.
+  // Links and paths the editor asked the platform to open, which open while linksOpen is set.
   std::vector<std::string> links;
+  bool linksOpen = true;
   bool OpenWebLink(const char* url) override
   {
     links.push_back(url);
-    return true;
+    return linksOpen;
+  }
+  // The alerts shown, each as its caption, ": " and its text.
+  std::vector<std::string> alerts;
+  int ShowAlert(const char* text, const char* caption, int, AlertCompletionFunc) override
+  {
+    alerts.push_back(std::string(caption) + ": " + text);
+    return 0;
   }
   void AskForFile(std::string& fileName, std::string& path, bool, const char*) override
   {

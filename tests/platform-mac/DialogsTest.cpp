@@ -1,9 +1,9 @@
 #include <algorithm>
-#include <chrono>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <thread>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "graphics/IPopupMenuControl.h"
@@ -295,40 +295,82 @@ TEST_F(OpenerTest, TheSharedDocumentsFolderIsTheFirstSystemDataFoldersDocumentat
   std::filesystem::remove_all(data);
 }
 
-// The desktop's own opener: xdg-open when $PATH has it, else a line on stderr and nothing opened.
-TEST_F(DialogTest, TheDesktopOpenerIsXdgOpenAndItsAbsenceIsSaid)
+// The desktop's own opener, xdg-open, as a script of the test's in a folder of its own, which
+// $PATH leads to while the test runs.
+class XdgOpenTest : public DialogTest
 {
-  Open();
+protected:
+  XdgOpenTest()
+  {
+    std::filesystem::create_directories(folder / "bin");
+    setenv("PATH", (folder / "bin").c_str(), 1);
+  }
+  void SetUp() override
+  {
+    DialogTest::SetUp();
+    Open();
+  }
+  ~XdgOpenTest() override
+  {
+    setenv("PATH", keptPath.c_str(), 1);
+    std::filesystem::remove_all(folder);
+  }
+  // The opener runs these lines of the shell.
+  void WriteOpener(const std::string& body)
+  {
+    const std::filesystem::path script = folder / "bin/xdg-open";
+    std::ofstream(script) << "#!/bin/sh\n" << body << "\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  }
+
   const std::filesystem::path folder = std::filesystem::temp_directory_path() /
                                        ("vantorelix-opener-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder / "bin");
-  const std::filesystem::path script = folder / "bin/xdg-open";
-  const std::filesystem::path record = folder / "opened.txt";
-  std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << record.string() << "'\n";
-  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-  const std::string kept = std::getenv("PATH") ? std::getenv("PATH") : "";
+  const std::string keptPath = std::getenv("PATH") ? std::getenv("PATH") : "";
   const char* link = "https://example.com/products/vantoreli#Changelog";
+};
 
-  setenv("PATH", (folder / "bin").c_str(), 1);
+// xdg-open when $PATH has it, else a line on stderr and nothing opened.
+TEST_F(XdgOpenTest, TheDesktopOpenerIsXdgOpenAndItsAbsenceIsSaid)
+{
+  const std::filesystem::path record = folder / "opened.txt";
+  WriteOpener("printf '%s\\n' \"$1\" >> '" + record.string() + "'");
   EXPECT_TRUE(delegate.Graphics()->OpenWebLink(link));
   std::string opened;
-  for (int tries = 0; tries < 500 && opened.empty(); ++tries)
-  {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::ifstream(record) >> opened;
-  }
+  std::ifstream(record) >> opened;
   EXPECT_EQ(opened, link);
 
   setenv("PATH", folder.c_str(), 1);
   testing::internal::CaptureStderr();
   EXPECT_FALSE(delegate.Graphics()->OpenWebLink(link));
   const std::string said = testing::internal::GetCapturedStderr();
-  setenv("PATH", kept.c_str(), 1);
   EXPECT_NE(said.find(std::string("cannot open ") + link + ": xdg-open is not installed (xdg-utils)\n"),
             std::string::npos)
     << said;
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1);
-  std::filesystem::remove_all(folder);
+}
+
+// xdg-open is waited for: one that finds nothing to open the target with (no application opens
+// folders, say) fails the open. Every opener is reaped once it ends: at once, or, outliving the
+// wait as the application it runs, from the main run loop.
+TEST_F(XdgOpenTest, AnOpenerIsReapedAndOneThatFailsFailsTheOpen)
+{
+  // No child of this process is left, running or ended; one ended would be reaped here.
+  const auto noChildLeft = [] { return waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD; };
+  for (auto [body, opens] : {std::pair{"exit 0", true}, std::pair{"exit 3", false}})
+  {
+    WriteOpener(body);
+    EXPECT_EQ(delegate.Graphics()->OpenWebLink(link), opens) << body;
+    EXPECT_TRUE(noChildLeft()) << body;
+  }
+
+  WriteOpener("exec /bin/sleep 3");  // $PATH holds the opener alone
+  EXPECT_TRUE(delegate.Graphics()->OpenWebLink(link));
+  EXPECT_FALSE(noChildLeft());  // still running
+  siginfo_t ended{};
+  ASSERT_EQ(waitid(P_ALL, 0, &ended, WEXITED | WNOWAIT), 0);  // ended, not reaped
+  platform::AdvanceClock(1.0);
+  platform::RunMainLoop();
+  EXPECT_TRUE(noChildLeft());
 }
 
 // The live window's colour dialog is zenity's, whose answer is a text.
