@@ -77,14 +77,15 @@ protected:
     uint64_t order = 0;
   };
 
-  // The oldest value queued for the editor, from either ring; false when both are empty.
-  bool PopValueForEditor(ParamTuple& tuple);
+  // The oldest value queued for the editor, from either ring; false when both are empty. The
+  // idle tick is the rings' one reader: the host's threads take turns as writers only.
+  bool PopValueForEditor(ParamTuple& tuple) VX_NO_THREAD_SAFETY_ANALYSIS;
 
   // A ring takes one writer, and a host may set parameters on its own threads while its audio
   // thread schedules others: each side has a ring of its own, and the numbers the values take in
   // turn let the idle tick hand them to the editor in the order they were set. The host's threads
   // push one at a time, under mHostValuesMutex.
-  IPlugQueue<QueuedValue> mParamChangeToUIQueue{kParamQueueCapacity};
+  IPlugQueue<QueuedValue> mParamChangeToUIQueue VX_GUARDED_BY(mHostValuesMutex){kParamQueueCapacity};
   IPlugQueue<QueuedValue> mParamChangeFromProcessor{kParamQueueCapacity};
   std::atomic<uint64_t> mValuesQueued{0};
   WDL_Mutex mHostValuesMutex;

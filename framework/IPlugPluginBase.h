@@ -160,6 +160,8 @@ protected:
 
 private:
   mutable WDL_Mutex mPresetNamesMutex;
+  // A slot's name, read only under the names' lock (RenamePresetSlot writes it under the lock).
+  const char* SlotName(const IPreset& preset) const VX_REQUIRES(mPresetNamesMutex) { return preset.mName; }
 
   static int VersionNumber(int packed, bool decimal);
   static void FormatVersion(int packed, WDL_String& out);

@@ -140,7 +140,7 @@ WDL_String IPluginBase::PresetSlotNameCopy(int idx) const
 {
   WDL_MutexLock lock(mPresetNamesMutex);
   const IPreset* preset = GetPreset(idx);
-  return WDL_String(preset ? preset->mName : "");
+  return WDL_String(preset ? SlotName(*preset) : "");
 }
 
 int IPluginBase::PresetSlotIndex(const char* name) const
@@ -148,7 +148,7 @@ int IPluginBase::PresetSlotIndex(const char* name) const
   WDL_MutexLock lock(mPresetNamesMutex);
   for (int i = 0; i < NPresets(); ++i)
   {
-    if (std::strcmp(mPresets.Get(i)->mName, name) == 0)
+    if (std::strcmp(SlotName(*mPresets.Get(i)), name) == 0)
       return i;
   }
   return -1;
@@ -176,7 +176,7 @@ bool IPluginBase::LoadPresetSlot(int idx)
     {
       WDL_MutexLock lock(mPresetNamesMutex);
       for (int i = 0; i < NPresets(); ++i)
-        users += std::strstr(mPresets.Get(i)->mName, kUserPreset) ? 1 : 0;
+        users += std::strstr(SlotName(*mPresets.Get(i)), kUserPreset) ? 1 : 0;
     }
     preset->mInitialized = true;
     WDL_String name;

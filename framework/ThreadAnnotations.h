@@ -12,6 +12,8 @@
 #define VX_CAPABILITY(name) VX_THREAD_ANNOTATION(capability(name))
 #define VX_SCOPED_CAPABILITY VX_THREAD_ANNOTATION(scoped_lockable)
 #define VX_GUARDED_BY(mutex) VX_THREAD_ANNOTATION(guarded_by(mutex))
+// A mutex taken only before the named ones, never while one of them is held.
+#define VX_ACQUIRED_BEFORE(...) VX_THREAD_ANNOTATION(acquired_before(__VA_ARGS__))
 #define VX_PT_GUARDED_BY(mutex) VX_THREAD_ANNOTATION(pt_guarded_by(mutex))
 #define VX_REQUIRES(...) VX_THREAD_ANNOTATION(requires_capability(__VA_ARGS__))
 #define VX_ACQUIRE(...) VX_THREAD_ANNOTATION(acquire_capability(__VA_ARGS__))

@@ -63,16 +63,19 @@ IColor Vantorelix::ColorFromHexAlpha(const char* text, int alpha)
 
 void Vantorelix::SetDefaultMeterColorsA()
 {
+  WDL_MutexLock lock(mMutex);
   SetMeterColors(mSettings.meterColorsA, kMeterColorTextsA);
 }
 
 void Vantorelix::SetDefaultMeterColorsB()
 {
+  WDL_MutexLock lock(mMutex);
   SetMeterColors(mSettings.meterColorsB, kMeterColorTextsB);
 }
 
 void Vantorelix::SetDefaultReadoutColors()
 {
+  WDL_MutexLock lock(mMutex);
   ReadoutColorSet& palette = mSettings.readoutColors;
   palette.base = PackColor(ColorFromHex(kReadoutBaseText));
   for (auto& group : palette.groups)

@@ -173,7 +173,7 @@ void Vantorelix::RunEditorAction(int id)
       if (const WDL_String* path = ChosenPath(mControlPositions.meterColorsALoad))
       {
         LoadMeterColorsA(*path);
-        PushMeterColours(kColor_MeterPeakLED_lmc, mSettings.meterColorsA);
+        PushMeterColours(kColor_MeterPeakLED_lmc, SettingsCopy().meterColorsA);
       }
       break;
     case kActionSaveMeterColorsA:
@@ -181,13 +181,13 @@ void Vantorelix::RunEditorAction(int id)
       break;
     case kActionDefaultMeterColorsA:
       SetDefaultMeterColorsA();
-      PushMeterColours(kColor_MeterPeakLED_lmc, mSettings.meterColorsA);
+      PushMeterColours(kColor_MeterPeakLED_lmc, SettingsCopy().meterColorsA);
       break;
     case kActionLoadMeterColorsB:
       if (const WDL_String* path = ChosenPath(mControlPositions.meterColorsBLoad))
       {
         LoadMeterColorsB(*path);
-        PushMeterColours(kColor_MeterPeakLED_pkc, mSettings.meterColorsB);
+        PushMeterColours(kColor_MeterPeakLED_pkc, SettingsCopy().meterColorsB);
       }
       break;
     case kActionSaveMeterColorsB:
@@ -195,7 +195,7 @@ void Vantorelix::RunEditorAction(int id)
       break;
     case kActionDefaultMeterColorsB:
       SetDefaultMeterColorsB();
-      PushMeterColours(kColor_MeterPeakLED_pkc, mSettings.meterColorsB);
+      PushMeterColours(kColor_MeterPeakLED_pkc, SettingsCopy().meterColorsB);
       break;
     case kActionSetMarker: MarkNewestPoint(); break;
     case kActionClearMarkers: UnmarkPoints(); break;
@@ -275,9 +275,10 @@ void Vantorelix::PushMeterColours(int firstParam, const MeterColorSet& colours)
 
 void Vantorelix::PushReadoutColors()
 {
-  PushIntParameter(kColor_BG_Readoutc, static_cast<int>(mSettings.readoutColors.base));
+  const ReadoutColorSet colors = SettingsCopy().readoutColors;
+  PushIntParameter(kColor_BG_Readoutc, static_cast<int>(colors.base));
   for (int row = 0; row < kReadoutGroupCount; ++row)
-    PushColours(kColor_BG_ILc + row * kReadoutGroupSize, mSettings.readoutColors.groups[row].data(), kReadoutGroupSize);
+    PushColours(kColor_BG_ILc + row * kReadoutGroupSize, colors.groups[row].data(), kReadoutGroupSize);
   ConfigureMeterScales();
 }
 

@@ -74,8 +74,9 @@ void Vantorelix::UpdateGraphSettings()
   if (!graph)
     return;
   graph->SetHistories(&mHistory, &mMemory, &mMutex);
-  // A host thread may be storing new settings meanwhile; each is read whole.
-  const auto setting = [this](int paramIdx) {
+  // A host thread may be storing new settings meanwhile; each is read whole, without the lock
+  // (StoreGraphSetting).
+  const auto setting = [this](int paramIdx) VX_NO_THREAD_SAFETY_ANALYSIS {
     return std::atomic_ref(mSettings.graph[static_cast<size_t>(paramIdx - kGraphTimescale)])
       .load(std::memory_order_relaxed);
   };

@@ -107,10 +107,10 @@ void Vantorelix::ApplyHostParameter(int idx)
   if (!param)
     return;
   const double value = param->Value();
-  MeterSettings& s = mSettings;
   // Stores a mirror; false when it already held the value. The audio thread reads the mirrors
   // under the plug-in mutex, so each is stored under it: a block sees a setting as it was before
   // the change or after it, never half written. What follows a store takes the lock itself.
+  MeterSettings& s = MirrorsToStore();
   auto store = [&]<class T>(T& mirror, T v) {
     WDL_MutexLock lock(mMutex);
     if (v == mirror)

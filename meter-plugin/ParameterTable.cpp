@@ -101,11 +101,16 @@ void DefineTable(IParam& param, const char* name, int defaultValue, const char* 
 
 void Vantorelix::DeclareParameters()
 {
-  DeclareGuiParameters();
-  DeclareMeasurementParameters();
-  DeclareAlertParameters();
-  DeclareScaleParameters();
-  DeclareExportAndGraphParameters();
+  {
+    // The settings give the defaults. No other thread knows the instance yet; the lock keeps the
+    // settings' one rule.
+    WDL_MutexLock lock(mMutex);
+    DeclareGuiParameters();
+    DeclareMeasurementParameters();
+    DeclareAlertParameters();
+    DeclareScaleParameters();
+    DeclareExportAndGraphParameters();
+  }
   DeclareOutputParameters();
   InitFactoryPresets();
   DeclareFixedGuiScale();

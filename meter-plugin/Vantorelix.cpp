@@ -51,10 +51,11 @@ Vantorelix::Vantorelix(const iplug::InstanceInfo& info) : IPlugAU(info, MakeConf
   // The bypass line is never resized while audio may run.
   ReserveLatency(kMaxChainLatency);
 
-  InitDisplayDefaults();
   {
-    // No other thread knows the instance yet; the lock keeps the chain's one rule.
+    // No other thread knows the instance yet; the lock keeps the one rule of the settings and the
+    // chain.
     WDL_MutexLock lock(mMutex);
+    InitDisplayDefaults();
     PrepareDsp();
   }
   DeclareParameters();

@@ -188,7 +188,8 @@ public:
   using iplug::IPluginBase::LoadPresetSlot;
 
   // ---- parameters and display defaults
-  void InitDisplayDefaults();
+  void InitDisplayDefaults() VX_REQUIRES(mMutex);
+  // Each takes the plug-in mutex, which every thread stores and copies the settings under.
   void SetDefaultReadoutColors();
   void SetDefaultMeterColorsA();
   void SetDefaultMeterColorsB();
@@ -368,8 +369,8 @@ public:
   EditorControlPositions& ControlPositions() { return mControlPositions; }
 
   // ---- members other parts of the product read
-  MeterSettings& Settings() { return mSettings; }
-  const MeterSettings& Settings() const { return mSettings; }
+  MeterSettings& Settings() VX_REQUIRES(mMutex) { return mSettings; }
+  const MeterSettings& Settings() const VX_REQUIRES(mMutex) { return mSettings; }
   // The settings as they stand, copied under the plug-in mutex: for the main thread where it reads
   // settings that a parameter the host schedules on its audio thread may be changing meanwhile.
   MeterSettings SettingsCopy() const
@@ -377,6 +378,8 @@ public:
     WDL_MutexLock lock(mMutex);
     return mSettings;
   }
+  // By address: whoever works on a list without the plug-in mutex marks it in use under the
+  // mutex first (HistoryInUse, HistoryReader).
   LoudnessHistory& History() { return mHistory; }
   const LoudnessHistory& History() const { return mHistory; }
   LoudnessHistory& Memory() { return mMemory; }
@@ -389,8 +392,8 @@ public:
   int ExtraParamBaseId() const { return mExtraParamBaseId; }
   const EditorControlPositions& ControlPositions() const { return mControlPositions; }
 
-  LoudnessEngine* Engine() const { return mEngine.get(); }
-  const PreparedChain& Chain() const { return mChain; }
+  LoudnessEngine* Engine() const VX_REQUIRES(mMutex) { return mEngine.get(); }
+  const PreparedChain& Chain() const VX_REQUIRES(mMutex) { return mChain; }
   DisplayRequests& Requests() { return mRequests; }
   int32_t ChainLatency() const { return mPDCLatency; }
   using IMPlugPaths::AUFolder;
@@ -399,6 +402,9 @@ public:
 private:
   // Parameter changes (ParameterChanged.cpp).
   bool AcceptsChange(int paramIdx, int source) const;
+  // The settings by reference for ApplyHostParameter, which names the mirror to store and stores
+  // it under the lock, where the analysis cannot follow the reference.
+  MeterSettings& MirrorsToStore() VX_NO_THREAD_SAFETY_ANALYSIS { return mSettings; }
   // Integer mirrors take the value truncated toward zero.
   int32_t IntValue(int paramIdx) const;
   void ApplyHostParameter(int paramIdx);
@@ -479,12 +485,12 @@ private:
   void TimerTime(uint32_t (&time)[4], const struct tm& wall, int milliseconds, double samplePosition)
     VX_REQUIRES(mMutex);
 
-  void DeclareGuiParameters();
+  void DeclareGuiParameters() VX_REQUIRES(mMutex);
   void DeclareOutputParameters();
-  void DeclareMeasurementParameters();
-  void DeclareAlertParameters();
-  void DeclareScaleParameters();
-  void DeclareExportAndGraphParameters();
+  void DeclareMeasurementParameters() VX_REQUIRES(mMutex);
+  void DeclareAlertParameters() VX_REQUIRES(mMutex);
+  void DeclareScaleParameters() VX_REQUIRES(mMutex);
+  void DeclareExportAndGraphParameters() VX_REQUIRES(mMutex);
   void DeclareFixedGuiScale();
 
   void WritePresetSource(FILE* file, const PresetParamKey* keys) const;
@@ -493,12 +499,14 @@ private:
   // Replaces both lists by the stored ones, which take their place under the plug-in mutex.
   void ReadHistories(const ByteChunk& chunk, const statechunk::StoredLists& lists);
 
-  MeterSettings mSettings;
+  // Stored under the plug-in mutex on whichever thread a change comes, and read under it; the
+  // graph's settings are also stored whole, for the editor's thread to read them without it.
+  MeterSettings mSettings VX_GUARDED_BY(mMutex);
   mutable WDL_Mutex mMutex;
   // Taken, before the plug-in mutex, by whoever edits the marks of history points or copies them
   // without the plug-in mutex: a state save may come on another of the host's threads while the
   // editor clears the markers. The audio thread never takes it.
-  mutable WDL_Mutex mHistoryEdits;
+  mutable WDL_Mutex mHistoryEdits VX_ACQUIRED_BEFORE(mMutex);
   // Mutable: a save, which changes nothing, marks them in use while it copies them without the
   // mutex, and carries out a clear deferred meanwhile.
   mutable LoudnessHistory mHistory VX_GUARDED_BY(mMutex);
@@ -516,27 +524,27 @@ private:
   uint8_t mPresetListMode = 1;  // factory presets go to the product's own list
   uint8_t mEditorOpen = 0;
 
-  PreparedChain mChain;
+  PreparedChain mChain VX_GUARDED_BY(mMutex);
   EngineDesign mEngineDesign VX_GUARDED_BY(mMutex);  // what the running engine and filters were built from
   DisplayRequests mRequests;
   // Per-block measurement state.
-  uint8_t mRunning = 0;             // the host transport plays (1 without transport information)
-  std::atomic<uint8_t> mActive{0};  // measured since the idle hook last read and cleared it
+  uint8_t mRunning VX_GUARDED_BY(mMutex) = 0;  // the host transport plays (1 without transport information)
+  std::atomic<uint8_t> mActive{0};             // measured since the idle hook last read and cleared it
   FrameCounter mReadoutCounter VX_GUARDED_BY(mMutex), mMeterCounter VX_GUARDED_BY(mMutex),
     mOutputCounter VX_GUARDED_BY(mMutex), mHistoryCounter VX_GUARDED_BY(mMutex);
-  double mClockRate = 0.0;
+  double mClockRate VX_GUARDED_BY(mMutex) = 0.0;
   int64_t mElapsedFrames VX_GUARDED_BY(mMutex) = 0;  // measured while active, since the measurement began
   // The measurement's period work has not run yet: its first point is due with its next frame.
   bool mFirstPointDue VX_GUARDED_BY(mMutex) = true;
   MeterClock mTimeCode VX_GUARDED_BY(mMutex);
-  double mSamplePosition = -1.0;    // the host's, as the latest block saw it
-  std::atomic<long> mUtcOffset{0};  // seconds east of UTC, kept current by the main thread
-  ChannelWeightTable mBroadcastWeights{};
-  ChannelWeightTable mCinemaWeights{};
+  double mSamplePosition VX_GUARDED_BY(mMutex) = -1.0;  // the host's, as the latest block saw it
+  std::atomic<long> mUtcOffset{0};                      // seconds east of UTC, kept current by the main thread
+  ChannelWeightTable mBroadcastWeights VX_GUARDED_BY(mMutex){};
+  ChannelWeightTable mCinemaWeights VX_GUARDED_BY(mMutex){};
   WeightingFilter mFilters[kMeterChannels] VX_GUARDED_BY(mMutex);
   PeakLimiter mLimiter VX_GUARDED_BY(mMutex);
   bool mLimiting VX_GUARDED_BY(mMutex) = false;  // whether the last block ran the limiter
-  std::unique_ptr<LoudnessEngine> mEngine;
+  std::unique_ptr<LoudnessEngine> mEngine VX_GUARDED_BY(mMutex);
   // While a recall runs, engine set-ups on the control threads (never the audio thread, which
   // leaves its set-ups to the idle hook) are gathered into one at its end.
   bool mRecalling VX_GUARDED_BY(mMutex) = false;

@@ -153,7 +153,7 @@ private:
 
   bool mInDraw = false;
   WDL_Mutex mFBOMutex;
-  std::stack<MNVGframebuffer*, std::deque<MNVGframebuffer*>> mFBOStack;
+  std::stack<MNVGframebuffer*, std::deque<MNVGframebuffer*>> mFBOStack VX_GUARDED_BY(mFBOMutex);
   StaticStorage<APIBitmap> mBitmapCache;
   bool mContextValid = false;
 };

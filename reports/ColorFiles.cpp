@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -93,58 +94,80 @@ bool ParseColorLine(const char* line, uint32_t& color)
   return true;
 }
 
-// The tag must open the first line and a two-digit number form the second, or nothing changes.
-// Then each colour line is taken as it comes: a damaged colour leaves its colour as it was, and
-// the file may end early. Lines may be of any length; a file that is not regular, or far larger
-// than any colour file, is not read.
-void LoadColorFile(const char* path, const char* tag, const ColorSlots<uint32_t>& slots)
+// The colour lines of a file in order, none for a damaged one. The tag must open the first line
+// and a two-digit number form the second, or there are none. Lines may be of any length; a file
+// that is not regular, or far larger than any colour file, is not read.
+using ColorLines = std::vector<std::optional<uint32_t>>;
+ColorLines ReadColorFile(const char* path, const char* tag)
 {
   constexpr size_t kLargestFile = 1 << 20;
   std::string text;
   if (!iplug::ReadRegularFile(path, kLargestFile, text))
-    return;
+    return {};
   const std::vector<std::string_view> lines = iplug::SplitLines(text);
   // Each line is read up to a NUL byte, as a text line is.
   auto line = [&lines](size_t i) { return std::string(lines[i].substr(0, lines[i].find('\0'))); };
   int version = 0;
   if (lines.size() < 2 || line(0).compare(0, 4, tag) != 0 || std::sscanf(line(1).c_str(), "%02d", &version) != 1)
-    return;
-  for (size_t i = 0; i < slots.size() && i + 2 < lines.size(); ++i)
+    return {};
+  ColorLines colors;
+  for (size_t i = 2; i < lines.size(); ++i)
   {
     uint32_t color;
-    if (slots[i] && ParseColorLine(line(i + 2).c_str(), color))
-      *slots[i] = color;
+    colors.push_back(ParseColorLine(line(i).c_str(), color) ? std::optional(color) : std::nullopt);
   }
+  return colors;
+}
+
+// Each colour is taken as it comes: a damaged line leaves its colour as it was, and the file may
+// end early.
+void TakeColors(const ColorLines& colors, const ColorSlots<uint32_t>& slots)
+{
+  for (size_t i = 0; i < slots.size() && i < colors.size(); ++i)
+    if (slots[i] && colors[i])
+      *slots[i] = *colors[i];
 }
 
 }  // namespace
 
+// A host may store a colour on another of its threads meanwhile: a save writes the colours as a
+// copy taken under the plug-in mutex holds them, and a load reads its file first and then takes
+// its colours in under the mutex, which the audio thread waits on.
 bool Vantorelix::SaveReadoutColors(const WDL_String& path) const
 {
-  return SaveColorFile(path.Get(), kReadoutTag, ReadoutSlots(mSettings.readoutColors));
+  const MeterSettings s = SettingsCopy();
+  return SaveColorFile(path.Get(), kReadoutTag, ReadoutSlots(s.readoutColors));
 }
 
 void Vantorelix::LoadReadoutColors(const WDL_String& path)
 {
-  LoadColorFile(path.Get(), kReadoutTag, ReadoutSlots(mSettings.readoutColors));
+  const ColorLines colors = ReadColorFile(path.Get(), kReadoutTag);
+  WDL_MutexLock lock(mMutex);
+  TakeColors(colors, ReadoutSlots(mSettings.readoutColors));
 }
 
 bool Vantorelix::SaveMeterColorsA(const WDL_String& path) const
 {
-  return SaveColorFile(path.Get(), kMeterTag, MeterSlots(mSettings.meterColorsA));
+  const MeterSettings s = SettingsCopy();
+  return SaveColorFile(path.Get(), kMeterTag, MeterSlots(s.meterColorsA));
 }
 
 void Vantorelix::LoadMeterColorsA(const WDL_String& path)
 {
-  LoadColorFile(path.Get(), kMeterTag, MeterSlots(mSettings.meterColorsA));
+  const ColorLines colors = ReadColorFile(path.Get(), kMeterTag);
+  WDL_MutexLock lock(mMutex);
+  TakeColors(colors, MeterSlots(mSettings.meterColorsA));
 }
 
 bool Vantorelix::SaveMeterColorsB(const WDL_String& path) const
 {
-  return SaveColorFile(path.Get(), kMeterTag, MeterSlots(mSettings.meterColorsB));
+  const MeterSettings s = SettingsCopy();
+  return SaveColorFile(path.Get(), kMeterTag, MeterSlots(s.meterColorsB));
 }
 
 void Vantorelix::LoadMeterColorsB(const WDL_String& path)
 {
-  LoadColorFile(path.Get(), kMeterTag, MeterSlots(mSettings.meterColorsB));
+  const ColorLines colors = ReadColorFile(path.Get(), kMeterTag);
+  WDL_MutexLock lock(mMutex);
+  TakeColors(colors, MeterSlots(mSettings.meterColorsB));
 }
