@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
-#include <numbers>
 
 #include "meter-engine/LevelScales.h"
 #include "meter-engine/SampleCount.h"
+#include "meter-engine/VectorClones.h"
 
 namespace {
 
@@ -31,15 +31,97 @@ bool ThroughLines(const uint8_t enabled[PeakLimiter::kChannels], int k, int dela
 
 }  // namespace
 
+void Crossfade::Prepare(double sampleRate)
+{
+  crossfadeLimit_ = std::max(1, SampleCount(200.0, sampleRate));
+}
+
+void Crossfade::Clear(int delay)
+{
+  toggle_ = 1;
+  periodCounter_ = 0;
+  gainA_ = 0.0;
+  gainB_ = 1.0;
+  stepA_ = stepB_ = 0.0;
+  SetDelay(delay);
+}
+
+void Crossfade::SetDelay(int delay)
+{
+  requested_ = delay;
+  delayA_ = delayB_ = currentTarget_ = delay;
+}
+
+void Crossfade::Advance(int n, Plan& plan)
+{
+  const int d = Delay();
+  const double step = 1.0 / std::max(1, std::min(d, crossfadeLimit_));
+  plan.count = 0;
+  for (int j = 0; j < n;)
+  {
+    // Each period of d samples swaps the taps and fades from the old delay to the new one.
+    if (periodCounter_ == 0)
+    {
+      toggle_ ^= 1u;
+      currentTarget_ = d;
+      if (toggle_ == 1)
+      {
+        delayB_ = d;
+        stepB_ = step;
+        stepA_ = -step;
+      }
+      else
+      {
+        delayA_ = d;
+        stepA_ = step;
+        stepB_ = -step;
+      }
+    }
+    if (plan.count == 0 || plan.stretches[plan.count - 1].delayA != delayA_ ||
+        plan.stretches[plan.count - 1].delayB != delayB_)
+      plan.stretches[plan.count++] = {j, delayA_, delayB_};
+    // The rest of the period, or of the run. The counter starts again where it comes to the
+    // target, counting round its width where it has passed it (a delay set mid-period).
+    const uint32_t left = static_cast<uint32_t>(currentTarget_) - 1u - periodCounter_;
+    const int m = static_cast<int>(std::min<uint64_t>(uint64_t(left) + 1, uint64_t(n - j)));
+    periodCounter_ = m == int64_t(left) + 1 ? 0 : periodCounter_ + static_cast<uint32_t>(m);
+    // A fade moves one way through a period, so its gain leaves 0 to 1 at most once and stays
+    // at the bound it passed: the steps are summed on their own, a chain that waits on nothing
+    // else, and held between the bounds after.
+    double a = gainA_, b = gainB_;
+    for (const int end = j + m; j < end; ++j)
+    {
+      plan.gainA[j] = std::clamp(a, 0.0, 1.0);
+      plan.gainB[j] = std::clamp(b, 0.0, 1.0);
+      a += stepA_;
+      b += stepB_;
+    }
+    gainA_ = std::clamp(a, 0.0, 1.0);
+    gainB_ = std::clamp(b, 0.0, 1.0);
+  }
+}
+
+const Crossfade::Plan& SharedCrossfade::Follow(Crossfade& state, int n)
+{
+  if (n == frames_ && state == from_)
+  {
+    state = to_;
+    return plan_;
+  }
+  from_ = state;
+  state.Advance(n, plan_);
+  to_ = state;
+  frames_ = n;
+  return plan_;
+}
+
 bool CrossfadeDelay::Prepare(int capacity, double sampleRate)
 {
   ring_ = ClearedArray(capacity);
   if (!ring_)
     return false;
   length_ = capacity;
-  crossfadeLimit_ = std::max(1, SampleCount(200.0, sampleRate));
-  smoothing_ = std::exp(-2.0 * std::numbers::pi / crossfadeLimit_);
-  oneMinusSmoothing_ = 1.0 - smoothing_;
+  fade_.Prepare(sampleRate);
   Clear();
   return true;
 }
@@ -48,82 +130,69 @@ void CrossfadeDelay::Clear()
 {
   std::fill(ring_.get(), ring_.get() + length_, 0.0);
   writePos_ = 0;
-  lastTap_ = 0.0;
-  toggle_ = 1;
-  periodCounter_ = 0;
-  gainA_ = 0.0;
-  gainB_ = 1.0;
-  stepA_ = stepB_ = 0.0;
-  running_ = false;
-  SetDelay(requested_);
+  fade_.Clear(std::clamp(requested_, 0, length_));
 }
 
 void CrossfadeDelay::SetDelay(int requested)
 {
   requested_ = requested;
-  if (running_)
-    return;
-  // Both taps at the delay, so that the first period's crossfade is between equal samples.
-  delayA_ = delayB_ = currentTarget_ = requested;
-  smoothedDelay_ = requested;
+  fade_.SetDelay(std::clamp(requested, 0, length_));
 }
 
-double CrossfadeDelay::Step(double in)
+template <class Use>
+void CrossfadeDelay::Tap(int delay, const double* in, int from, int to, Use use) const
 {
-  running_ = false;
-  // A changed delay glides there; a settled one is used exactly.
-  smoothedDelay_ = smoothedDelay_ * smoothing_ + requested_ * oneMinusSmoothing_;
-  const int t = static_cast<int>(smoothedDelay_);
-  int d = std::abs(t - requested_) < 2 ? requested_ : t;
-  if (d == 0)
-    d = 1;
-  const double out = Read(d);
-  ring_[writePos_] = in;
-  if (++writePos_ == length_)
-    writePos_ = 0;
-  return out;
+  const int back = delay == 0 ? length_ : delay;
+  // Inputs of earlier runs, from the ring (which this run has not yet written), then this run's.
+  const int fromRing = std::max(0, std::min(to, back) - from);
+  if (fromRing > 0)
+  {
+    int i = writePos_ + from - back;
+    if (i < 0)
+      i += length_;
+    const int first = std::min(fromRing, length_ - i);
+    use(ring_.get() + i, from, from + first);
+    use(ring_.get(), from + first, from + fromRing);
+  }
+  const int j = from + fromRing;
+  if (j < to)
+    use(in + j - back, j, to);
 }
 
-double CrossfadeDelay::Read(int d)
+void CrossfadeDelay::Run(const double* in, double* out, int n, SharedCrossfade& plans)
 {
-  // Each period of d samples swaps the taps and fades from the old delay to the new one.
-  if (periodCounter_ == 0)
+  const Crossfade::Plan& plan = plans.Follow(fade_, n);
+  const double* gainA = plan.gainA;
+  const double* gainB = plan.gainB;
+  for (int s = 0; s < plan.count; ++s)
   {
-    toggle_ ^= 1u;
-    currentTarget_ = d;
-    const double step = 1.0 / std::max(1, std::min(d, crossfadeLimit_));
-    if (toggle_ == 1)
+    const Crossfade::Plan::Stretch& stretch = plan.stretches[s];
+    const int from = stretch.from;
+    const int to = s + 1 < plan.count ? plan.stretches[s + 1].from : n;
+    if (stretch.delayA == stretch.delayB)
     {
-      delayB_ = d;
-      stepB_ = step;
-      stepA_ = -step;
+      // Both taps read the same samples, as they do once the delay has settled.
+      Tap(stretch.delayA, in, from, to, [&](const double* tap, int j0, int j1) {
+        for (int j = j0; j < j1; ++j)
+          out[j] = tap[j - j0] * gainA[j] + tap[j - j0] * gainB[j];
+      });
+      continue;
     }
-    else
-    {
-      delayA_ = d;
-      stepA_ = step;
-      stepB_ = -step;
-    }
+    double tapA[Crossfade::kRun];
+    Tap(stretch.delayA, in, from, to,
+        [&](const double* tap, int j0, int j1) { std::copy(tap, tap + j1 - j0, tapA + j0); });
+    Tap(stretch.delayB, in, from, to, [&](const double* tap, int j0, int j1) {
+      for (int j = j0; j < j1; ++j)
+        out[j] = tapA[j] * gainA[j] + tap[j - j0] * gainB[j];
+    });
   }
-  else
-  {
-    d = currentTarget_;
-  }
-  periodCounter_ = static_cast<int>(periodCounter_ + 1) == d ? 0 : periodCounter_ + 1;
-
-  auto tap = [this](int delay, double fallback) {
-    if (delay < 0 || delay > length_)
-      return fallback;
-    const int i = writePos_ - delay;
-    return ring_[i < 0 ? i + length_ : i];
-  };
-  const double tapA = tap(delayA_, lastTap_);
-  const double tapB = tap(delayB_, tapA);
-  lastTap_ = tapB;
-  const double result = tapA * gainA_ + tapB * gainB_;
-  gainA_ = std::clamp(gainA_ + stepA_, 0.0, 1.0);
-  gainB_ = std::clamp(gainB_ + stepB_, 0.0, 1.0);
-  return result;
+  // The run's inputs into the ring; only the last length_ of them stay.
+  const int kept = std::min(n, length_);
+  const int pos = (writePos_ + n - kept) % length_;
+  const int first = std::min(kept, length_ - pos);
+  std::copy_n(in + n - kept, first, ring_.get() + pos);
+  std::copy_n(in + n - kept + first, kept - first, ring_.get());
+  writePos_ = (writePos_ + n) % length_;
 }
 
 bool LimiterChannel::Prepare(int bufferLength, double sampleRate)
@@ -164,64 +233,81 @@ void LimiterChannel::Setup(int windowLength, double inputGainDb, double threshol
     Clear();
 }
 
-double LimiterChannel::ComputeGain(double v)
+void LimiterChannel::ComputeGains(const double* level, int n, double* gain)
 {
-  const double a = std::abs(v);
+  // The state in locals for the run, where the stores to the lines cannot reach it.
   const double r = ReleaseCoefficient();
   const int w = windowLength_;
-  if (a >= windowMax_)
+  const int half = w / 2;
+  double* const window = window_.get();
+  double* const firstHalf = firstHalf_.get();
+  double* const secondHalf = secondHalf_.get();
+  double windowMax = windowMax_, envelope = envelope_, smoothSum = smoothSum_;
+  int countdown = countdown_, windowPos = windowPos_, smoothPos = smoothPos_;
+  double reduction = 0.0;
+  for (int i = 0; i < n; ++i)
   {
-    windowMax_ = a;
-    countdown_ = w;
-  }
-  else if (countdown_ < 1)
-  {
-    // The held maximum has left the window: find the new one and how long it stays.
-    int slot = 0;
-    double best = std::abs(window_[0]);
-    for (int i = 1; i < w; ++i)
+    const double v = level[i];
+    const double a = std::abs(v);
+    if (a >= windowMax)
     {
-      if (std::abs(window_[i]) > best)
+      windowMax = a;
+      countdown = w;
+    }
+    else if (countdown < 1)
+    {
+      // The held maximum has left the window: find the new one and how long it stays.
+      int slot = 0;
+      double best = std::abs(window[0]);
+      for (int j = 1; j < w; ++j)
       {
-        best = std::abs(window_[i]);
-        slot = i;
+        if (std::abs(window[j]) > best)
+        {
+          best = std::abs(window[j]);
+          slot = j;
+        }
+      }
+      const int next = slot == 0 ? 0 : slot + 1;
+      countdown = next - windowPos + (next < windowPos ? w : 0);
+      windowMax = best;
+      if (a > best)
+      {
+        windowMax = a;
+        countdown = w;
       }
     }
-    const int next = slot == 0 ? 0 : slot + 1;
-    countdown_ = next - windowPos_ + (next < windowPos_ ? w : 0);
-    windowMax_ = best;
-    if (a > best)
+    else
     {
-      windowMax_ = a;
-      countdown_ = w;
+      --countdown;
     }
+    window[windowPos] = v;
+    if (++windowPos == w)
+      windowPos = 0;
+
+    const double m = inputGain_ * windowMax;
+    envelope *= r;
+    if (m > threshold_)
+      envelope = std::max(envelope, (m - threshold_) / m);
+
+    // Moving average of the last w envelope values, kept in two halves.
+    const double oldest = secondHalf[smoothPos];
+    secondHalf[smoothPos] = firstHalf[smoothPos];
+    firstHalf[smoothPos] = envelope;
+    smoothSum += envelope - oldest;
+    if (++smoothPos >= half)
+      smoothPos = 0;
+
+    reduction = smoothSum * reciprocalWindow_;
+    gain[i] = gainScale_ * (1.0 - reduction);
   }
-  else
-  {
-    --countdown_;
-  }
-  window_[windowPos_] = v;
-  if (++windowPos_ == w)
-    windowPos_ = 0;
-
-  const double m = inputGain_ * windowMax_;
-  envelope_ *= r;
-  if (m > threshold_)
-    envelope_ = std::max(envelope_, (m - threshold_) / m);
-
-  // Moving average of the last w envelope values, kept in two halves.
-  const int half = w / 2;
-  const double oldest = secondHalf_[smoothPos_];
-  secondHalf_[smoothPos_] = firstHalf_[smoothPos_];
-  firstHalf_[smoothPos_] = envelope_;
-  smoothSum_ += envelope_ - oldest;
-  if (++smoothPos_ >= half)
-    smoothPos_ = 0;
-
-  const double reduction = smoothSum_ * reciprocalWindow_;
-  gain_ = gainScale_ * (1.0 - reduction);
-  gainReduction_ = std::min(1.0 - reduction, 1.0);
-  return gain_;
+  windowMax_ = windowMax;
+  envelope_ = envelope;
+  smoothSum_ = smoothSum;
+  countdown_ = countdown;
+  windowPos_ = windowPos;
+  smoothPos_ = smoothPos;
+  if (n > 0)
+    gainReduction_ = std::min(1.0 - reduction, 1.0);
 }
 
 void LimiterChannel::Clear()
@@ -229,7 +315,6 @@ void LimiterChannel::Clear()
   std::fill(window_.get(), window_.get() + bufferLength_, 0.0);
   std::fill(firstHalf_.get(), firstHalf_.get() + bufferLength_ / 2, 0.0);
   std::fill(secondHalf_.get(), secondHalf_.get() + bufferLength_ / 2, 0.0);
-  gain_ = 1.0;
   countdown_ = 0;
   envelope_ = windowMax_ = 0.0;
   windowPos_ = smoothPos_ = 0;
@@ -285,68 +370,123 @@ void PeakLimiter::UpdateDelays()
   gainStageDelay_ = channels_[0].delayA.Delay() + delayB_[0].Delay();
 }
 
-double PeakLimiter::DelayedSamplePeak(double framePeak)
+VECTOR_CLONES void PeakLimiter::DetectPeaks(const uint8_t enabled[kChannels], const double (*x)[kChannels], int n,
+                                            double* samplePeak, double* truePeak)
 {
-  if (extraDelay_ == 0)
-    return framePeak;
-  return peakDelay_.Step(framePeak, extraDelay_);
-}
-
-void PeakLimiter::Process(const uint8_t enabled[kChannels], const double x[kChannels], int delayedChannels, bool limit)
-{
-  if (!ready_)
-  {
-    std::copy(x, x + kChannels, output);
-    return;
-  }
-  double framePeak = 0.0;
-  double truePeak = 0.0;
-  uint16_t entering = limit ? kGainOn : 0;
+  std::fill_n(samplePeak, n, 0.0);
+  std::fill_n(truePeak, n, 0.0);
+  double channelPeaks[kRun];
   for (int k = 0; k < kChannels; ++k)
   {
     if (!enabled[k])
       continue;
-    entering |= static_cast<uint16_t>(1u << k);
-    framePeak = std::max(framePeak, std::abs(x[k]));
-    if (detectionMode_ == 1)
-      truePeak = std::max(truePeak, oversamplers_[k].Process(x[k]));
+    for (int i = 0; i < n; ++i)
+      samplePeak[i] = std::max(samplePeak[i], std::abs(x[i][k]));
+    if (detectionMode_ != 1)
+      continue;
+    oversamplers_[k].Process(&x[0][k], kChannels, n, channelPeaks);
+    for (int i = 0; i < n; ++i)
+      truePeak[i] = std::max(truePeak[i], channelPeaks[i]);
   }
+}
+
+void PeakLimiter::Process(const uint8_t enabled[kChannels], const double (*x)[kChannels], double (*out)[kChannels],
+                          int n, int delayedChannels, bool limit)
+{
+  for (int start = 0; start < n; start += kRun)
+    ProcessRun(enabled, x + start, out + start, std::min(kRun, n - start), delayedChannels, limit);
+}
+
+void PeakLimiter::ProcessRun(const uint8_t enabled[kChannels], const double (*x)[kChannels], double (*out)[kChannels],
+                             int n, int delayedChannels, bool limit)
+{
+  if (!ready_)
+  {
+    std::copy_n(&x[0][0], n * kChannels, &out[0][0]);
+    return;
+  }
+  uint16_t entering = limit ? kGainOn : 0;
+  for (int k = 0; k < kChannels; ++k)
+    if (enabled[k])
+      entering |= static_cast<uint16_t>(1u << k);
+  double framePeak[kRun], truePeak[kRun];
+  DetectPeaks(enabled, x, n, framePeak, truePeak);
+
   // The sample peak is delayed by as much as the audio is delayed beyond the look-ahead (the
   // true-peak interpolator's own delay), so that a peak meets the full reduction when it
   // reaches the gain. A true peak is never below the sample peak it contains.
-  const double samplePeak = DelayedSamplePeak(framePeak);
-  const double level = detectionMode_ == 0 ? samplePeak : detectionMode_ == 1 ? std::max(truePeak, samplePeak) : 0.0;
+  double level[kRun];
+  DelaySamplePeaks(framePeak, level, n);
+  if (detectionMode_ == 1)
+    for (int i = 0; i < n; ++i)
+      level[i] = std::max(truePeak[i], level[i]);
+  else if (detectionMode_ != 0)
+    std::fill_n(level, n, 0.0);
+  double g[kRun];
+  channels_[0].ComputeGains(level, n, g);
 
-  const double g = channels_[0].ComputeGain(level);
-  const double reduction = channels_[0].GainReduction();
-  // The gain goes to the samples the detector saw enter, if it applied then or applies now: one
-  // that entered gained and limited leaves limited though "Play" has gone off or its channel out
-  // of the measurement since, and one the detector never saw leaves unchanged.
-  const uint16_t arriving = entries_.Step(entering, gainStageDelay_);
-  const uint16_t gained = limit || (arriving & kGainOn) ? arriving : 0;
-  // Unrolled, as the compiler does by itself for a plainer loop: each channel's lines are then
-  // reached at fixed offsets.
-#pragma GCC unroll 10
+  // Which channels take it: the gain goes to the samples the detector saw enter, if it applied
+  // then or applies now, so that one that entered gained and limited leaves limited though "Play"
+  // has gone off or its channel out of the measurement since, and one the detector never saw
+  // leaves unchanged.
+  uint16_t gained[kRun];
+  {
+    uint16_t entries[kRun];
+    std::fill_n(entries, n, entering);
+    entries_.Run(entries, gained, n, gainStageDelay_);
+  }
+  // The channels that take the gain on every frame of the run, as they do while nothing changes.
+  uint16_t allGained = 0xFFFF, arriving = 0;
+  for (int i = 0; i < n; ++i)
+  {
+    arriving = gained[i];
+    gained[i] = limit || (arriving & kGainOn) ? arriving : 0;
+    allGained &= gained[i];
+  }
+  // On the frame the gain comes on, a sample past the gain stage that went in at 1 though the
+  // detector saw it leaves with the gain of its frame instead, as every later one does. While
+  // the gain is on no sample goes in at 1, so only the first frame of a run can have one.
+  const uint16_t regained = limit ? ungained_ : 0;
+  const double regain = lastGain_;
+  if (n > 0)
+  {
+    ungained_ = static_cast<uint16_t>(arriving & ~gained[n - 1] & ~kGainOn);
+    lastGain_ = g[n - 1];
+    std::fill(gain, gain + kChannels, g[n - 1]);
+    std::fill(gainReduction, gainReduction + kChannels, channels_[0].GainReduction());
+  }
+
+  // Channel by channel through the lines.
   for (int k = 0; k < kChannels; ++k)
   {
-    gain[k] = g;
-    gainReduction[k] = reduction;
     if (!ThroughLines(enabled, k, delayedChannels))
-    {
-      output[k] = x[k];
       continue;
-    }
-    output[k] = Delay(k, x[k], (gained >> k & 1u) != 0 ? g : 1.0);
+    LimiterChannel& c = channels_[k];
+    double a[kRun], b[kRun];
+    for (int i = 0; i < n; ++i)
+      a[i] = x[i][k];
+    c.delayA.Run(a, b, n, lookAheadFades_);
+    delayB_[k].Run(b, a, n, extraFades_);
+    if ((allGained >> k & 1u) != 0)
+      for (int i = 0; i < n; ++i)
+        a[i] *= g[i];
+    else
+      for (int i = 0; i < n; ++i)
+        a[i] *= (gained[i] >> k & 1u) != 0 ? g[i] : 1.0;
+    c.delayC.Run(a, b, n, lastFades_);
+    if ((regained >> k & 1u) != 0)
+      b[0] *= regain;
+    for (int i = 0; i < n; ++i)
+      out[i][k] = b[i];
   }
-  // The sample in the last line took its gain a frame ago. On the frame the gain comes on, one
-  // that went in at 1 though the detector saw it leaves with the gain of its frame instead, as
-  // every later one does.
-  if (limit && ungained_ != 0)
-    for (int k = 0; k < kChannels; ++k)
-      if ((ungained_ >> k & 1u) != 0 && ThroughLines(enabled, k, delayedChannels))
-        output[k] *= lastGain_;
-  ungained_ = static_cast<uint16_t>(arriving & ~gained & ~kGainOn);
-  lastGain_ = g;
+}
+
+void PeakLimiter::DelaySamplePeaks(const double* framePeak, double* delayed, int n)
+{
+  if (extraDelay_ == 0)
+    std::copy_n(framePeak, n, delayed);
+  else
+    peakDelay_.Run(framePeak, delayed, n, extraDelay_);
 }
 
 void PeakLimiter::Reset()

@@ -9,38 +9,86 @@
 
 #include "meter-engine/PeakDetection.h"
 
+// Which taps a delay line reads and how much of each, sample by sample: once a period of the
+// delay the taps swap, and the one that takes the delay fades in while the other fades out. None
+// of it depends on the audio, so lines in the same state follow one plan.
+class Crossfade
+{
+public:
+  static constexpr int kRun = 64;
+  // A run's reading: sample j takes tap A times gainA[j] plus tap B times gainB[j], at the delays
+  // of the last stretch that starts at or before j.
+  struct Plan
+  {
+    struct Stretch
+    {
+      int from, delayA, delayB;
+    };
+    double gainA[kRun], gainB[kRun];
+    Stretch stretches[kRun];
+    int count = 0;
+  };
+
+  void Prepare(double sampleRate);
+  // Both taps at the delay, so that the first period's crossfade is between equal samples.
+  void Clear(int delay);
+  // The delay takes effect at once.
+  void SetDelay(int delay);
+  // Plans the next n samples (at most kRun) and moves past them.
+  void Advance(int n, Plan& plan);
+  int Delay() const { return std::max(requested_, 1); }
+  bool operator==(const Crossfade&) const = default;
+
+private:
+  int crossfadeLimit_ = 1;
+  int requested_ = 0;
+  uint32_t toggle_ = 1;
+  uint32_t periodCounter_ = 0;
+  double gainA_ = 0.0, gainB_ = 1.0, stepA_ = 0.0, stepB_ = 0.0;
+  int delayA_ = 0, delayB_ = 0, currentTarget_ = 0;
+};
+
+// The plan of a run for the lines of one kind: made for the first line and followed by every
+// other line in the same state, and by the next run where that starts in the state this one did
+// (a line of a short delay does so every few runs).
+class SharedCrossfade
+{
+public:
+  // The plan of n samples from `state`, which it moves past them.
+  const Crossfade::Plan& Follow(Crossfade& state, int n);
+
+private:
+  Crossfade from_, to_;
+  int frames_ = -1;
+  Crossfade::Plan plan_;
+};
+
 // Integer delay line whose delay can change without clicks: two taps crossfade into each other.
 class CrossfadeDelay
 {
 public:
   bool Prepare(int capacity, double sampleRate);
-  // A line that has not yet run takes its delay at once: the audio is delayed by the latency
-  // the host is told from the first sample on, rather than gliding there while passing peaks
-  // the gain is not yet in place for. Once running, a changed delay glides.
+  // The delay, up to the capacity; a line takes it at once.
   void SetDelay(int requested);
-  // One sample through the line.
-  double Step(double in);
+  // n samples (at most Crossfade::kRun) through the line; lines of one kind share `plans`.
+  void Run(const double* in, double* out, int n, SharedCrossfade& plans);
   // Forgets the audio it holds: silence comes out until new audio has passed the delay.
   void Clear();
   // The delay a sample takes through the line once it has settled.
-  int Delay() const { return std::max(requested_, 1); }
+  int Delay() const { return fade_.Delay(); }
 
 private:
-  double Read(int d);
+  // Hands use(tap, j0, j1) the samples of a tap for inputs j0 to j1 of the run, in pieces that
+  // cover from to `to`: tap[j - j0] entered `delay` samples before input j, where a delay of 0
+  // reads the oldest sample the line holds.
+  template <class Use>
+  void Tap(int delay, const double* in, int from, int to, Use use) const;
 
   std::unique_ptr<double[]> ring_;
   int length_ = 0;
   int writePos_ = 0;
-  double lastTap_ = 0.0;
-  int crossfadeLimit_ = 1;
-  uint32_t toggle_ = 1;
-  uint32_t periodCounter_ = 0;
-  double gainA_ = 0.0, gainB_ = 1.0, stepA_ = 0.0, stepB_ = 0.0;
-  int delayA_ = 0, delayB_ = 0, currentTarget_ = 0;
   int requested_ = 0;
-  double smoothing_ = 0.0, oneMinusSmoothing_ = 1.0;
-  double smoothedDelay_ = 0.0;
-  bool running_ = false;
+  Crossfade fade_;
 };
 
 // Whole frames of what travels beside the audio (the detector's sample peaks, what each frame
@@ -56,14 +104,33 @@ public:
     pos_ = 0;
     return ring_ != nullptr;
   }
-  // Returns what went in `length` frames ago and keeps `in` in its place.
-  T Step(T in, int length)
+  // n frames in order: out[i] is what went in `length` frames before in[i] (at most the capacity).
+  void Run(const T* in, T* out, int n, int length)
   {
-    const T out = ring_[pos_];
-    ring_[pos_] = in;
-    if (++pos_ >= length)
+    // A line shortened since it was last run takes its next frame from where it stands.
+    if (n > 0 && pos_ >= length)
+    {
+      *out++ = ring_[pos_];
+      ring_[pos_] = *in++;
       pos_ = 0;
-    return out;
+      --n;
+    }
+    // The line from pos_ round, then the run's own frames; the last `length` frames stay.
+    int slot = pos_;
+    for (int i = 0; i < n; ++i)
+    {
+      out[i] = i < length ? ring_[slot] : in[i - length];
+      if (++slot == length)
+        slot = 0;
+    }
+    const int kept = std::min(n, length);
+    pos_ = (pos_ + n - kept) % length;
+    for (int i = n - kept; i < n; ++i)
+    {
+      ring_[pos_] = in[i];
+      if (++pos_ == length)
+        pos_ = 0;
+    }
   }
   void Clear()
   {
@@ -83,8 +150,8 @@ class LimiterChannel
 public:
   bool Prepare(int bufferLength, double sampleRate);
   void Setup(int windowLength, double inputGainDb, double thresholdDb, double ceilingDb, double releaseMs);
-  // Returns the gain to apply for the detector level v.
-  double ComputeGain(double v);
+  // The gains to apply for n detector levels.
+  void ComputeGains(const double* level, int n, double* gain);
   double ReleaseCoefficient() const { return release_; }
   void Clear();
 
@@ -109,7 +176,7 @@ private:
   double gainScale_ = 1.0;
   int windowLength_ = 1;
   uint32_t smoothingMode_ = 0;
-  double gain_ = 1.0, gainReduction_ = 1.0;
+  double gainReduction_ = 1.0;
 };
 
 class PeakLimiter
@@ -129,13 +196,21 @@ public:
   void Setup(uint32_t releaseMode, uint32_t smoothing, uint32_t blockMode, uint32_t halfLength, uint32_t detectionMode,
              uint32_t unit, double inputGainDb, double thresholdDb, double ceilingDb, double reserved, double releaseMs,
              double reserved2);
-  // One frame. The enabled channels drive the detector and are delayed; the others below
-  // `delayedChannels` are delayed as much, so that the channels of a stream keep time, and those
-  // from there on pass unchanged. A sample that entered on an enabled channel takes the gain if
-  // `limit` was set then or is set when it reaches the gain: one that entered limited leaves
-  // limited, and one the detector did not see leaves unchanged. Results are in output[].
+  // n frames, x[i][k] channel k of frame i, the results in out[i][k]. The enabled channels drive
+  // the detector and are delayed; the others below `delayedChannels` are delayed as much, so that
+  // the channels of a stream keep time, and those from there on pass unchanged. A sample that
+  // entered on an enabled channel takes the gain if `limit` was set then or is set when it
+  // reaches the gain: one that entered limited leaves limited, and one the detector did not see
+  // leaves unchanged. Those that pass unchanged are not written to out.
+  void Process(const uint8_t enabled[kChannels], const double (*x)[kChannels], double (*out)[kChannels], int n,
+               int delayedChannels, bool limit);
+  // One frame, its results in output[].
   void Process(const uint8_t enabled[kChannels], const double x[kChannels], int delayedChannels = kChannels,
-               bool limit = true);
+               bool limit = true)
+  {
+    std::copy(x, x + kChannels, output);
+    Process(enabled, reinterpret_cast<const double(*)[kChannels]>(x), &output, 1, delayedChannels, limit);
+  }
   // Clears the gain computer and the detector; the lines keep their audio.
   void Reset();
   // Reset, and every delay line emptied: after a time without processing, what the lines held
@@ -155,17 +230,19 @@ public:
   double gainReduction[kChannels] = {};
 
 private:
+  static constexpr int kRun = Crossfade::kRun;
+
   void UpdateDelays();
   void ClearOversamplers();
-  // One sample of channel k through its lines, with the gain g applied where the look-ahead has
-  // brought the reduction.
-  double Delay(int k, double x, double g)
-  {
-    LimiterChannel& c = channels_[k];
-    return c.delayC.Step(delayB_[k].Step(c.delayA.Step(x)) * g);
-  }
-  // Largest sample magnitude of the frame, delayed to meet the audio at the gain stage.
-  double DelayedSamplePeak(double framePeak);
+  // A run of at most kRun frames.
+  void ProcessRun(const uint8_t enabled[kChannels], const double (*x)[kChannels], double (*out)[kChannels], int n,
+                  int delayedChannels, bool limit);
+  // Each frame's largest sample magnitude over the enabled channels and, in true-peak mode, their
+  // largest true peak (else 0).
+  void DetectPeaks(const uint8_t enabled[kChannels], const double (*x)[kChannels], int n, double* samplePeak,
+                   double* truePeak);
+  // Largest sample magnitudes of the frames, delayed to meet the audio at the gain stage.
+  void DelaySamplePeaks(const double* framePeak, double* delayed, int n);
 
   TruePeakOversampler oversamplers_[kChannels];
   int extraDelay_ = kExtraDelayCapacity;
@@ -173,6 +250,8 @@ private:
   uint32_t detectionMode_ = 0;
   bool ready_ = false;
   FrameDelay<double> peakDelay_;
+  // The crossfades of each kind of line, shared by the lines in the same state.
+  SharedCrossfade lookAheadFades_, extraFades_, lastFades_;
   // What each frame took in, delayed to the gain stage: bit k for a channel the detector saw, and
   // kGainOn where the gain applied then.
   static constexpr uint16_t kGainOn = 1u << kChannels;

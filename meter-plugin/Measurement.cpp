@@ -207,8 +207,8 @@ void Vantorelix::BypassEnded()
         held[i][k] = line[i];
   }
   const int nOut = std::min(ConnectedChannelCount(iplug::kOutput), kMeterChannels);
-  for (int i = 0; i < count; ++i)
-    mLimiter.Process(config.enabled, held[i], nOut, play);
+  double unheard[kMaxChainLatency][kMeterChannels];
+  mLimiter.Process(config.enabled, held, unheard, count, nOut, play);
 }
 
 void Vantorelix::MeasureBlock(double** inputs, double** outputs, int nFrames, int nIn, int nOut)
@@ -321,17 +321,16 @@ void Vantorelix::MeasureBlock(double** inputs, double** outputs, int nFrames, in
         x[i][measured[j]] = 0.0;
     if (limiting)
     {
-      for (int i = 0; i < n; ++i)
-      {
-        double* frame = x[i];
-        mLimiter.Process(config.enabled, frame, nOut, play);
-        // Every output takes what leaves the limiter, and the engine reads the measured channels
-        // so. The frame keeps the other channels' input: what left the limiter must not go in again.
-        for (int k = 0; k < nOut; ++k)
-          outputs[k][start + i] = mLimiter.output[k];
-        for (int j = 0; j < nEnabled; ++j)
-          frame[measured[j]] = mLimiter.output[measured[j]];
-      }
+      double limited[kPassFrames][kMeterChannels];
+      mLimiter.Process(config.enabled, x, limited, n, nOut, play);
+      // Every output takes what leaves the limiter, and the engine reads the measured channels
+      // so. The frames keep the other channels' input: what left the limiter must not go in again.
+      for (int k = 0; k < nOut; ++k)
+        for (int i = 0; i < n; ++i)
+          outputs[k][start + i] = limited[i][k];
+      for (int j = 0; j < nEnabled; ++j)
+        for (int i = 0; i < n; ++i)
+          x[i][measured[j]] = limited[i][measured[j]];
     }
     else
       for (int k = nIn; k < nOut; ++k)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -220,6 +221,64 @@ TEST(PeakLimiter, GainSwitchedOnHoldsTheCeilingFromTheFirstSample)
         ASSERT_LE(std::abs(l.limiter.output[0]), ceiling * (1 + 1e-12)) << "mode " << mode << ", frame " << i;
       }
     }
+  }
+}
+
+// Runs of any length give the same output, to the last bit, as the same frames one at a time,
+// through changes of channels, peak mode, ceiling and "Play", restarts, and signals that the
+// limiter does and does not reduce: runs cut the crossfades of the delay lines, the gain's
+// hold and the look-ahead at every point.
+TEST(PeakLimiter, RunsMatchSingleFrames)
+{
+  std::mt19937 random(5);
+  const auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  std::uniform_real_distribution<double> noise(-1.0, 1.0);
+  Limiter frames(1, -6.0, false), runs(1, -6.0, false);
+  const uint8_t* enabled = ChannelConfigTable[11].enabled;
+  int delayedChannels = 10;
+  bool limit = true;
+  double level = 1.0;
+  for (int run = 0; run < 400; ++run)
+  {
+    switch (uniform(0, 15))
+    {
+      case 0:
+        enabled = ChannelConfigTable[size_t(uniform(0, 11))].enabled;
+        delayedChannels = uniform(0, 10);
+        break;
+      case 1:
+      {
+        const uint32_t mode = uint32_t(uniform(0, 1));
+        const double ceiling = -12.0 * std::abs(noise(random));
+        for (Limiter* l : {&frames, &runs})
+          l->limiter.Setup(0, 1, 4, 61, mode, 1, 0.0, ceiling, ceiling, 0.0, 0.0, 0.0);
+        break;
+      }
+      case 2: limit = !limit; break;
+      case 3:
+        frames.limiter.Restart();
+        runs.limiter.Restart();
+        break;
+      case 4: level = 4.0 * std::abs(noise(random)); break;
+      default: break;
+    }
+    const int n = uniform(0, 4) == 0 ? uniform(65, 300) : uniform(1, 64);
+    std::vector<double> in(size_t(n) * 10), out(size_t(n) * 10);
+    for (double& v : in)
+      v = level * noise(random);
+    // The channels that pass unchanged are the caller's to take from the input.
+    out = in;
+    runs.limiter.Process(enabled, reinterpret_cast<const double(*)[10]>(in.data()),
+                         reinterpret_cast<double(*)[10]>(out.data()), n, delayedChannels, limit);
+    for (int i = 0; i < n; ++i)
+    {
+      frames.limiter.Process(enabled, &in[size_t(i) * 10], delayedChannels, limit);
+      for (int k = 0; k < 10; ++k)
+        ASSERT_EQ(std::bit_cast<uint64_t>(frames.limiter.output[k]), std::bit_cast<uint64_t>(out[size_t(i) * 10 + k]))
+          << "run " << run << ", frame " << i << ", channel " << k;
+    }
+    ASSERT_EQ(frames.limiter.gain[0], runs.limiter.gain[0]) << "run " << run;
+    ASSERT_EQ(frames.limiter.gainReduction[0], runs.limiter.gainReduction[0]) << "run " << run;
   }
 }
 
