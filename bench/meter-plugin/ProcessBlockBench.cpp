@@ -2,9 +2,11 @@
 // channel weights, the engine, the 100 ms work) with K weighting, G10 gating, true peak, a 400 ms
 // momentary and a 3 s short-term window:
 // - ProcessBlock: CPU time per second of audio in 512-frame blocks, with the limiter off and on;
+// - LimiterCost: the CPU time of a block with the limiter on over the same block with it off,
+//   for 2 and 10 channels, measured in turns in one run;
 // - ProcessBlockWorstOverHours: the slowest 64-frame block in CPU time over an hour of audio,
-//   with a short and the longest short-term window, against the 1.33 ms a block lasts at 48 kHz;
-//   each block's time is the least of several plays of the same hour.
+//   with a short and the longest short-term window, and with the limiter on, against the 1.33 ms
+//   a block lasts at 48 kHz; each block's time is the least of several plays of the same hour.
 //   It takes minutes, so the brief runs of the test suite leave it out.
 #include "meter-plugin/Vantorelix.h"
 
@@ -103,6 +105,35 @@ double ThreadSeconds()
   return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
+// Plug-ins with the limiter off and on play the same noise in turns of a few blocks, so that a
+// shared machine's changing load falls alike on both: limiter_ratio is the CPU time with it on
+// over the time with it off.
+void LimiterCost(benchmark::State& state)
+{
+  constexpr int kFrames = 512;
+  constexpr int kTurn = 16;
+  const int channels = int(state.range(0));
+  NoisePlayer off(channels, kSampleRate, kFrames, false, 3000.0);
+  NoisePlayer on(channels, kSampleRate, kFrames, true, 3000.0);
+  double seconds[2] = {};
+  for (auto _ : state)
+  {
+    for (int limiter = 0; limiter < 2; ++limiter)
+    {
+      NoisePlayer& player = limiter ? on : off;
+      const double start = ThreadSeconds();
+      for (int b = 0; b < kTurn; ++b)
+        player.Block();
+      seconds[limiter] += ThreadSeconds() - start;
+    }
+  }
+  const double blocks = double(state.iterations()) * kTurn;
+  state.counters["off_us"] = seconds[0] / blocks * 1e6;
+  state.counters["on_us"] = seconds[1] / blocks * 1e6;
+  state.counters["limiter_ratio"] = seconds[1] / seconds[0];
+}
+BENCHMARK(LimiterCost)->ArgName("channels")->Arg(2)->Arg(10);
+
 // The same hour is played by a fresh plug-in several times over the same noise, and each block
 // is charged the least it took in any play. Work that a block really does (a window wrapping, the
 // gate's scan) costs it that time in every play; an interruption that the machine charges to the
@@ -121,7 +152,7 @@ void ProcessBlockWorstOverHours(benchmark::State& state)
     double worstOfAPlay = 0.0, total = 0.0;
     for (int play = 0; play < kPlays; ++play)
     {
-      NoisePlayer player(int(state.range(0)), kSampleRate, kFrames, false, double(state.range(1)));
+      NoisePlayer player(int(state.range(0)), kSampleRate, kFrames, state.range(3) != 0, double(state.range(1)));
       for (size_t b = 0; b < blocks; ++b)
       {
         const double start = ThreadSeconds();
@@ -145,8 +176,9 @@ void ProcessBlockWorstOverHours(benchmark::State& state)
   state.counters["block_budget_ms"] = kFrames / kSampleRate * 1e3;
 }
 BENCHMARK(ProcessBlockWorstOverHours)
-  ->ArgNames({"channels", "short_term_ms", "hours"})
-  ->ArgsProduct({{2}, {3000, 60000}, {1}})
+  ->ArgNames({"channels", "short_term_ms", "hours", "limiter"})
+  ->ArgsProduct({{2}, {3000, 60000}, {1}, {0}})
+  ->Args({2, 3000, 1, 1})
   ->Iterations(1)
   ->UseManualTime()
   ->Unit(benchmark::kMillisecond);
