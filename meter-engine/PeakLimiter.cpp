@@ -52,6 +52,16 @@ void Crossfade::SetDelay(int delay)
   delayA_ = delayB_ = currentTarget_ = delay;
 }
 
+namespace {
+
+// A gain held between 0 and 1, in a form that runs in vectors.
+[[gnu::always_inline]] inline double Bounded(double gain)
+{
+  return std::min(std::max(gain, 0.0), 1.0);
+}
+
+}  // namespace
+
 void Crossfade::Advance(int n, Plan& plan)
 {
   const int d = Delay();
@@ -91,28 +101,31 @@ void Crossfade::Advance(int n, Plan& plan)
     double a = gainA_, b = gainB_;
     for (const int end = j + m; j < end; ++j)
     {
-      plan.gainA[j] = std::clamp(a, 0.0, 1.0);
-      plan.gainB[j] = std::clamp(b, 0.0, 1.0);
+      plan.gainA[j] = Bounded(a);
+      plan.gainB[j] = Bounded(b);
       a += stepA_;
       b += stepB_;
     }
-    gainA_ = std::clamp(a, 0.0, 1.0);
-    gainB_ = std::clamp(b, 0.0, 1.0);
+    gainA_ = Bounded(a);
+    gainB_ = Bounded(b);
   }
 }
 
 const Crossfade::Plan& SharedCrossfade::Follow(Crossfade& state, int n)
 {
-  if (n == frames_ && state == from_)
-  {
-    state = to_;
-    return plan_;
-  }
-  from_ = state;
-  state.Advance(n, plan_);
-  to_ = state;
-  frames_ = n;
-  return plan_;
+  for (Made& made : made_)
+    if (n == made.frames && state == made.from)
+    {
+      state = made.to;
+      return made.plan;
+    }
+  Made& made = made_[next_];
+  next_ = (next_ + 1) % kPlans;
+  made.from = state;
+  state.Advance(n, made.plan);
+  made.to = state;
+  made.frames = n;
+  return made.plan;
 }
 
 bool CrossfadeDelay::Prepare(int capacity, double sampleRate)
@@ -140,7 +153,7 @@ void CrossfadeDelay::SetDelay(int requested)
 }
 
 template <class Use>
-void CrossfadeDelay::Tap(int delay, const double* in, int from, int to, Use use) const
+[[gnu::always_inline]] inline void CrossfadeDelay::Tap(int delay, const double* in, int from, int to, Use use) const
 {
   const int back = delay == 0 ? length_ : delay;
   // Inputs of earlier runs, from the ring (which this run has not yet written), then this run's.
@@ -159,7 +172,7 @@ void CrossfadeDelay::Tap(int delay, const double* in, int from, int to, Use use)
     use(in + j - back, j, to);
 }
 
-void CrossfadeDelay::Run(const double* in, double* out, int n, SharedCrossfade& plans)
+[[gnu::always_inline]] inline void CrossfadeDelay::Run(const double* in, double* out, int n, SharedCrossfade& plans)
 {
   const Crossfade::Plan& plan = plans.Follow(fade_, n);
   const double* gainA = plan.gainA;
@@ -233,6 +246,24 @@ void LimiterChannel::Setup(int windowLength, double inputGainDb, double threshol
     Clear();
 }
 
+namespace {
+
+// The largest magnitude of n values that are numbers, in four maxima side by side rather than
+// one chain of compares.
+double LargestMagnitude(const double* v, int n)
+{
+  double m[4] = {};
+  int j = 0;
+  for (; j + 4 <= n; j += 4)
+    for (int l = 0; l < 4; ++l)
+      m[l] = std::max(m[l], std::abs(v[j + l]));
+  for (; j < n; ++j)
+    m[0] = std::max(m[0], std::abs(v[j]));
+  return std::max(std::max(m[0], m[1]), std::max(m[2], m[3]));
+}
+
+}  // namespace
+
 void LimiterChannel::ComputeGains(const double* level, int n, double* gain)
 {
   // The state in locals for the run, where the stores to the lines cannot reach it.
@@ -257,16 +288,10 @@ void LimiterChannel::ComputeGains(const double* level, int n, double* gain)
     else if (countdown < 1)
     {
       // The held maximum has left the window: find the new one and how long it stays.
+      const double best = LargestMagnitude(window, w);
       int slot = 0;
-      double best = std::abs(window[0]);
-      for (int j = 1; j < w; ++j)
-      {
-        if (std::abs(window[j]) > best)
-        {
-          best = std::abs(window[j]);
-          slot = j;
-        }
-      }
+      while (std::abs(window[slot]) != best)
+        ++slot;
       const int next = slot == 0 ? 0 : slot + 1;
       countdown = next - windowPos + (next < windowPos ? w : 0);
       windowMax = best;
@@ -397,8 +422,8 @@ void PeakLimiter::Process(const uint8_t enabled[kChannels], const double (*x)[kC
     ProcessRun(enabled, x + start, out + start, std::min(kRun, n - start), delayedChannels, limit);
 }
 
-void PeakLimiter::ProcessRun(const uint8_t enabled[kChannels], const double (*x)[kChannels], double (*out)[kChannels],
-                             int n, int delayedChannels, bool limit)
+VECTOR_CLONES void PeakLimiter::ProcessRun(const uint8_t enabled[kChannels], const double (*x)[kChannels],
+                                           double (*out)[kChannels], int n, int delayedChannels, bool limit)
 {
   if (!ready_)
   {

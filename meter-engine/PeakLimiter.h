@@ -17,7 +17,8 @@ class Crossfade
 public:
   static constexpr int kRun = 64;
   // A run's reading: sample j takes tap A times gainA[j] plus tap B times gainB[j], at the delays
-  // of the last stretch that starts at or before j.
+  // of the last stretch that starts at or before j. A run has at most three stretches: the delays
+  // it starts with, and each tap's move to the delay of the line.
   struct Plan
   {
     struct Stretch
@@ -25,7 +26,7 @@ public:
       int from, delayA, delayB;
     };
     double gainA[kRun], gainB[kRun];
-    Stretch stretches[kRun];
+    Stretch stretches[3];
     int count = 0;
   };
 
@@ -40,17 +41,19 @@ public:
   bool operator==(const Crossfade&) const = default;
 
 private:
-  int crossfadeLimit_ = 1;
-  int requested_ = 0;
-  uint32_t toggle_ = 1;
+  // What moves from run to run first, so that states compare unequal at once.
   uint32_t periodCounter_ = 0;
+  uint32_t toggle_ = 1;
   double gainA_ = 0.0, gainB_ = 1.0, stepA_ = 0.0, stepB_ = 0.0;
   int delayA_ = 0, delayB_ = 0, currentTarget_ = 0;
+  int requested_ = 0;
+  int crossfadeLimit_ = 1;
 };
 
-// The plan of a run for the lines of one kind: made for the first line and followed by every
-// other line in the same state, and by the next run where that starts in the state this one did
-// (a line of a short delay does so every few runs).
+// The plans of runs for the lines of one kind: one made for the first line is followed by every
+// other line in the same state, and by later runs that start in a state a kept plan started in.
+// A line of the extra delay (5 samples, a cycle of its taps every 10) starts a run of 64 samples
+// in one of five states, the last line (1 sample) always in the same one.
 class SharedCrossfade
 {
 public:
@@ -58,9 +61,15 @@ public:
   const Crossfade::Plan& Follow(Crossfade& state, int n);
 
 private:
-  Crossfade from_, to_;
-  int frames_ = -1;
-  Crossfade::Plan plan_;
+  static constexpr int kPlans = 5;
+  struct Made
+  {
+    Crossfade from, to;
+    int frames = -1;
+    Crossfade::Plan plan;
+  };
+  Made made_[kPlans];
+  int next_ = 0;
 };
 
 // Integer delay line whose delay can change without clicks: two taps crossfade into each other.
@@ -115,22 +124,19 @@ public:
       pos_ = 0;
       --n;
     }
-    // The line from pos_ round, then the run's own frames; the last `length` frames stay.
-    int slot = pos_;
-    for (int i = 0; i < n; ++i)
-    {
-      out[i] = i < length ? ring_[slot] : in[i - length];
-      if (++slot == length)
-        slot = 0;
-    }
-    const int kept = std::min(n, length);
-    pos_ = (pos_ + n - kept) % length;
-    for (int i = n - kept; i < n; ++i)
-    {
-      ring_[pos_] = in[i];
-      if (++pos_ == length)
-        pos_ = 0;
-    }
+    // The line from pos_ round, then the run's own frames.
+    const int fromLine = std::min(n, length);
+    const int beforeWrap = std::min(fromLine, length - pos_);
+    std::copy_n(ring_.get() + pos_, beforeWrap, out);
+    std::copy_n(ring_.get(), fromLine - beforeWrap, out + beforeWrap);
+    std::copy(in, in + n - fromLine, out + fromLine);
+    // The last `length` frames stay, from where the run leaves the line on.
+    const int kept = fromLine;
+    const int start = (pos_ + n - kept) % length;
+    const int toEnd = std::min(kept, length - start);
+    std::copy_n(in + n - kept, toEnd, ring_.get() + start);
+    std::copy_n(in + n - kept + toEnd, kept - toEnd, ring_.get());
+    pos_ = (start + kept) % length;
   }
   void Clear()
   {
