@@ -113,12 +113,16 @@ void Crossfade::Advance(int n, Plan& plan)
 
 const Crossfade::Plan& SharedCrossfade::Follow(Crossfade& state, int n)
 {
-  for (Made& made : made_)
+  // The plan made last first: every line after the first of a run follows it.
+  for (int back = 1; back <= kPlans; ++back)
+  {
+    const Made& made = made_[(next_ + kPlans - back) % kPlans];
     if (n == made.frames && state == made.from)
     {
       state = made.to;
       return made.plan;
     }
+  }
   Made& made = made_[next_];
   next_ = (next_ + 1) % kPlans;
   made.from = state;
