@@ -54,7 +54,7 @@ void Crossfade::SetDelay(int delay)
 
 namespace {
 
-// A gain held between 0 and 1, in a form that runs in vectors.
+// A gain held between 0 and 1, by a minimum and a maximum rather than branches.
 [[gnu::always_inline]] inline double Bounded(double gain)
 {
   return std::min(std::max(gain, 0.0), 1.0);
@@ -294,7 +294,7 @@ void LimiterChannel::ComputeGains(const double* level, int n, double* gain)
       // The held maximum has left the window: find the new one and how long it stays.
       const double best = LargestMagnitude(window, w);
       int slot = 0;
-      while (std::abs(window[slot]) != best)
+      while (slot + 1 < w && std::abs(window[slot]) != best)
         ++slot;
       const int next = slot == 0 ? 0 : slot + 1;
       countdown = next - windowPos + (next < windowPos ? w : 0);

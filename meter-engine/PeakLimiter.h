@@ -72,7 +72,7 @@ private:
   int next_ = 0;
 };
 
-// Integer delay line whose delay can change without clicks: two taps crossfade into each other.
+// Integer delay line read through two taps that swap once a period and crossfade into each other.
 class CrossfadeDelay
 {
 public:
