@@ -419,13 +419,6 @@ VECTOR_CLONES void PeakLimiter::DetectPeaks(const uint8_t enabled[kChannels], co
   }
 }
 
-void PeakLimiter::Process(const uint8_t enabled[kChannels], const double (*x)[kChannels], double (*out)[kChannels],
-                          int n, int delayedChannels, bool limit)
-{
-  for (int start = 0; start < n; start += kRun)
-    ProcessRun(enabled, x + start, out + start, std::min(kRun, n - start), delayedChannels, limit);
-}
-
 VECTOR_CLONES void PeakLimiter::ProcessRun(const uint8_t enabled[kChannels], const double (*x)[kChannels],
                                            double (*out)[kChannels], int n, int delayedChannels, bool limit)
 {
@@ -508,6 +501,15 @@ VECTOR_CLONES void PeakLimiter::ProcessRun(const uint8_t enabled[kChannels], con
     for (int i = 0; i < n; ++i)
       out[i][k] = b[i];
   }
+}
+
+// After ProcessRun: clang builds a function for several instruction sets only where no call to it
+// comes before its definition.
+void PeakLimiter::Process(const uint8_t enabled[kChannels], const double (*x)[kChannels], double (*out)[kChannels],
+                          int n, int delayedChannels, bool limit)
+{
+  for (int start = 0; start < n; start += kRun)
+    ProcessRun(enabled, x + start, out + start, std::min(kRun, n - start), delayedChannels, limit);
 }
 
 void PeakLimiter::DelaySamplePeaks(const double* framePeak, double* delayed, int n)
