@@ -338,12 +338,18 @@ std::string Parse(int argc, char** argv, Options& options)
           host::SameFile(*outputs[i].second, *outputs[j].second))
         return std::string(outputs[i].first) + " and " + outputs[j].first + " name the same file (" +
                *outputs[j].second + ")";
-  // Nor may a table, a log, a picture or a state take the place of the audio it is made from;
-  // --out may, and gives the file back processed.
-  for (const auto& [option, file] : outputs)
-    if (measure && options.measure.file != "-" && option != std::string_view("--out") && !file->empty() &&
-        host::SameFile(options.measure.file, *file))
-      return std::string("the input and ") + option + " name the same file (" + *file + ")";
+  // Nor may an output take the place of a file the run reads, which a typo would lose: the audio
+  // a table, a log, a picture or a state is made from, or the state it starts from. --out may
+  // name the audio, and gives it back processed; --state-out may name --state-in, and updates it.
+  const std::string audio = measure && options.measure.file != "-" ? options.measure.file : "";
+  const std::tuple<const char*, const std::string*, const char*> inputs[] = {
+    {"the input", &audio, "--out"},
+    {"--state-in", &options.measure.stateIn, "--state-out"},
+  };
+  for (const auto& [input, read, updated] : inputs)
+    for (const auto& [option, file] : outputs)
+      if (!read->empty() && !file->empty() && option != std::string_view(updated) && host::SameFile(*read, *file))
+        return std::string(input) + " and " + option + " name the same file (" + *file + ")";
   return "";
 }
 

@@ -442,6 +442,8 @@ TEST_F(AuHostMeasure, RefusesTwoOutputsOfOneFile)
   fs::create_symlink("kept.wav", Path("link.plist"));
   fs::create_symlink("in.wav", Path("in.csv"));
   fs::create_hard_link(Path("in.wav"), Path("in.log"));
+  fs::create_symlink("kept.wav", Path("link.csv"));
+  fs::create_hard_link(Path("kept.wav"), Path("hard.log"));
   const std::string input = Text(Path("in.wav"));
   const struct
   {
@@ -460,6 +462,13 @@ TEST_F(AuHostMeasure, RefusesTwoOutputsOfOneFile)
      "au-host: the input and --state-out name the same file (" + (mFolder / "." / "in.wav").string() + ")"},
     {"--csv " + Path("in.csv"), "au-host: the input and --csv name the same file (" + Path("in.csv") + ")"},
     {"--log " + Path("in.log"), "au-host: the input and --log name the same file (" + Path("in.log") + ")"},
+    // A state read is no file to write: a typo would lose it.
+    {"--state-in " + Path("kept.wav") + " --out " + Path("kept.wav"),
+     "au-host: --state-in and --out name the same file (" + Path("kept.wav") + ")"},
+    {"--state-in " + Path("kept.wav") + " --csv " + (mFolder / "." / "link.csv").string(),
+     "au-host: --state-in and --csv name the same file (" + (mFolder / "." / "link.csv").string() + ")"},
+    {"--state-in " + Path("hard.plist") + " --log " + Path("hard.log"),
+     "au-host: --state-in and --log name the same file (" + Path("hard.log") + ")"},
   };
   for (const auto& c : cases)
   {
@@ -480,6 +489,9 @@ TEST_F(AuHostMeasure, RefusesTwoOutputsOfOneFile)
   const Outcome apart = AuHost(Measure("--out " + Path("a.wav") + " --state-out " + Path("a.plist")));
   EXPECT_EQ(apart.status, 0) << apart.out;
   EXPECT_TRUE(fs::exists(Path("a.wav")) && fs::exists(Path("a.plist")));
+  // A state updated in place is one read, then written.
+  const Outcome update = AuHost(Measure("--state-in " + Path("a.plist") + " --state-out " + Path("a.plist")));
+  EXPECT_EQ(update.status, 0) << update.out;
 }
 
 // A WAV file whose audio comes first: given by name, a format after the audio is read and none is
