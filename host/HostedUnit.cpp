@@ -221,20 +221,20 @@ std::string HostedUnit::LoadPreset(const std::string& nameOrNumber)
     if (PresetMenu(mUnit).ChooseFactoryPreset(nameOrNumber, unreachable))
       return "";
     return unreachable.empty()
-             ? "unknown preset \"" + nameOrNumber + "\" (au-host list-presets shows the names and numbers)"
-             : "preset \"" + nameOrNumber +
-                 "\" is not among the host's presets, and the editor's factory presets cannot be looked up: " +
+             ? "unknown preset " + Quoted(nameOrNumber) + " (au-host list-presets shows the names and numbers)"
+             : "preset " + Quoted(nameOrNumber) +
+                 " is not among the host's presets, and the editor's factory presets cannot be looked up: " +
                  unreachable;
   }
   const AUPreset preset{number, nullptr};
   const OSStatus status = AudioUnitSetProperty(mUnit, kAudioUnitProperty_CurrentPreset, kAudioUnitScope_Global, 0,
                                                &preset, sizeof preset);
-  return status == noErr ? "" : "the plug-in refused preset \"" + nameOrNumber + "\"" + Status(status);
+  return status == noErr ? "" : "the plug-in refused preset " + Quoted(nameOrNumber) + Status(status);
 }
 
 std::string HostedUnit::AssignmentProblem(const std::string& assignment)
 {
-  return assignment.find('=') == std::string::npos ? "--set needs NAME=VALUE, not \"" + assignment + "\"" : "";
+  return assignment.find('=') == std::string::npos ? "--set needs NAME=VALUE, not " + Quoted(assignment) : "";
 }
 
 std::string HostedUnit::SetParameterText(const std::string& assignment)
@@ -246,7 +246,9 @@ std::string HostedUnit::SetParameterText(const std::string& assignment)
   const std::string text = assignment.substr(equals + 1);
   const std::optional<ParameterDescription> parameter = Find(name);
   if (!parameter)
-    return "unknown parameter \"" + name + "\" (au-host list-params shows the names)";
+    return "unknown parameter " + Quoted(name) + " (au-host list-params shows the names)";
+  if (parameter->Output())
+    return "\"" + name + "\" is one of the plug-in's results, which a host reads and cannot set";
   // A number is the parameter's own value; a text is turned into one by the plug-in.
   double number = 0;
   OSStatus status = noErr;
@@ -264,7 +266,7 @@ std::string HostedUnit::SetParameterText(const std::string& assignment)
   else
   {
     if (strings.empty())
-      return "\"" + text + "\" is not a number, which \"" + name + "\" needs";
+      return Quoted(text) + " is not a number, which \"" + name + "\" needs";
     if (std::find(strings.begin(), strings.end(), text) == strings.end())
     {
       // A parameter that takes numbers has names for a few of them only (as "Instant" for 0).
@@ -273,7 +275,7 @@ std::string HostedUnit::SetParameterText(const std::string& assignment)
       for (const std::string& string : strings)
         choices += (choices.empty() ? "" : ", ") + string;
       const std::string range = "a number from " + Number(parameter->min) + " to " + Number(parameter->max) + ", or ";
-      return "\"" + text + "\" is not a value of \"" + name + "\" (" + (numbers ? range : "") + choices + ")";
+      return Quoted(text) + " is not a value of \"" + name + "\" (" + (numbers ? range : "") + choices + ")";
     }
     CFStringRef string = CFStringCreateWithCString(nullptr, text.c_str(), kCFStringEncodingUTF8);
     AudioUnitParameterValueFromString request{parameter->id, string, 0.0f};
@@ -286,7 +288,7 @@ std::string HostedUnit::SetParameterText(const std::string& assignment)
   if (status == noErr)
     status = AudioUnitSetParameter(mUnit, parameter->id, kAudioUnitScope_Global, 0, float(number), 0);
   if (status != noErr)
-    return "the plug-in refused \"" + assignment + "\"" + Status(status);
+    return "the plug-in refused " + Quoted(assignment) + Status(status);
   if (!parameter->hostSettable)
     Tell("warning: \"" + name +
          "\" is the editor's own setting, which the plug-in does not take from a host: this run goes on without it, "

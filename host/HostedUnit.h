@@ -19,6 +19,10 @@ struct ParameterDescription
   // Whether the plug-in acts on a host's change; it takes the others (the editor's own
   // settings) only from its editor, a preset or a state.
   bool hostSettable;
+
+  // Whether it is one of the plug-in's results ("OUT:IL" and the like), which the plug-in writes
+  // and a host reads back, never sets.
+  bool Output() const { return name.rfind("OUT:", 0) == 0; }
 };
 
 class HostedUnit

@@ -426,7 +426,7 @@ void Report(const HostedUnit& hosted, bool json)
   std::string text = json ? "{" : "";
   for (const ParameterDescription& parameter : hosted.Parameters())
   {
-    if (parameter.name.rfind("OUT:", 0) != 0)
+    if (!parameter.Output())
       continue;
     const double number = hosted.Value(parameter.id);
     char value[64];
@@ -615,7 +615,7 @@ std::string StageOutputs(const MeasureOptions& options, StagedFiles& files)
 
 }  // namespace
 
-bool ParseRawFormat(const std::string& text, RawFormat& format)
+std::string ParseRawFormat(const std::string& text, RawFormat& format)
 {
   std::vector<std::string> fields;
   for (size_t start = 0;;)
@@ -626,25 +626,38 @@ bool ParseRawFormat(const std::string& text, RawFormat& format)
       break;
     start = colon + 1;
   }
+  if (fields.size() < 3)
+    return "--raw needs CHANNELS:BITS:RATE, optionally :float, :unsigned, :be";
   auto number = [](const std::string& field, uint32_t low, uint32_t high, uint32_t& out) {
     const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), out);
     return error == std::errc() && end == field.data() + field.size() && out >= low && out <= high;
   };
   uint32_t channels = 0, bits = 0, rate = 0;
-  if (fields.size() < 3 || !number(fields[0], 1, 64, channels) || !number(fields[1], 8, 32, bits) || bits % 8 != 0 ||
-      !number(fields[2], 1, 1000000, rate))
-    return false;
+  if (!number(fields[0], 1, 64, channels))
+    return "--raw needs a channel count from 1 to 64, not " + Quoted(fields[0]);
+  if (!number(fields[1], 8, 32, bits) || bits % 8 != 0)
+    return "--raw needs a sample width of 8, 16, 24 or 32 bits, not " + Quoted(fields[1]);
+  if (!number(fields[2], 1, 1000000, rate))
+    return "--raw needs a sample rate from 1 to 1000000 Hz, not " + Quoted(fields[2]);
   format = RawFormat{uint16_t(channels), uint16_t(bits), rate, false, false};
   for (size_t i = 3; i < fields.size(); ++i)
   {
-    if ((fields[i] == "float" && bits == 32) || (fields[i] == "unsigned" && bits == 8))
+    const std::string& option = fields[i];
+    // Given twice, an option reads as a typo for another.
+    if (std::find(fields.begin() + 3, fields.begin() + i, option) != fields.begin() + i)
+      return "--raw takes :" + option + " only once";
+    if (option == "float" && bits != 32)
+      return "--raw takes :float with 32-bit samples only, not " + std::to_string(bits) + "-bit ones";
+    if (option == "unsigned" && bits != 8)
+      return "--raw takes :unsigned with 8-bit samples only, not " + std::to_string(bits) + "-bit ones";
+    if (option == "float" || option == "unsigned")
       format.altEncoding = true;
-    else if (fields[i] == "be")
+    else if (option == "be")
       format.bigEndian = true;
     else
-      return false;
+      return "--raw takes :float, :unsigned or :be after CHANNELS:BITS:RATE, not " + Quoted(":" + option);
   }
-  return true;
+  return "";
 }
 
 std::string Measure(AudioUnit unit, const MeasureOptions& options, const MeasureStages& stages)

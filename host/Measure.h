@@ -22,8 +22,9 @@ struct RawFormat
   bool altEncoding = false;
   bool bigEndian = false;
 };
-// False when the text is not such a description.
-bool ParseRawFormat(const std::string& text, RawFormat& format);
+// An empty string, or which part of the text is not such a description: the limit it passes, an
+// option that does not go with the width given, or one given twice.
+std::string ParseRawFormat(const std::string& text, RawFormat& format);
 
 struct MeasureOptions
 {

@@ -11,4 +11,8 @@ namespace host {
 // a command to it.
 void Tell(const std::string& text);
 
+// A text the person gave, in double quotes for a message: one longer than a line could show is cut
+// short after its first 60 bytes (on a character's boundary) and marked so, with "...".
+std::string Quoted(const std::string& text);
+
 }  // namespace host

@@ -265,8 +265,8 @@ std::string Parse(int argc, char** argv, Options& options)
     }
     else if (arg == "--raw")
     {
-      if (!host::ParseRawFormat(argv[++i], options.measure.rawFormat))
-        return "--raw needs CHANNELS:BITS:RATE, optionally :float, :unsigned, :be";
+      if (std::string problem = host::ParseRawFormat(argv[++i], options.measure.rawFormat); !problem.empty())
+        return problem;
       options.measure.raw = true;
     }
     else if (arg == "--entry")
@@ -288,7 +288,7 @@ std::string Parse(int argc, char** argv, Options& options)
     }
     else if (arg.size() > 1 && arg[0] == '-')
     {
-      return "unknown option \"" + arg + "\"";
+      return "unknown option " + host::Quoted(arg);
     }
     else
     {
@@ -301,7 +301,7 @@ std::string Parse(int argc, char** argv, Options& options)
   const bool editor = options.command == "editor";
   const bool measure = options.command == "measure" || editor;
   if (!measure && options.command != "info" && options.command != "list-params" && options.command != "list-presets")
-    return "unknown command \"" + options.command + "\"";
+    return "unknown command " + host::Quoted(options.command);
   if (positional.size() != (measure ? 2u : 1u))
     return measure ? options.command + " needs exactly one audio file"
                    : options.command + " takes no further arguments";
@@ -360,13 +360,13 @@ std::string ReadEditorOptions(Options& options)
   {
     host::EditorPoint point;
     if (!host::ParseClick(text, point))
-      return "--click needs X,Y in editor coordinates, not \"" + text + "\"";
+      return "--click needs X,Y in editor coordinates, not " + host::Quoted(text);
     options.editor.clicks.push_back(point);
   }
   if (!options.size.empty() && !host::ParseSize(options.size, options.editor.size.emplace()))
-    return "--size needs WIDTHxHEIGHT in whole points from 1 to 10000, not \"" + options.size + "\"";
+    return "--size needs WIDTHxHEIGHT in whole points from 1 to 10000, not " + host::Quoted(options.size);
   if (!options.scale.empty() && !host::ParseScale(options.scale, options.editor.scale.emplace()))
-    return "--scale needs a number above 0 and at most 10, not \"" + options.scale + "\"";
+    return "--scale needs a number above 0 and at most 10, not " + host::Quoted(options.scale);
   return "";
 }
 

@@ -308,6 +308,10 @@ TEST_F(AuHostMeasure, RefusesBadRequestsAndWritesNothing)
     {"--set Gain=-NaN", "au-host: \"-NaN\" is not a number, which \"Gain\" needs"},
     {"--set Polarity=0.5", "au-host: value 0.5 of \"Polarity\" is not a whole number (0 to 1)"},
     {"--set Nope=1", "au-host: unknown parameter \"Nope\" (au-host list-params shows the names)"},
+    // A name as long as a command line takes is quoted cut short, not echoed whole.
+    {"--set " + std::string(100000, 'n') + "=1",
+     "au-host: unknown parameter \"" + std::string(60, 'n') + "...\" (au-host list-params shows the names)"},
+    {"--set OUT:Ticks=5", "au-host: \"OUT:Ticks\" is one of the plug-in's results, which a host reads and cannot set"},
     {"--set Polarity=Sideways", "au-host: \"Sideways\" is not a value of \"Polarity\" (Normal, Inverted)"},
     {"--preset Loud",
      "au-host: preset \"Loud\" is not among the host's presets, and the editor's factory presets cannot be looked "
@@ -876,6 +880,20 @@ TEST(AuHost, ErrorsNameTheCause)
      "au-host: --preset needs a value, not an empty one"},
     {"", 2, "au-host: no command given"},
     {"--plugin " TEST_GAIN_BUNDLE " measure in.wav --set Gain", 2, "au-host: --set needs NAME=VALUE, not \"Gain\""},
+    // --raw says which limit its layout passes, and takes each option once.
+    {"measure in.raw --raw 2:16", 2, "au-host: --raw needs CHANNELS:BITS:RATE, optionally :float, :unsigned, :be"},
+    {"measure in.raw --raw 0:16:48000", 2, "au-host: --raw needs a channel count from 1 to 64, not \"0\""},
+    {"measure in.raw --raw 2:12:48000", 2, "au-host: --raw needs a sample width of 8, 16, 24 or 32 bits, not \"12\""},
+    {"measure in.raw --raw 2:16:2000000", 2,
+     "au-host: --raw needs a sample rate from 1 to 1000000 Hz, not \"2000000\""},
+    {"measure in.raw --raw 2:16:48000:float", 2,
+     "au-host: --raw takes :float with 32-bit samples only, not 16-bit ones"},
+    {"measure in.raw --raw 2:16:48000:unsigned", 2,
+     "au-host: --raw takes :unsigned with 8-bit samples only, not 16-bit ones"},
+    {"measure in.raw --raw 2:16:48000:be:be", 2, "au-host: --raw takes :be only once"},
+    {"measure in.raw --raw 2:32:48000:float:float", 2, "au-host: --raw takes :float only once"},
+    {"measure in.raw --raw 2:16:48000:le", 2,
+     "au-host: --raw takes :float, :unsigned or :be after CHANNELS:BITS:RATE, not \":le\""},
   };
   for (const Case& c : cases)
   {
