@@ -60,16 +60,21 @@ constexpr const char* kInterrupted = "interrupted";
 // The plug-in's integrated loudness and loudness range hold an hour of the audio they measure.
 constexpr double kLoudnessHorizonSeconds = 3600.0;
 
-std::string WriteError(int code)
+// Why the audio writer failed, which it says by its code and, where the system refused it, errno:
+// "cannot write TARGET: " and the cause. Called at once, before anything else can change errno.
+std::string WriteProblem(const std::string& target, int code)
 {
+  const int error = errno;
+  std::string cause;
   switch (code)
   {
-    // Only the writer's open fails so, with the system's reason left in errno.
-    case audiofile::kCannotOpen: return SystemReason(FileStep::kCreate, errno);
-    case audiofile::kTooLarge: return "the audio does not fit in a WAV file or on the disk";
-    case audiofile::kNoTemporary: return "not enough memory to encode it";
-    default: return "its format cannot be written";
+    case audiofile::kCannotOpen: cause = SystemReason(FileStep::kCreate, error); break;
+    case audiofile::kWriteFailed: cause = SystemReason(FileStep::kWrite, error); break;
+    case audiofile::kTooLarge: cause = "it would pass the 4 GiB of audio that a WAV file's sizes can count"; break;
+    case audiofile::kNoTemporary: cause = "not enough memory to encode it"; break;
+    default: cause = "its format cannot be written";
   }
+  return "cannot write " + target + ": " + cause;
 }
 
 // The file's audio, read once and in order a stretch at a time as the plug-in pulls it, so that
@@ -755,7 +760,7 @@ std::string Measure(AudioUnit unit, const MeasureOptions& options, const Measure
     if (const int code = output.Open(temporary.c_str(), input.Channels(), input.Bits(), input.SampleRate(),
                                      input.ChannelMask());
         code != 0)
-      return "cannot write " + options.out + ": " + WriteError(code);
+      return WriteProblem(options.out, code);
   }
   if (stages.beforeFirstBlock)
     if (std::string problem = stages.beforeFirstBlock(); !problem.empty())
@@ -765,7 +770,7 @@ std::string Measure(AudioUnit unit, const MeasureOptions& options, const Measure
   const auto keepBlock = [&](UInt32 frames) -> std::string {
     if (keep)
       if (const int code = output.Write(renderer.Output().data(), frames); code != 0)
-        return "cannot write " + options.out + ": " + WriteError(code);
+        return WriteProblem(options.out, code);
     return "";
   };
   ProgressBar progress(input.FramesKnown() ? input.Frames() : 0, input.SampleRate());
@@ -856,7 +861,7 @@ std::string Measure(AudioUnit unit, const MeasureOptions& options, const Measure
   if (keep)
   {
     if (const int code = output.Finish(); code != 0)
-      return "cannot write " + options.out + ": " + WriteError(code);
+      return WriteProblem(options.out, code);
     if (output.Clipped() > 0)
       Tell("warning: " + options.out + ": " + std::to_string(output.Clipped()) +
            (output.Clipped() == 1 ? " sample of the output passed the largest float and was"

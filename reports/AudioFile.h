@@ -16,7 +16,8 @@
 // buffer cannot be allocated; -11 the sample array cannot be allocated; -12 a stream that cannot
 // seek holds its audio before its format; -13 a stream holds more before its audio than any real
 // file carries; -14 a signal interrupted the reading of a stream's header; -15 a sample rate of
-// 2^32 Hz or more, which the buffer's field cannot hold.
+// 2^32 Hz or more, which the buffer's field cannot hold; -16 the system refused a write of the
+// streamed writer's (errno says why).
 
 #include <atomic>
 #include <cstdint>
@@ -129,14 +130,14 @@ public:
 
   // 0, or -7 for a format a WAV header cannot hold, -1 when the file cannot be created.
   int Open(const char* path, uint16_t channels, uint16_t bits, uint32_t sampleRate, uint32_t channelMask);
-  // One block, channel after channel; 0, or -4 when the file would pass the 32-bit RIFF sizes or
-  // a write failed.
+  // One block, channel after channel; 0, -4 when the file would pass the 32-bit RIFF sizes, or -16
+  // when a write failed (errno says why).
   int Write(const float* const* channels, uint32_t frames);
   // Leaves that many of the first frames written out of the file, as those of a source that
   // delays its audio, which came before its input's first: the file holds the rest, their size
   // and scale their own. Told before the frames that pass the file's size limit are written.
   void LeaveOut(uint64_t leadingFrames) { mLeftOut = leadingFrames; }
-  // 0, or -4 when a write failed; the file is then gone.
+  // 0, or -16 when a write failed (errno says why); the file is then gone.
   int Finish();
   // The samples written that lay beyond the largest float (infinite), which the file holds at it.
   uint64_t Clipped() const { return mClipped; }

@@ -28,6 +28,7 @@ enum Result : int {
   kTooMuchBeforeAudio = -13,
   kInterrupted = -14,
   kRateTooHigh = -15,
+  kWriteFailed = -16,
 };
 
 constexpr uint64_t kUnknownSize = UINT64_MAX;

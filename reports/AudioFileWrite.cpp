@@ -349,7 +349,7 @@ int AudioFileWriter::Write(const float* const* channels, uint32_t frames)
         PutLE(out, std::bit_cast<uint32_t>(sample), 4);
       }
     if (std::fwrite(mStretch.data(), 1, size_t(out - mStretch.data()), mFile) != size_t(out - mStretch.data()))
-      return kTooLarge;
+      return kWriteFailed;
     done += count;
   }
   mFrames += frames;
@@ -371,7 +371,7 @@ float AudioFileWriter::StagedSample(size_t i) const
 int AudioFileWriter::Finish()
 {
   if (!mFile)
-    return kTooLarge;
+    return kWriteFailed;
   const WavLayout layout = LayoutOf(mChannels, mBits, mSampleRate, mChannelMask);
   const uint64_t header = layout.HeaderBytes();
   const uint64_t frames = mFrames - std::min(mLeftOut, mFrames);
@@ -417,15 +417,19 @@ int AudioFileWriter::Finish()
   }
   if (!ok)
   {
+    const int error = errno;
     Drop();
-    return kTooLarge;
+    errno = error;
+    return kWriteFailed;
   }
   const bool closed = std::fclose(mFile) == 0;
   mFile = nullptr;
   if (!closed || std::rename(PartialPath(mPath).c_str(), mPath.c_str()) != 0)
   {
+    const int error = errno;
     std::remove(PartialPath(mPath).c_str());
-    return kTooLarge;
+    errno = error;
+    return kWriteFailed;
   }
   return kOk;
 }

@@ -1285,6 +1285,7 @@ TEST_F(AuHostFile, AnOutputTheDiskDoesNotTakeWholeFailsWithTheReasonAndLeavesThe
   } cases[] = {
     {"editor", "--png", "p.png"},           // some 50 KB
     {"measure", "--state-out", "s.plist"},  // some 15 KB
+    {"measure", "--out", "o.wav"},          // some 50 KB
   };
   for (const char* signal : {"trap '' XFSZ && ", ""})
     for (const auto& c : cases)
