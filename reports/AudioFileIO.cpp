@@ -1,5 +1,6 @@
 #include "reports/AudioFileIO.h"
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <algorithm>
@@ -8,7 +9,12 @@ namespace audiofile {
 
 File::File(FILE* stream) : mFile(stream), mOwned(false)
 {
-  const off_t here = stream ? ftello(stream) : -1;
+  // Only a regular file has a size to seek in: a device may let a seek pass and end nowhere
+  // (/dev/zero), and a /proc file passes for a regular file of no bytes however much it holds.
+  // Either is read as a pipe is; so is an empty file, which holds nothing either way.
+  struct stat info;
+  const bool regular = stream && fstat(fileno(stream), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+  const off_t here = regular ? ftello(stream) : -1;
   mSeekable = here >= 0 && fseeko(stream, here, SEEK_SET) == 0;
   mBase = mSeekable ? uint64_t(here) : 0;
 }

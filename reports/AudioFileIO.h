@@ -38,7 +38,8 @@ class File
 {
 public:
   File(const char* path, const char* mode) : mFile(path && path[0] ? std::fopen(path, mode) : nullptr) {}
-  // A stream opened elsewhere (standard input), read from where it stands and left open.
+  // A stream opened elsewhere (standard input), read from where it stands and left open; only a
+  // regular file is taken to seek.
   explicit File(FILE* stream);
   ~File()
   {

@@ -163,6 +163,22 @@ TEST_F(AuHostMeasure, ReadsHeaderlessPcmItIsToldAbout)
                                   ": it is not a WAV or AIFF file (give --raw for headerless PCM)\n");
 }
 
+// An input given by name that can seek but is no regular file (a /proc file, a device) is read as
+// a stream, as the same bytes through a pipe are: its size, if it tells one, is no audio's. Here
+// au-host's own environment, 8-bit samples whatever they hold.
+TEST_F(AuHostMeasure, AnInputThatIsNoRegularFileIsReadAsAStream)
+{
+  const std::string measure = "--plugin " TEST_GAIN_BUNDLE " measure ";
+  const std::string raw = " --raw 1:8:8000:unsigned --out ";
+  const std::string environment = "env -i X=abcdef ";
+  const Outcome named = AuHost(measure + "/proc/self/environ" + raw + Path("named.wav"), "", environment);
+  ASSERT_EQ(named.status, 0) << named.out;
+  const Outcome piped = AuHost(measure + "-" + raw + Path("piped.wav"), "", "printf 'X=abcdef\\0' | " + environment);
+  ASSERT_EQ(piped.status, 0) << piped.out;
+  EXPECT_EQ(Samples(Path("named.wav")).size(), 9u);
+  EXPECT_EQ(Samples(Path("named.wav")), Samples(Path("piped.wav")));
+}
+
 // An input that cannot be read says why: a folder is no file, and an open or a read the system
 // fails gives the system's reason, headerless PCM among them (it has no header to call damaged).
 // The control characters of a name, and its bytes that are not UTF-8, are printed escaped: they
