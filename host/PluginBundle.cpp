@@ -3,6 +3,7 @@
 #include "platform/CoreFoundation/CoreFoundation.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 namespace host {
 
@@ -78,6 +79,10 @@ bool PluginBundle::Open(const std::string& path, bool useEntry)
   CFRelease(executable);
   if (!located)
     return Fail("the plug-in bundle " + path + " names no executable");
+  // The loader opens what it is given and waits on it: a FIFO would hold au-host for ever, and a
+  // device or a folder is no library. What is not there the loader says itself.
+  if (struct stat info; stat(file, &info) == 0 && !S_ISREG(info.st_mode))
+    return Fail(std::string("cannot load the plug-in library ") + file + ": it is not a regular file");
   mLibrary = dlopen(file, RTLD_NOW | RTLD_LOCAL);
   if (!mLibrary)
     return Fail(std::string("cannot load the plug-in library: ") + dlerror());

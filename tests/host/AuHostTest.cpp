@@ -879,6 +879,31 @@ TEST(AuHost, HelpPrintsTheUsageAndSucceeds)
   EXPECT_EQ(AuHost("--help >/dev/null").out, "");
 }
 
+// A bundle whose executable is no regular file (a FIFO, on which the loader would wait for ever,
+// or a folder) is refused at once, in one line.
+TEST_F(AuHostMeasure, ABundleWhoseExecutableIsNoRegularFileIsRefused)
+{
+  namespace fs = std::filesystem;
+  const fs::path bundle = mFolder / "Odd.component";
+  fs::create_directories(bundle / "Contents" / "MacOS");
+  fs::copy_file(fs::path(TEST_GAIN_BUNDLE) / "Contents" / "Info.plist", bundle / "Contents" / "Info.plist");
+  const std::string executable =
+    fs::directory_iterator(fs::path(TEST_GAIN_BUNDLE) / "Contents" / "MacOS")->path().filename().string();
+  const fs::path library = bundle / "Contents" / "MacOS" / executable;
+  for (const bool fifo : {true, false})
+  {
+    fs::remove_all(library);
+    if (fifo)
+      ASSERT_EQ(mkfifo(library.c_str(), 0600), 0);
+    else
+      fs::create_directory(library);
+    const Outcome run = AuHost("--plugin " + bundle.string() + " info", "", "timeout 20 ");
+    EXPECT_EQ(run.status, 1) << fifo;
+    EXPECT_EQ(run.out, "au-host: cannot load the plug-in library " + library.string() + ": it is not a regular file\n")
+      << fifo;
+  }
+}
+
 TEST(AuHost, ErrorsNameTheCause)
 {
   struct Case
