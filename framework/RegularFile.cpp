@@ -32,19 +32,42 @@ bool ReadToEnd(int descriptor, size_t limit, std::string& bytes)
 }
 
 // A file made at path, which must be free: an existing name (a link among them) is refused with
-// errno EEXIST. Null when it cannot be made.
-FILE* CreateNewFile(const char* path)
+// errno EEXIST. -1 when it cannot be made.
+int CreateNewFile(const char* path)
 {
-  const int descriptor = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (descriptor < 0)
-    return nullptr;
-  FILE* file = fdopen(descriptor, "wb");
-  if (!file)
+  return open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+// The folder a file lies in, or would.
+std::string FolderOf(const std::string& file)
+{
+  const std::filesystem::path folder = std::filesystem::path(file).parent_path();
+  return folder.empty() ? "." : folder.string();
+}
+
+// A file without a name in the folder of file, or -1 with errno; EOPNOTSUPP where the file system
+// or the system makes none, or where it could not be named later: that goes through its entry in
+// /proc, and not every system mounts /proc.
+int CreateUnnamedFile(const std::string& file)
+{
+  if (access("/proc/self/fd", X_OK) != 0)
   {
-    close(descriptor);
-    unlink(path);
+    errno = EOPNOTSUPP;
+    return -1;
   }
-  return file;
+  const int descriptor = open(FolderOf(file).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  // A system that knows no such files opens the folder itself, which is refused for writing.
+  if (descriptor < 0 && (errno == EISDIR || errno == EINVAL))
+    errno = EOPNOTSUPP;
+  return descriptor;
+}
+
+// Gives the file without a name its first one, at a free name that another program may take at
+// any moment: nothing that stands there is replaced.
+bool LinkUnnamedFile(int descriptor, const std::string& name)
+{
+  const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
+  return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 }  // namespace
@@ -97,11 +120,14 @@ std::string NamedFile(const std::string& path)
   return (error ? named : resolved).string();
 }
 
-FILE* CreateFileBeside(const std::string& file, const std::string& ending, std::string& temporary)
+// A name in the folder of file, ".vantorelix-", six random letters and digits, then ending; made
+// (by make, which fails with EEXIST for a name taken) anew while names another program took, by
+// chance or to be in the way, are passed over. Empty, with errno, when none could be made.
+std::string MakeNameBeside(const std::string& file, const std::string& ending,
+                           const std::function<bool(const std::string&)>& make)
 {
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  // Names another program took, by chance or to be in the way, are passed over; this many taken in
-  // a row means something else is wrong.
+  // This many taken in a row means something else is wrong.
   constexpr int kAttempts = 100;
   std::random_device random;
   std::uniform_int_distribution<size_t> letter(0, sizeof kLetters - 2);
@@ -110,14 +136,78 @@ FILE* CreateFileBeside(const std::string& file, const std::string& ending, std::
     std::string name = ".vantorelix-";
     for (int i = 0; i < 6; ++i)
       name += kLetters[letter(random)];
-    temporary = std::filesystem::path(file).replace_filename(name + ending).string();
-    if (FILE* made = CreateNewFile(temporary.c_str()))
-      return made;
+    const std::string path = std::filesystem::path(file).replace_filename(name + ending).string();
+    if (make(path))
+      return path;
     if (errno != EEXIST)
       break;
   }
-  temporary.clear();
-  return nullptr;
+  return "";
+}
+
+int CreateFileBeside(const std::string& file, const std::string& ending, std::string& temporary)
+{
+  int descriptor = -1;
+  temporary = MakeNameBeside(file, ending,
+                             [&](const std::string& path) { return (descriptor = CreateNewFile(path.c_str())) >= 0; });
+  return descriptor;
+}
+
+int CreateStagedFile(const std::string& file, std::string& staged, bool unnamed)
+{
+  staged.clear();
+  if (unnamed)
+    if (const int descriptor = CreateUnnamedFile(file); descriptor >= 0 || errno != EOPNOTSUPP)
+      return descriptor;
+  return CreateFileBeside(file, "", staged);
+}
+
+bool PutInPlace(int descriptor, const std::string& staged, const std::string& file, bool replace)
+{
+  bool placed = false;
+  if (staged.empty())
+  {
+    // A file that stands at the name is replaced through a name of the file's own beside it: a
+    // link never replaces, a rename does, whole.
+    placed = LinkUnnamedFile(descriptor, file);
+    if (!placed && errno == EEXIST && replace)
+    {
+      const std::string beside = MakeNameBeside(
+        file, "", [&](const std::string& path) { return LinkUnnamedFile(descriptor, path); });
+      placed = !beside.empty() && std::rename(beside.c_str(), file.c_str()) == 0;
+      if (!placed && !beside.empty())
+      {
+        const int error = errno;
+        unlink(beside.c_str());
+        errno = error;
+      }
+    }
+  }
+  else if (replace)
+  {
+    placed = std::rename(staged.c_str(), file.c_str()) == 0;
+  }
+  else
+  {
+    // A hard link publishes the file whole at once, and only at a free name; the staged name goes.
+    placed = ::link(staged.c_str(), file.c_str()) == 0;
+    if (placed)
+      unlink(staged.c_str());
+  }
+  return placed;
+}
+
+FILE* OpenStream(int descriptor, const char* mode)
+{
+  const int own = descriptor >= 0 ? dup(descriptor) : -1;
+  FILE* stream = own >= 0 ? fdopen(own, mode) : nullptr;
+  if (!stream && own >= 0)
+  {
+    const int error = errno;
+    close(own);
+    errno = error;
+  }
+  return stream;
 }
 
 void TakeOwnerAndPermissions(int descriptor, const struct stat& existing)
@@ -145,26 +235,30 @@ bool WriteWholeFile(const char* path, LinkAtPath link, const std::function<bool(
     errno = EEXIST;
     return false;
   }
-  std::string partial;
-  FILE* file = CreateFileBeside(target, "", partial);
+  std::string staged;
+  const int descriptor = CreateStagedFile(target, staged);
+  FILE* file = descriptor >= 0 ? fdopen(descriptor, "wb") : nullptr;
   if (!file)
-    return false;
-  if (rewritten)
-    TakeOwnerAndPermissions(fileno(file), existing);
-  bool written = write(file);
-  written = std::fflush(file) == 0 && !std::ferror(file) && written;
-  written = std::fclose(file) == 0 && written;
-  // A hard link publishes the file whole at once, and only at a free name: one taken meanwhile
-  // (another program that made up the same name) is refused, not replaced, with EEXIST. The file
-  // then stands under both names, and the staged one goes.
-  if (written)
-    written = kept ? ::link(partial.c_str(), target.c_str()) == 0 : std::rename(partial.c_str(), target.c_str()) == 0;
-  if (!written || kept)
   {
     const int error = errno;
-    std::remove(partial.c_str());
+    if (descriptor >= 0)
+      close(descriptor);
+    if (!staged.empty())
+      unlink(staged.c_str());
     errno = error;
+    return false;
   }
+  if (rewritten)
+    TakeOwnerAndPermissions(descriptor, existing);
+  bool written = write(file);
+  written = std::fflush(file) == 0 && !std::ferror(file) && written;
+  // Another program that made up the same name meanwhile keeps it, and the write fails with EEXIST.
+  written = written && PutInPlace(descriptor, staged, target, !kept);
+  const int error = errno;
+  std::fclose(file);  // its bytes are in the file by now, or not wanted
+  if (!written && !staged.empty())
+    unlink(staged.c_str());
+  errno = error;
   return written;
 }
 

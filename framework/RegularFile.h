@@ -34,12 +34,30 @@ enum class LinkAtPath {
              // replaced, written through or waited on; the write then fails with errno EEXIST
 };
 
-// A new empty file in the folder of file, open for writing in binary mode, to be filled in file's
-// stead and renamed over it: its name (".vantorelix-", six random letters and digits, then ending)
-// is short, whatever the length of file's, so that a file of any legal name can be staged. It is
-// created exclusively and never followed, with the permissions a file made by name gets. Null,
-// and temporary empty, when it cannot be made; else temporary is its path.
-FILE* CreateFileBeside(const std::string& file, const std::string& ending, std::string& temporary);
+// A new empty file in the folder of file, open for reading and writing, to be filled in file's
+// stead and put over it (PutInPlace): its name (".vantorelix-", six random letters and digits, then
+// ending) is short, whatever the length of file's, so that a file of any legal name can be staged.
+// It is created exclusively and never followed, with the permissions a file made by name gets. -1,
+// and temporary empty, when it cannot be made (errno says why); else temporary is its path.
+int CreateFileBeside(const std::string& file, const std::string& ending, std::string& temporary);
+
+// A new empty file in the folder of file, open for reading and writing, to be filled in file's
+// stead and put in its place by PutInPlace. Where the system makes them, and unnamed is left true,
+// it has no name until then, so that a program ended before (by kill -9, a crash, the
+// out-of-memory killer) leaves nothing behind; else it is one of CreateFileBeside's, whose path
+// staged then holds (staged is empty for one without a name). -1, with errno, when it cannot be
+// made.
+int CreateStagedFile(const std::string& file, std::string& staged, bool unnamed = true);
+
+// Puts the file staged for file (CreateStagedFile) in its place. Where replace, it takes the place
+// of what stands at file whole, or fails and leaves that as it was; else it takes only a free
+// name, and a name taken fails with EEXIST. A staged name is gone once the file is in place.
+// False, with errno, when it failed.
+bool PutInPlace(int descriptor, const std::string& staged, const std::string& file, bool replace);
+
+// A stream of its own on the file open at descriptor, in mode (as fdopen takes it), which leaves
+// the descriptor open when it is closed; null, with errno, when none can be made.
+FILE* OpenStream(int descriptor, const char* mode);
 
 // Gives a file made to replace an existing one (described by existing) that file's owner and
 // permissions, as far as the writer may: where the owner cannot be kept, the permissions are kept
@@ -47,9 +65,9 @@ FILE* CreateFileBeside(const std::string& file, const std::string& ending, std::
 void TakeOwnerAndPermissions(int descriptor, const struct stat& existing);
 
 // Writes a file whole or not at all: the one path names, or the one its links lead to
-// (NamedFile), as link says. write fills a file made beside it by CreateFileBeside, which takes
-// its place (kept, only while the name is free) only when write, the flush and the close all
-// succeed. Otherwise that file is removed and whatever lay there stays as it was. Whether the file
+// (NamedFile), as link says. write fills a file staged beside it (CreateStagedFile), which takes
+// its place (kept, only while the name is free) only when write and the flush succeed
+// (PutInPlace). Otherwise that file goes and whatever lay there stays as it was. Whether the file
 // was written; errno says why not.
 bool WriteWholeFile(const char* path, LinkAtPath link, const std::function<bool(FILE*)>& write);
 

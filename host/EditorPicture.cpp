@@ -55,11 +55,7 @@ class PictureFile
 public:
   PictureFile(std::string path, StagedFiles& staged) : mPath(std::move(path)), mStaged(staged) {}
 
-  std::string Create()
-  {
-    std::string temporary;
-    return mStaged.Stage(mPath, temporary);
-  }
+  std::string Create() { return mStaged.Stage(mPath); }
 
   std::string Fill(int width, int height, const std::vector<uint8_t>& rgba) const
   {

@@ -29,8 +29,8 @@ constexpr ExportButton kButtons[] = {
   {"log", "--log", "Export measurement summary (.log)", &ExportFiles::log},
 };
 
-// The ending of the file staged for an export: the plug-in's save dialog adds it to a name that
-// lacks it, which would then not be the staged file.
+// The ending of the file lent for an export: the plug-in's save dialog adds it to a name that
+// lacks it, which would then not be the file lent for it.
 std::string Ending(const ExportButton& button)
 {
   return std::string(".") + button.type;
@@ -98,7 +98,7 @@ std::optional<std::string> ExportAnswers::ChoosePath(const platform::FileQuestio
       {
         // A file that cannot be staged gets nothing; Export names the cause.
         std::string temporary;
-        if (!mStaged.Stage(file, temporary, Ending(button)).empty())
+        if (!mStaged.Lend(file, Ending(button), temporary).empty())
           return std::nullopt;
         ++mAnswered;
         mHandedOut.emplace_back(temporary, file);
@@ -129,11 +129,8 @@ std::string StageExports(const ExportFiles& files, StagedFiles& staged)
 {
   for (const ExportButton& button : kButtons)
     if (const std::string& file = files.*button.file; !file.empty())
-    {
-      std::string temporary;
-      if (std::string problem = staged.Stage(file, temporary, Ending(button)); !problem.empty())
+      if (std::string problem = staged.Stage(file); !problem.empty())
         return problem;
-    }
   return "";
 }
 
@@ -156,12 +153,14 @@ std::string Export(EditorHost& editor, const ExportFiles& files, StagedFiles& st
     if (file.empty())
       continue;
     const std::string replaced = "cannot write " + file + ": " + kStagedFileReplaced;
+    // The plug-in writes by name: it is lent one, made just before the click, whose bytes the run
+    // takes back at once, so that a file with a name stands beside the target only that long.
     std::string temporary;
-    if (std::string problem = staged.Stage(file, temporary, Ending(button)); !problem.empty())
+    if (std::string problem = staged.Lend(file, Ending(button), temporary); !problem.empty())
       return problem;
-    // The plug-in tells its host nothing of a file it could not write: what stands at the staged
+    // The plug-in tells its host nothing of a file it could not write: what stands at the lent
     // name tells. The plug-in writes a file beside the one chosen and renames it over that one, so
-    // a file it wrote stands there as another file than the one before the click. The staged file
+    // a file it wrote stands there as another file than the one before the click. The lent file
     // keeps its name meanwhile: a name left free, in a folder others may write to, could be taken
     // by someone else's link, which the plug-in would write through. Nor is a link handed to it.
     const std::optional<std::pair<dev_t, ino_t>> before = RegularFileAt(temporary);
@@ -183,12 +182,16 @@ std::string Export(EditorHost& editor, const ExportFiles& files, StagedFiles& st
     if (!after)
       return replaced;
     if (*after != *before)
+    {
+      if (std::string problem = staged.TakeBack(file); !problem.empty())
+        return problem;
       continue;
+    }
     // Given the file, the plug-in failed to write it, for a reason it keeps to itself.
     if (answers.Answered() != answered)
       return "cannot write " + file + ": the plug-in could not write it (a full disk, a size limit or no permission)";
     // The click met something else in the editor, or the file can no longer be staged.
-    if (std::string problem = staged.Stage(file, temporary, Ending(button)); !problem.empty())
+    if (std::string problem = staged.Stage(file); !problem.empty())
       return problem;
     return "cannot write " + file + ": a click on the editor's ." + button.type +
            " export button opened no save dialog";

@@ -25,11 +25,11 @@ struct ExportFiles
 platform::AlertButton TellAlert(const platform::AlertQuestion& question);
 
 // Answers the dialogs of an editor used without a person, for as long as it is in place (the
-// person before it comes back after): an export's save dialog takes the file staged for the file
-// given for it, which the run moves into place once it has succeeded; any other file dialog, or an
-// export without a file, is cancelled with one line on stderr that says so. An alert is told, with
-// the name given for each file it handed out in place of the staged one, or kept quiet where its
-// caller says what went wrong itself; its default button is taken.
+// person before it comes back after): an export's save dialog takes a file lent for the file given
+// for it (StagedFiles::Lend), whose bytes the run puts into place once it has succeeded; any other
+// file dialog, or an export without a file, is cancelled with one line on stderr that says so. An
+// alert is told, with the name given for each file it handed out in place of the lent one, or kept
+// quiet where its caller says what went wrong itself; its default button is taken.
 class ExportAnswers : public platform::Person
 {
 public:
@@ -42,7 +42,7 @@ public:
 
   platform::AlertButton PressAlertButton(const platform::AlertQuestion& question) override;
   std::optional<std::string> ChoosePath(const platform::FileQuestion& question) override;
-  // How many export save dialogs it has answered with a staged file, so that a click's caller can
+  // How many export save dialogs it has answered with a lent file, so that a click's caller can
   // tell whether the click opened one.
   int Answered() const { return mAnswered; }
 
@@ -52,7 +52,7 @@ private:
   Alerts mAlerts;
   platform::Person* mBefore;
   int mAnswered = 0;
-  std::vector<std::pair<std::string, std::string>> mHandedOut;  // the staged file, and the file given
+  std::vector<std::pair<std::string, std::string>> mHandedOut;  // the file lent, and the file given
 };
 
 // Stages the file of each export given, so that one that cannot be written fails a run before

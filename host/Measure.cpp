@@ -612,8 +612,8 @@ void WarnOfMatchWithoutMeasurement(const HostedUnit& hosted, const std::string& 
 std::string StageOutputs(const MeasureOptions& options, StagedFiles& files)
 {
   for (const std::string* file : {&options.out, &options.stateOut})
-    if (std::string temporary; !file->empty())
-      if (std::string problem = files.Stage(*file, temporary); !problem.empty())
+    if (!file->empty())
+      if (std::string problem = files.Stage(*file); !problem.empty())
         return problem;
   return StageExports(options.exports, files);
 }
@@ -754,11 +754,10 @@ std::string Measure(AudioUnit unit, const MeasureOptions& options, const Measure
   const UInt32 channels = input.Channels();
   if (keep)
   {
-    std::string temporary;  // the file staged before
-    if (std::string problem = files.Stage(options.out, temporary); !problem.empty())
+    int staged = -1;  // the file staged before
+    if (std::string problem = files.Stage(options.out, &staged); !problem.empty())
       return problem;
-    if (const int code = output.Open(temporary.c_str(), input.Channels(), input.Bits(), input.SampleRate(),
-                                     input.ChannelMask());
+    if (const int code = output.Open(staged, input.Channels(), input.Bits(), input.SampleRate(), input.ChannelMask());
         code != 0)
       return WriteProblem(options.out, code);
   }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,21 +18,57 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A file written again keeps its owner and permissions: the staged file, which the writers made
-// anew, takes them before it goes in its place. It is opened as it was made, never through a link
-// nor waited on, should something else stand at its name by now.
-void KeepOwnerAndPermissions(const std::string& file, const std::string& temporary)
+// A file written again keeps its owner and permissions: the staged file, which was made anew,
+// takes them before it goes in its place.
+void KeepOwnerAndPermissions(const std::string& file, int descriptor)
 {
   struct stat existing;
-  if (stat(file.c_str(), &existing) != 0 || !S_ISREG(existing.st_mode))
-    return;
-  const int descriptor = open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (descriptor < 0)
-    return;
-  struct stat staged;
-  if (fstat(descriptor, &staged) == 0 && S_ISREG(staged.st_mode))
+  if (stat(file.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
     iplug::TakeOwnerAndPermissions(descriptor, existing);
-  close(descriptor);
+}
+
+// Empties the file open at descriptor, to be written from its start.
+bool Empty(int descriptor)
+{
+  return ftruncate(descriptor, 0) == 0 && lseek(descriptor, 0, SEEK_SET) == 0;
+}
+
+// Empties the file open at descriptor and hands it to write through a stream of its own, which
+// is closed after; whether the system took every byte, with errno saying why not.
+bool Rewrite(int descriptor, const std::function<void(FILE*)>& write)
+{
+  if (!Empty(descriptor))
+    return false;
+  FILE* file = iplug::OpenStream(descriptor, "wb");
+  if (!file)
+    return false;
+  // The C library buffers what is written and says nothing of a write the system refused until
+  // the flush or the close: each is asked, and the first reason kept.
+  errno = 0;
+  write(file);
+  bool failed = std::fflush(file) != 0 || std::ferror(file);
+  int error = failed ? errno : 0;
+  if (std::fclose(file) != 0 && !failed)
+  {
+    failed = true;
+    error = errno;
+  }
+  errno = error;
+  return !failed;
+}
+
+// Copies what the file at from holds, from where it stands, into the one at to; whether all of it
+// went, with errno saying why not. The system copies it from file to file.
+bool CopyBytes(int from, int to)
+{
+  for (;;)
+  {
+    const ssize_t sent = sendfile(to, from, nullptr, size_t(1) << 30);
+    if (sent == 0)
+      return true;
+    if (sent < 0 && errno != EINTR)
+      return false;
+  }
 }
 
 // Whether the file can be opened for writing; it is opened without truncating, so nothing changes.
@@ -73,75 +110,122 @@ std::string RefusedTarget(const std::string& target)
 
 StagedFiles::~StagedFiles()
 {
-  for (const File& file : mFiles)
-    std::remove(file.temporary.c_str());
+  for (File& file : mFiles)
+    Drop(file);
 }
 
-std::string StagedFiles::Stage(const std::string& target, std::string& temporary, const std::string& ending)
+void StagedFiles::Drop(File& file)
+{
+  close(file.descriptor);
+  for (const std::string* name : {&file.name, &file.lent})
+    if (!name->empty())
+      unlink(name->c_str());
+}
+
+StagedFiles::File* StagedFiles::Find(const std::string& path)
+{
+  for (File& file : mFiles)
+    if (file.file == path)
+      return &file;
+  return nullptr;
+}
+
+std::string StagedFiles::Stage(const std::string& target, int* descriptor)
 {
   if (std::string problem = RefusedTarget(target); !problem.empty())
     return problem;
   const std::string path = iplug::NamedFile(target);
-  for (const File& file : mFiles)
-    if (file.file == path)
-    {
-      temporary = file.temporary;
-      return "";
-    }
-  // Marked for removal as it is made: a second signal in between would leave it behind.
-  const EndSignalsHeldOff held;
-  std::string made;
-  FILE* file = iplug::CreateFileBeside(path, ending, made);
+  File* file = Find(path);
   if (!file)
-    return "cannot write " + target + ": " + SystemReason(FileStep::kCreate, errno);
-  std::fclose(file);
-  mFiles.push_back({target, path, made, {ForcedEndRemoval(made), ForcedEndRemoval(made + ".partial")}});
-  temporary = made;
+  {
+    // Marked for removal as it is made: a second signal in between would leave a named one behind.
+    const EndSignalsHeldOff held;
+    std::string name;
+    const int made = iplug::CreateStagedFile(path, name, !mNamed);
+    if (made < 0)
+      return "cannot write " + target + ": " + SystemReason(FileStep::kCreate, errno);
+    mFiles.push_back({target, path, made, name, "", {ForcedEndRemoval(name), ForcedEndRemoval()}});
+    file = &mFiles.back();
+  }
+  if (descriptor)
+    *descriptor = file->descriptor;
   return "";
 }
 
 std::string StagedFiles::Fill(const std::string& target, const std::function<void(FILE*)>& write)
 {
-  std::string temporary;
-  if (std::string problem = Stage(target, temporary); !problem.empty())
+  int descriptor = -1;
+  if (std::string problem = Stage(target, &descriptor); !problem.empty())
     return problem;
-  // Opened as it was made, never through a link, should something else stand at its name by now.
-  const int descriptor = open(temporary.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
-  FILE* file = descriptor >= 0 ? fdopen(descriptor, "wb") : nullptr;
-  if (!file)
+  return Rewrite(descriptor, write) ? "" : "cannot write " + target + ": " + SystemReason(FileStep::kWrite, errno);
+}
+
+std::string StagedFiles::Lend(const std::string& target, const std::string& ending, std::string& name)
+{
+  if (std::string problem = Stage(target); !problem.empty())
+    return problem;
+  File& file = *Find(iplug::NamedFile(target));
+  if (file.lent.empty())
   {
-    const int error = errno;
-    if (descriptor >= 0)
-      close(descriptor);
-    return "cannot write " + target + ": " + SystemReason(FileStep::kWrite, error);
+    const EndSignalsHeldOff held;
+    const int made = iplug::CreateFileBeside(file.file, ending, file.lent);
+    if (made < 0)
+      return "cannot write " + target + ": " + SystemReason(FileStep::kCreate, errno);
+    close(made);
+    file.removals[1] = ForcedEndRemoval(file.lent);
   }
-  // The C library buffers what is written and says nothing of a write the system refused until
-  // the flush or the close: each is asked, and the first reason kept.
-  errno = 0;
-  write(file);
-  bool failed = std::fflush(file) != 0 || std::ferror(file);
-  int error = failed ? errno : 0;
-  if (std::fclose(file) != 0 && !failed)
-  {
-    failed = true;
-    error = errno;
-  }
-  if (!failed)
+  name = file.lent;
+  return "";
+}
+
+std::string StagedFiles::TakeBack(const std::string& target)
+{
+  File* file = Find(iplug::NamedFile(target));
+  return file ? TakeBack(*file) : "";
+}
+
+std::string StagedFiles::TakeBack(File& file)
+{
+  if (file.lent.empty())
     return "";
-  return "cannot write " + target + ": " + SystemReason(FileStep::kWrite, error);
+  // Opened as it was written, never through a link nor waited on, should something else stand at
+  // its name by now.
+  const int lent = open(file.lent.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat info;
+  if (lent < 0 || fstat(lent, &info) != 0 || !S_ISREG(info.st_mode))
+  {
+    if (lent >= 0)
+      close(lent);
+    return "cannot write " + file.target + ": " + kStagedFileReplaced;
+  }
+  const bool copied = Empty(file.descriptor) && CopyBytes(lent, file.descriptor);
+  const int error = errno;
+  close(lent);
+  unlink(file.lent.c_str());
+  file.lent.clear();
+  file.removals[1] = ForcedEndRemoval();
+  return copied ? "" : "cannot write " + file.target + ": " + SystemReason(FileStep::kWrite, error);
 }
 
 std::string StagedFiles::Place()
 {
   while (!mFiles.empty())
   {
-    const File& file = mFiles.front();
+    File& file = mFiles.front();
+    if (std::string problem = TakeBack(file); !problem.empty())
+      return problem;
     // Renamed, a link would stand at the target, where the user's file was.
-    if (struct stat staged; lstat(file.temporary.c_str(), &staged) == 0 && !S_ISREG(staged.st_mode))
+    if (struct stat staged; !file.name.empty() && lstat(file.name.c_str(), &staged) == 0 && !S_ISREG(staged.st_mode))
       return "cannot write " + file.target + ": " + kStagedFileReplaced;
-    KeepOwnerAndPermissions(file.file, file.temporary);
-    if (std::rename(file.temporary.c_str(), file.file.c_str()) != 0)
-      return "cannot write " + file.target + ": cannot put it in place (" + std::strerror(errno) + ")";
+    KeepOwnerAndPermissions(file.file, file.descriptor);
+    {
+      // Placed whole or not at all: a signal waits until it is over.
+      const EndSignalsHeldOff held;
+      if (!iplug::PutInPlace(file.descriptor, file.name, file.file, true))
+        return "cannot write " + file.target + ": cannot put it in place (" + std::strerror(errno) + ")";
+    }
+    file.name.clear();
+    Drop(file);
     mFiles.erase(mFiles.begin());
   }
   return "";

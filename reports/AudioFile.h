@@ -116,10 +116,9 @@ uint16_t audioFileChannels(const AudioFileBuffer* buffer);
 int audioFileWriteWav(const AudioFileBuffer* buffer, const char* path);
 // A WAV file written as its audio is made, a block at a time, that ends byte for byte as
 // audioFileWriteWav writes a buffer of the same audio: scaled down as a whole when it exceeds full
-// scale. The blocks go out as they come, as 32-bit floats, beside the path (".partial", made anew
-// there, never written through a link or into a file that stood at that name); Finish
-// scales and narrows them in place, a stretch at a time, and moves the file to the path, so that
-// memory stays small whatever the length and a file never finished leaves nothing behind.
+// scale. The blocks go out as they come, as 32-bit floats, into a file its caller made and keeps
+// open (a file staged in another's stead, which the caller puts in place); Finish scales and
+// narrows them in place, a stretch at a time, so that memory stays small whatever the length.
 class AudioFileWriter
 {
 public:
@@ -128,8 +127,10 @@ public:
   AudioFileWriter(const AudioFileWriter&) = delete;
   AudioFileWriter& operator=(const AudioFileWriter&) = delete;
 
-  // 0, or -7 for a format a WAV header cannot hold, -1 when the file cannot be created.
-  int Open(const char* path, uint16_t channels, uint16_t bits, uint32_t sampleRate, uint32_t channelMask);
+  // Writes into the file open for reading and writing at descriptor, which it empties first and
+  // leaves open. 0, or -7 for a format a WAV header cannot hold, -1 when the file cannot be
+  // written (errno says why).
+  int Open(int descriptor, uint16_t channels, uint16_t bits, uint32_t sampleRate, uint32_t channelMask);
   // One block, channel after channel; 0, -4 when the file would pass the 32-bit RIFF sizes, or -16
   // when a write failed (errno says why).
   int Write(const float* const* channels, uint32_t frames);
@@ -137,7 +138,7 @@ public:
   // delays its audio, which came before its input's first: the file holds the rest, their size
   // and scale their own. Told before the frames that pass the file's size limit are written.
   void LeaveOut(uint64_t leadingFrames) { mLeftOut = leadingFrames; }
-  // 0, or -16 when a write failed (errno says why); the file is then gone.
+  // 0, or -16 when a write failed (errno says why).
   int Finish();
   // The samples written that lay beyond the largest float (infinite), which the file holds at it.
   uint64_t Clipped() const { return mClipped; }
@@ -148,8 +149,7 @@ private:
   bool ReadStaged(uint64_t header, uint64_t index, size_t count);
   float StagedSample(size_t i) const;
 
-  FILE* mFile = nullptr;
-  std::string mPath;
+  FILE* mFile = nullptr;  // a stream of its own on the caller's file
   uint16_t mChannels = 0;
   uint16_t mBits = 0;
   uint32_t mSampleRate = 0;

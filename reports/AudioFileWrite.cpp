@@ -1,6 +1,8 @@
 #include "reports/AudioFile.h"
 #include "reports/AudioFileIO.h"
 
+#include "framework/RegularFile.h"
+
 #include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -268,11 +270,6 @@ namespace {
 // Frames converted at a time when a streamed file is finished.
 constexpr uint32_t kStretchFrames = 16384;
 
-std::string PartialPath(const std::string& path)
-{
-  return path + ".partial";
-}
-
 }  // namespace
 
 AudioFileWriter::~AudioFileWriter()
@@ -286,32 +283,23 @@ void AudioFileWriter::Drop()
     return;
   std::fclose(mFile);
   mFile = nullptr;
-  std::remove(PartialPath(mPath).c_str());
 }
 
-int AudioFileWriter::Open(const char* path, uint16_t channels, uint16_t bits, uint32_t sampleRate, uint32_t channelMask)
+int AudioFileWriter::Open(int descriptor, uint16_t channels, uint16_t bits, uint32_t sampleRate, uint32_t channelMask)
 {
   Drop();
   const WavLayout layout = LayoutOf(channels, bits, sampleRate, channelMask);
   if (!layout.Writable())
     return kUnsupported;
-  if (!path || !path[0])
-    return kCannotOpen;
-  mPath = path;
-  // Read back and written over when finished. Made anew: the name is known from the path's, and
-  // in a folder others may write to, what stands there (a link, a file) may be another user's,
-  // never to be written through or into. What cannot be removed there fails the open.
-  const std::string partial = PartialPath(mPath);
-  unlink(partial.c_str());
-  const int descriptor = open(partial.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  mFile = descriptor >= 0 ? fdopen(descriptor, "w+b") : nullptr;
+  // A stream of its own, read back and written over when finished; the file stays its caller's.
+  mFile = iplug::OpenStream(descriptor, "w+b");
   if (!mFile)
+    return kCannotOpen;
+  if (ftruncate(fileno(mFile), 0) != 0 || fseeko(mFile, layout.HeaderBytes(), SEEK_SET) != 0)
   {
-    if (descriptor >= 0)
-    {
-      close(descriptor);
-      unlink(partial.c_str());
-    }
+    const int error = errno;
+    Drop();
+    errno = error;
     return kCannotOpen;
   }
   mChannels = channels;
@@ -322,11 +310,6 @@ int AudioFileWriter::Open(const char* path, uint16_t channels, uint16_t bits, ui
   mLeftOut = 0;
   mPeak = 0.0f;
   mStretch.resize(size_t(kStretchFrames) * channels * sizeof(float));
-  if (fseeko(mFile, layout.HeaderBytes(), SEEK_SET) != 0)
-  {
-    Drop();
-    return kCannotOpen;
-  }
   return kOk;
 }
 
@@ -424,12 +407,5 @@ int AudioFileWriter::Finish()
   }
   const bool closed = std::fclose(mFile) == 0;
   mFile = nullptr;
-  if (!closed || std::rename(PartialPath(mPath).c_str(), mPath.c_str()) != 0)
-  {
-    const int error = errno;
-    std::remove(PartialPath(mPath).c_str());
-    errno = error;
-    return kWriteFailed;
-  }
-  return kOk;
+  return closed ? kOk : kWriteFailed;
 }

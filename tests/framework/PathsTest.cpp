@@ -15,7 +15,9 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -353,6 +355,37 @@ TEST(RegularFile, AChosenPathIsWrittenOnlyAsARegularFileAndKeepsItsPermissions)
     EXPECT_EQ(written.st_gid, kNobody);
     EXPECT_EQ(written.st_mode & 07777, 04750u);
   }
+  fs::remove_all(folder);
+}
+
+// A program ended while it writes a file whole (kill -9, a crash, the out-of-memory killer), which
+// takes nothing away on its way out, leaves the earlier file as it was and nothing beside it: the
+// file is staged without a name until it takes its place.
+TEST(RegularFile, AWriteEndedWhereItStandsLeavesNothingBehind)
+{
+  const fs::path folder = MadeFolder("vantorelix-killed");
+  const fs::path path = folder / "Loud.zvp";
+  std::ofstream(path) << "old";
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0)
+  {
+    iplug::WriteWholeFile(path.c_str(), iplug::LinkAtPath::kFollow, [](FILE* file) {
+      std::fputs("new", file);
+      std::fflush(file);
+      kill(getpid(), SIGKILL);
+      return true;
+    });
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  EXPECT_EQ(Names(folder), std::vector<std::string>{"Loud.zvp"});
+  std::string bytes;
+  EXPECT_TRUE(iplug::ReadRegularFile(path.c_str(), 100, bytes));
+  EXPECT_EQ(bytes, "old");
   fs::remove_all(folder);
 }
 

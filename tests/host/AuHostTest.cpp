@@ -234,27 +234,6 @@ TEST_F(AuHostMeasure, AnOutputThatCannotBeCreatedSaysWhy)
   }
 }
 
-// --out's audio goes to a file its writer makes anew beside the one staged for it: one it cannot
-// make says why, as the staging does.
-TEST_F(AuHostMeasure, AnOutputItsWriterCannotMakeSaysWhy)
-{
-  host::MeasureOptions options;
-  options.out = Path("out.wav");
-  host::StagedFiles files;
-  host::MeasureStages stages;
-  stages.files = &files;
-  stages.stage = [&] {
-    std::string temporary;
-    if (std::string problem = files.Stage(options.out, temporary); !problem.empty())
-      return problem;
-    // A folder at the writer's name, which it cannot take away, fails its open.
-    std::filesystem::create_directory(temporary + ".partial");
-    return std::string();
-  };
-  EXPECT_EQ(MeasureInProcess(options, stages),
-            "cannot write " + options.out + ": creating it failed (" + std::strerror(EEXIST) + ")");
-}
-
 // A file is read a stretch at a time: blocks that straddle two stretches come out whole, and a
 // file cut short is rendered up to its end, with a warning.
 TEST_F(AuHostMeasure, LongFilesAreReadInStretches)

@@ -68,6 +68,18 @@ std::map<std::string, std::string> FolderContents(const std::string& folder)
   return contents;
 }
 
+// Shell text that waits, a bounded while, until the au-host run $pid renders: until a file it
+// staged without a name (its --out file, which nothing shows in the folder meanwhile) holds at
+// least that many bytes.
+std::string UntilItsOutputHolds(uint64_t bytes)
+{
+  return "holds() { for f in /proc/$pid/fd/*; do case \"$(readlink \"$f\")\" in *' (deleted)') "
+         "[ \"$(stat -L -c %s \"$f\")\" -ge " +
+         std::to_string(bytes) +
+         " ] && return 0;; esac; done; return 1; }; "
+         "n=0; until holds || [ $n -ge 2000 ]; do n=$((n + 1)); done; ";
+}
+
 // Every file a run can write: the command, the option that names it and the file's extension.
 const struct
 {
@@ -1053,9 +1065,9 @@ TEST_F(AuHostFile, ASignalWhileAFifoGivenByNameAwaitsItsWriterIsAnInterruption)
 }
 
 // Ctrl-C, a request to end or a hang-up while a file given by name renders ends the run as a
-// failure, which leaves no file behind: neither the output nor its partial file, and an earlier
-// table keeps its bytes. The run is stopped once its partial output exists and signalled while
-// stopped, so that the signal lands in the render however fast the machine.
+// failure, which leaves no file behind: neither the output nor a file staged for it, and an
+// earlier table keeps its bytes. The run is stopped once its output has taken its first blocks and
+// signalled while stopped, so that the signal lands in the render however fast the machine.
 TEST_F(AuHostFile, CtrlCOrARequestToEndDuringANamedFileFailsAndLeavesNoFile)
 {
   ToneFile("long.wav", 0.0, 120.0, 0.0, 16);
@@ -1064,12 +1076,10 @@ TEST_F(AuHostFile, CtrlCOrARequestToEndDuringANamedFileFailsAndLeavesNoFile)
   const std::map<std::string, std::string> before = FolderContents(folder);
   for (const char* signal : {"INT", "TERM", "HUP"})
   {
-    const auto run = Shell(
-      "cd " + Quoted(folder) + " && { HOME=" + Quoted(Path("home")) + " " + Quoted(AU_HOST) +
-      " measure long.wav --out out.wav --csv a.csv --state-out s.plist 2>stderr.txt & pid=$!; "
-      "n=0; until set -- .vantorelix-*.partial; [ -e \"$1\" ] || [ $n -ge 100000 ]; do n=$((n + 1)); "
-      "done; kill -STOP $pid; kill -" +
-      signal + " $pid; kill -CONT $pid; wait $pid; }");
+    const auto run = Shell("cd " + Quoted(folder) + " && { HOME=" + Quoted(Path("home")) + " " + Quoted(AU_HOST) +
+                           " measure long.wav --out out.wav --csv a.csv --state-out s.plist 2>stderr.txt & pid=$!; " +
+                           UntilItsOutputHolds(1) + "kill -STOP $pid; kill -" + signal +
+                           " $pid; kill -CONT $pid; wait $pid; }");
     EXPECT_EQ(run.status, 1) << signal;
     EXPECT_EQ(run.out, "") << signal;
     EXPECT_EQ(plugin_test::ReadFile(Path("stderr.txt")), "au-host: interrupted\n") << signal;
@@ -1078,8 +1088,8 @@ TEST_F(AuHostFile, CtrlCOrARequestToEndDuringANamedFileFailsAndLeavesNoFile)
 }
 
 // A second signal while a file given by name renders ends au-host as that signal does, without
-// the message of a run that ended on its own, and still leaves no file behind: the output's
-// partial file, grown block by block, goes with the files staged beside the others. Both signals
+// the message of a run that ended on its own, and still leaves no file behind: the output, grown
+// block by block, goes with the files staged beside the others. Both signals
 // come while the run is stopped, so that the second lands before the run can answer the first.
 TEST_F(AuHostFile, ASecondSignalDuringANamedFileEndsAuHostAndLeavesNoFile)
 {
@@ -1095,15 +1105,36 @@ TEST_F(AuHostFile, ASecondSignalDuringANamedFileEndsAuHostAndLeavesNoFile)
   for (const auto& c : cases)
   {
     SCOPED_TRACE(std::string(c.first) + ", then " + c.second);
-    const auto run = Shell(
-      "cd " + Quoted(folder) + " && { HOME=" + Quoted(Path("home")) + " " + Quoted(AU_HOST) +
-      " measure long.wav --out out.wav --csv a.csv --state-out s.plist 2>stderr.txt & pid=$!; "
-      "n=0; until set -- .vantorelix-*.partial; [ -e \"$1\" ] || [ $n -ge 100000 ]; do n=$((n + 1)); "
-      "done; kill -STOP $pid; kill -" +
-      std::string(c.first) + " $pid; kill -" + c.second + " $pid; kill -CONT $pid; wait $pid; }");
+    const auto run = Shell("cd " + Quoted(folder) + " && { HOME=" + Quoted(Path("home")) + " " + Quoted(AU_HOST) +
+                           " measure long.wav --out out.wav --csv a.csv --state-out s.plist 2>stderr.txt & pid=$!; " +
+                           UntilItsOutputHolds(1) + "kill -STOP $pid; kill -" + std::string(c.first) + " $pid; kill -" +
+                           c.second + " $pid; kill -CONT $pid; wait $pid; }");
     EXPECT_TRUE(run.status == c.statuses[0] || run.status == c.statuses[1]) << run.status;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(plugin_test::ReadFile(Path("stderr.txt")), "");
+    EXPECT_TRUE(FolderContents(folder) == before);
+  }
+}
+
+// A run ended where it stands by SIGKILL (the out-of-memory killer, a crash, kill -9), which no
+// program can answer, leaves no file that was not there before, and the earlier ones as they were:
+// the files it stages have no name until the run has succeeded. Ten minutes of audio, killed as
+// its output is staged, as the render starts, halfway through, and as the last of its samples are
+// written (as floats, four bytes each, before the file is brought to 16 bits).
+TEST_F(AuHostFile, ARunKilledAnywhereLeavesNoFileBehind)
+{
+  constexpr uint64_t kSamples = 600 * 48000;
+  ToneFile("long.wav", 0.0, 600.0, 0.0, 16);
+  plugin_test::WriteFile(Path("s.plist"), "an earlier run's state\n");
+  std::filesystem::create_directory(Path("home"));
+  const std::map<std::string, std::string> before = FolderContents(folder);
+  for (const uint64_t bytes : {uint64_t{0}, uint64_t{1}, kSamples * 2, kSamples * 4, kSamples * 4 + 44})
+  {
+    SCOPED_TRACE(bytes);
+    const auto run = Shell("cd " + Quoted(folder) + " && { HOME=" + Quoted(Path("home")) + " " + Quoted(AU_HOST) +
+                           " measure long.wav --out out.wav --state-out s.plist >/dev/null 2>stderr.txt & pid=$!; " +
+                           UntilItsOutputHolds(bytes) + "kill -KILL $pid; wait $pid; }");
+    EXPECT_EQ(run.status, 128 + SIGKILL);
     EXPECT_TRUE(FolderContents(folder) == before);
   }
 }

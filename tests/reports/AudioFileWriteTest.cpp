@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <cstring>
 #include <algorithm>
 #include <limits>
@@ -215,8 +217,21 @@ TEST_F(AudioFileWrite, AppendRefusesAnotherFormatOrATrailingChunkAndChangesNothi
   EXPECT_EQ(audioFileAppendWav(&mBuffer, path.c_str()), -9);
 }
 
+// A file open for the streamed writer, as a run stages one, closed when it goes; it holds more
+// than any file written here, which the writer empties first.
+struct StagedFile
+{
+  explicit StagedFile(const std::string& path) : descriptor(open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644))
+  {
+    const std::vector<char> earlier(1 << 20, 'x');
+    EXPECT_EQ(write(descriptor, earlier.data(), earlier.size()), ssize_t(earlier.size()));
+  }
+  ~StagedFile() { close(descriptor); }
+  int descriptor;
+};
+
 // A file written a block at a time as its audio is made ends byte for byte as the whole buffer
-// written at once, scaled down as a whole when it clips; one never finished leaves nothing.
+// written at once, scaled down as a whole when it clips, whatever the file held before.
 TEST_F(AudioFileWrite, StreamedFileEqualsTheWholeBufferWritten)
 {
   struct Case
@@ -237,8 +252,9 @@ TEST_F(AudioFileWrite, StreamedFileEqualsTheWholeBufferWritten)
     ASSERT_EQ(audioFileWriteWav(&mBuffer, Path("whole.wav").c_str()), 0);
     std::filesystem::remove(Path("streamed.wav"));
 
+    const StagedFile file(Path("streamed.wav"));
     AudioFileWriter writer;
-    ASSERT_EQ(writer.Open(Path("streamed.wav").c_str(), c.channels, c.bits, 48000, mBuffer.channelMask), 0);
+    ASSERT_EQ(writer.Open(file.descriptor, c.channels, c.bits, 48000, mBuffer.channelMask), 0);
     for (uint32_t done = 0, block = 1; done < kFrames; done += block, block = block * 3 % 20011)
     {
       block = std::min(block, kFrames - done);
@@ -247,20 +263,14 @@ TEST_F(AudioFileWrite, StreamedFileEqualsTheWholeBufferWritten)
         channels.push_back(mBuffer.samples + ch * kFrames + done);
       ASSERT_EQ(writer.Write(channels.data(), block), 0);
     }
-    EXPECT_FALSE(std::filesystem::exists(Path("streamed.wav")));
     ASSERT_EQ(writer.Finish(), 0);
     EXPECT_EQ(Contents(Path("streamed.wav")), Contents(Path("whole.wav")));
-    EXPECT_FALSE(std::filesystem::exists(Path("streamed.wav.partial")));
   }
 
-  {
-    AudioFileWriter dropped;
-    ASSERT_EQ(dropped.Open(Path("dropped.wav").c_str(), 2, 16, 48000, 0), 0);
-  }
-  EXPECT_FALSE(std::filesystem::exists(Path("dropped.wav.partial")));
+  const StagedFile file(Path("wide.wav"));
   AudioFileWriter writer;
-  EXPECT_EQ(writer.Open(Path("wide.wav").c_str(), 40000, 32, 48000, 0), -7);
-  EXPECT_EQ(writer.Open(Path("no/folder.wav").c_str(), 2, 16, 48000, 0), -1);
+  EXPECT_EQ(writer.Open(file.descriptor, 40000, 32, 48000, 0), -7);
+  EXPECT_EQ(writer.Open(-1, 2, 16, 48000, 0), -1);
 }
 
 // Frames left out at the start (a delayed source's, before its input's first) leave a file byte for
@@ -298,8 +308,9 @@ TEST_F(AudioFileWrite, FramesLeftOutAtTheStartLeaveTheRestAsWrittenWhole)
       std::copy_n(&all[size_t(ch) * frames + c.leftOut], kRest, mBuffer.samples + size_t(ch) * kRest);
     ASSERT_EQ(audioFileWriteWav(&mBuffer, Path("rest.wav").c_str()), 0);
 
+    const StagedFile file(Path("streamed.wav"));
     AudioFileWriter writer;
-    ASSERT_EQ(writer.Open(Path("streamed.wav").c_str(), c.channels, c.bits, 48000, mBuffer.channelMask), 0);
+    ASSERT_EQ(writer.Open(file.descriptor, c.channels, c.bits, 48000, mBuffer.channelMask), 0);
     for (uint32_t done = 0, block = 1000; done < frames; done += block)
     {
       block = std::min(block, frames - done);
@@ -312,36 +323,6 @@ TEST_F(AudioFileWrite, FramesLeftOutAtTheStartLeaveTheRestAsWrittenWhole)
     }
     ASSERT_EQ(writer.Finish(), 0);
     EXPECT_EQ(Contents(Path("streamed.wav")), Contents(Path("rest.wav")));
-  }
-}
-
-// The file the blocks go to beside the path is made anew: what stands at its name (a link, which
-// in a folder others may write to could be anyone's, or a file an unfinished writer left, here one
-// with a second name) is replaced, never written through or into.
-TEST_F(AudioFileWrite, AStreamedFileNeverWritesThroughWhatStandsAtItsPartialName)
-{
-  Fill(mBuffer, 1000, 2, 16);
-  ASSERT_EQ(audioFileWriteWav(&mBuffer, Path("whole.wav").c_str()), 0);
-  const std::string other = Path("other.txt"), partial = Path("streamed.wav.partial");
-  const std::string bytes = "precious data\n";
-  for (const bool link : {true, false})
-  {
-    SCOPED_TRACE(link ? "a link" : "a file");
-    std::filesystem::remove(partial);
-    std::filesystem::remove(other);
-    std::ofstream(other) << bytes;
-    if (link)
-      std::filesystem::create_symlink(other, partial);
-    else
-      std::filesystem::create_hard_link(other, partial);
-    AudioFileWriter writer;
-    ASSERT_EQ(writer.Open(Path("streamed.wav").c_str(), 2, 16, 48000, mBuffer.channelMask), 0);
-    const float* channels[] = {mBuffer.samples, mBuffer.samples + 1000};
-    ASSERT_EQ(writer.Write(channels, 1000), 0);
-    ASSERT_EQ(writer.Finish(), 0);
-    EXPECT_EQ(Contents(Path("streamed.wav")), Contents(Path("whole.wav")));
-    EXPECT_FALSE(std::filesystem::is_symlink(Path("streamed.wav")));
-    EXPECT_EQ(Contents(other), std::vector<uint8_t>(bytes.begin(), bytes.end()));
   }
 }
 
