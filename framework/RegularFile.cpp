@@ -62,6 +62,17 @@ int CreateUnnamedFile(const std::string& file)
   return descriptor;
 }
 
+// Flushes a folder's list of names to the disk. Not every file system can (some refuse with
+// EINVAL): the name stays as the rename or link left it, which is all that can be done there.
+void SyncFolder(const std::string& folder)
+{
+  const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0)
+    return;
+  fsync(descriptor);
+  close(descriptor);
+}
+
 // Gives the file without a name its first one, at a free name that another program may take at
 // any moment: nothing that stands there is replaced.
 bool LinkUnnamedFile(int descriptor, const std::string& name)
@@ -164,6 +175,10 @@ int CreateStagedFile(const std::string& file, std::string& staged, bool unnamed)
 
 bool PutInPlace(int descriptor, const std::string& staged, const std::string& file, bool replace)
 {
+  // A file named before its bytes reach the disk may be found empty after a power loss, where the
+  // file system does not keep the two in order.
+  if (fsync(descriptor) != 0)
+    return false;
   bool placed = false;
   if (staged.empty())
   {
@@ -194,6 +209,8 @@ bool PutInPlace(int descriptor, const std::string& staged, const std::string& fi
     if (placed)
       unlink(staged.c_str());
   }
+  if (placed)
+    SyncFolder(FolderOf(file));
   return placed;
 }
 
@@ -255,7 +272,7 @@ bool WriteWholeFile(const char* path, LinkAtPath link, const std::function<bool(
   // Another program that made up the same name meanwhile keeps it, and the write fails with EEXIST.
   written = written && PutInPlace(descriptor, staged, target, !kept);
   const int error = errno;
-  std::fclose(file);  // its bytes are in the file by now, or not wanted
+  std::fclose(file);  // its bytes are on the disk by now, or not wanted
   if (!written && !staged.empty())
     unlink(staged.c_str());
   errno = error;

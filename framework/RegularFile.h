@@ -49,10 +49,11 @@ int CreateFileBeside(const std::string& file, const std::string& ending, std::st
 // made.
 int CreateStagedFile(const std::string& file, std::string& staged, bool unnamed = true);
 
-// Puts the file staged for file (CreateStagedFile) in its place. Where replace, it takes the place
-// of what stands at file whole, or fails and leaves that as it was; else it takes only a free
-// name, and a name taken fails with EEXIST. A staged name is gone once the file is in place.
-// False, with errno, when it failed.
+// Puts the file staged for file (CreateStagedFile) in its place, once its bytes are on the disk,
+// and flushes the folder after, so that neither its bytes nor its name are lost to a power loss
+// that follows. Where replace, it takes the place of what stands at file whole, or fails and
+// leaves that as it was; else it takes only a free name, and a name taken fails with EEXIST. A
+// staged name is gone once the file is in place. False, with errno, when it failed.
 bool PutInPlace(int descriptor, const std::string& staged, const std::string& file, bool replace);
 
 // A stream of its own on the file open at descriptor, in mode (as fdopen takes it), which leaves
@@ -66,9 +67,9 @@ void TakeOwnerAndPermissions(int descriptor, const struct stat& existing);
 
 // Writes a file whole or not at all: the one path names, or the one its links lead to
 // (NamedFile), as link says. write fills a file staged beside it (CreateStagedFile), which takes
-// its place (kept, only while the name is free) only when write and the flush succeed
-// (PutInPlace). Otherwise that file goes and whatever lay there stays as it was. Whether the file
-// was written; errno says why not.
+// its place (kept, only while the name is free) only when write and the flush succeed and its
+// bytes are on the disk (PutInPlace). Otherwise that file goes and whatever lay there stays as it
+// was. Whether the file was written; errno says why not.
 bool WriteWholeFile(const char* path, LinkAtPath link, const std::function<bool(FILE*)>& write);
 
 // The lines of a text, each without its line feed and of any length; a text that ends in a line

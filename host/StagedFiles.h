@@ -66,9 +66,10 @@ public:
   // name away. Returns an empty string, or what went wrong; a link or anything other than a regular
   // file at the name (which the writer would have written through) fails it.
   std::string TakeBack(const std::string& target);
-  // Puts each file in place of its target, in the order they were staged; returns an empty
-  // string, or what went wrong (the files placed before it stay in place). A named one is placed
-  // only as a regular file: a link at its name, seen without following it, fails the run.
+  // Puts each file in place of its target, in the order they were staged, its bytes and then its
+  // name flushed to the disk; returns an empty string, or what went wrong (the files placed before
+  // it stay in place). A named one is placed only as a regular file: a link at its name, seen
+  // without following it, fails the run.
   std::string Place();
 
 private:

@@ -1139,6 +1139,46 @@ TEST_F(AuHostFile, ARunKilledAnywhereLeavesNoFileBehind)
   }
 }
 
+// Every file a run writes, and the export the plug-in writes for it, is on the disk before it takes
+// its name, and its name after: each is flushed (fsync) before it is linked or renamed into place,
+// and its folder after, so that a power loss right after the run leaves the file whole. A new
+// file is linked at its free name; one that replaces an earlier file is linked beside it and
+// renamed over it. Seen in the calls the run makes to the system.
+TEST_F(AuHostFile, EveryFileIsOnTheDiskBeforeItTakesItsName)
+{
+  plugin_test::WriteFile(Path("s.plist"), "an earlier run's state\n");
+  const auto run = Shell("cd " + Quoted(folder) + " && HOME=" + Quoted(folder) +
+                         " strace -f -o trace.txt -e trace=fsync,fdatasync,link,linkat,rename,renameat,renameat2 " +
+                         Quoted(AU_HOST) + " measure " + Quoted(SAMPLE_WAV) +
+                         " --out out.wav --state-out s.plist --csv a.csv >/dev/null 2>stderr.txt");
+  ASSERT_EQ(run.status, 0) << plugin_test::ReadFile(Path("stderr.txt"));
+  // The calls that succeeded, each as a word: F for a flush, L or R and the name it gave (a
+  // staged one as ".vantorelix-") for a link or a rename.
+  std::string calls;
+  std::istringstream trace(plugin_test::ReadFile(Path("trace.txt")));
+  for (std::string line; std::getline(trace, line);)
+  {
+    const size_t call = line.find_first_not_of("0123456789 ");
+    if (call == std::string::npos || line.compare(line.size() - 4, 4, " = 0") != 0)
+      continue;
+    if (line.compare(call, 5, "fsync") == 0 || line.compare(call, 9, "fdatasync") == 0)
+    {
+      calls += "F ";
+      continue;
+    }
+    const size_t end = line.rfind('"');
+    const size_t start = line.rfind('/', end);
+    std::string name = line.substr(start + 1, end - start - 1);
+    if (name.rfind(".vantorelix-", 0) == 0)
+      name = ".vantorelix-";
+    calls += (line.compare(call, 4, "link") == 0 ? "L:" : "R:") + name + " ";
+  }
+  for (const char* placed : {"F L:out.wav F", "F L:.vantorelix- R:s.plist F", "F L:a.csv F",
+                             "F L:.vantorelix- R:.vantorelix- F"})  // the plug-in's export, by name
+    EXPECT_NE(calls.find(placed), std::string::npos) << placed << " in " << calls;
+  EXPECT_EQ(plugin_test::ReadFile(Path("s.plist")).rfind("<?xml", 0), 0u);
+}
+
 // A report whose reader has gone (au-host measure ... | head, the reader done first) is a write
 // that failed, not the end of au-host where it stands: the run says so in one line and leaves no
 // file behind, neither its outputs nor what it staged for them. au-host starts once the reader has
