@@ -12,8 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -434,6 +440,37 @@ TEST_F(AuHostEditor, ExportsInTheCompactLayoutSayWhatShowsTheirButtons)
     for (const char* file : {"a.csv", "a.log", "out.png"})
       EXPECT_FALSE(std::filesystem::exists(Path(file))) << file;
   }
+}
+
+// The update check, which the plug-in makes as its editor is first shown, waits on the main thread
+// for a server that takes the connection and never answers: after two seconds au-host says once
+// what it waits for, for how long at most and how to run without the check. The server here is a
+// socket of the test's that listens on the loopback address and is never read; the run is ended
+// once it has spoken, or after twenty seconds.
+TEST_F(AuHostEditor, AnUpdateServerThatDoesNotAnswerIsToldOfOnce)
+{
+  const int server = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(server, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), size), 0);
+  ASSERT_EQ(listen(server, 4), 0);
+  ASSERT_EQ(getsockname(server, reinterpret_cast<sockaddr*>(&address), &size), 0);
+  const std::string errors = Path("stderr.txt");
+  const ShellRun run = Shell("HOME=" + Quoted(home) +
+                             " VANTORELIX_UPDATE_SERVER=http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) +
+                             " " + Quoted(AU_HOST) + " list-presets >/dev/null 2>" + Quoted(errors) +
+                             " & pid=$!; n=0; until grep -q waiting " + Quoted(errors) +
+                             " || [ $n -ge 200 ]; do sleep 0.1; n=$((n + 1)); done; sleep 0.3; "
+                             "kill -KILL $pid; wait $pid");
+  close(server);
+  EXPECT_EQ(run.status, 128 + SIGKILL);
+  EXPECT_EQ(plugin_test::ReadFile(errors),
+            "au-host: waiting for the update server, for 30 seconds at most; to run without the check, save the "
+            "plug-in's default preset with \"Online Update Check\" off, or point VANTORELIX_UPDATE_SERVER at a "
+            "server of your own\n");
 }
 
 }  // namespace
