@@ -95,7 +95,9 @@ TEST_F(StagedFilesTest, EitherWayEachFileTakesItsPlaceAndNothingElseStays)
         EXPECT_EQ(fs::path(lent).parent_path(), mFolder);
         std::ofstream(lent) << "lent\n";
         if (succeeds)
+        {
           EXPECT_EQ(staged.Place(), "");
+        }
       }
       if (!succeeds)
       {
