@@ -1,6 +1,6 @@
 #pragma once
 // A top-level window of the X server, and the only part of au-host that speaks Xlib (whose macros
-// would clash with the platform's names, so its headers stay in the .cpp). It shows BGRA frames
+// would clash with the platform's names, so its headers stay in the window's own files, X11*). It shows BGRA frames
 // and tooltips over them, hands over what a person does in it as plain records, takes the
 // pointer's shape and position, and is the desktop's clipboard (the CLIPBOARD selection) for the
 // text the editor copies and pastes.
