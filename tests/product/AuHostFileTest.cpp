@@ -1147,8 +1147,10 @@ TEST_F(AuHostFile, ARunKilledAnywhereLeavesNoFileBehind)
 TEST_F(AuHostFile, EveryFileIsOnTheDiskBeforeItTakesItsName)
 {
   plugin_test::WriteFile(Path("s.plist"), "an earlier run's state\n");
+  // The leak check of a sanitized build cannot run under a tracer: it is left out of this run.
   const auto run = Shell("cd " + Quoted(folder) + " && HOME=" + Quoted(folder) +
-                         " strace -f -o trace.txt -e trace=fsync,fdatasync,link,linkat,rename,renameat,renameat2 " +
+                         " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -o trace.txt -e "
+                         "trace=fsync,fdatasync,link,linkat,rename,renameat,renameat2 " +
                          Quoted(AU_HOST) + " measure " + Quoted(SAMPLE_WAV) +
                          " --out out.wav --state-out s.plist --csv a.csv >/dev/null 2>stderr.txt");
   ASSERT_EQ(run.status, 0) << plugin_test::ReadFile(Path("stderr.txt"));
