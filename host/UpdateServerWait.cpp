@@ -2,15 +2,17 @@
 
 #include "host/Tell.h"
 
-#include <arpa/inet.h>
 #include <dirent.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <string_view>
 
 namespace host {
 namespace {
@@ -21,42 +23,56 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kQuietWait = std::chrono::seconds(2);
 constexpr auto kLookEvery = std::chrono::milliseconds(100);
 
-// Whether the socket at descriptor goes to a network (IPv4 or IPv6), to anything but an X display,
-// which a live window reached through the network (ssh's forwarding, DISPLAY=localhost:10) keeps
-// open for as long as it shows: X displays listen at port 6000 and the display's number.
-bool ToTheNetwork(int descriptor)
+// The sockets the process holds, by inode, as its descriptors' entries name them. Only the names
+// are read: a descriptor of another thread's may be closed at any moment, and is never touched.
+std::set<std::string> SocketInodes()
 {
-  struct stat info;
-  int domain = 0;
-  socklen_t length = sizeof domain;
-  if (fstat(descriptor, &info) != 0 || !S_ISSOCK(info.st_mode) ||
-      getsockopt(descriptor, SOL_SOCKET, SO_DOMAIN, &domain, &length) != 0 || (domain != AF_INET && domain != AF_INET6))
-    return false;
-  sockaddr_storage peer{};
-  socklen_t size = sizeof peer;
-  if (getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &size) != 0)
-    return true;  // still connecting
-  const in_port_t port = ntohs(domain == AF_INET ? reinterpret_cast<const sockaddr_in*>(&peer)->sin_port
-                                                 : reinterpret_cast<const sockaddr_in6*>(&peer)->sin6_port);
-  return port < 6000 || port >= 6100;
-}
-
-// Whether the process holds a socket to a network open now.
-bool NetworkSocketOpen()
-{
+  std::set<std::string> inodes;
   DIR* folder = opendir("/proc/self/fd");
   if (!folder)
-    return false;
-  bool open = false;
+    return inodes;
   while (const dirent* entry = readdir(folder))
   {
-    char* end = nullptr;
-    const long descriptor = std::strtol(entry->d_name, &end, 10);
-    if (end != entry->d_name && *end == '\0' && ToTheNetwork(int(descriptor)))
-      open = true;
+    char target[64];
+    const std::string path = std::string("/proc/self/fd/") + entry->d_name;
+    const ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
+    const std::string_view name(target, size_t(std::max<ssize_t>(length, 0)));
+    if (name.starts_with("socket:[") && name.ends_with("]"))
+      inodes.emplace(name.substr(8, name.size() - 9));
   }
   closedir(folder);
-  return open;
+  return inodes;
+}
+
+// Whether the process holds a socket to a network (IPv4 or IPv6, connected or connecting) open
+// now, to anything but an X display, which a live window reached through the network (ssh's
+// forwarding, DISPLAY=localhost:10) keeps open for as long as it shows: X displays listen at port
+// 6000 and the display's number.
+bool NetworkSocketOpen()
+{
+  const std::set<std::string> inodes = SocketInodes();
+  if (inodes.empty())
+    return false;
+  for (const char* table : {"/proc/self/net/tcp", "/proc/self/net/tcp6", "/proc/self/net/udp", "/proc/self/net/udp6"})
+  {
+    std::ifstream lines(table);
+    std::string line;
+    std::getline(lines, line);  // the heading
+    while (std::getline(lines, line))
+    {
+      // sl local_address rem_address st tx_queue:rx_queue tr:tm->when retrnsmt uid timeout inode
+      std::istringstream fields(line);
+      std::string slot, local, remote, skipped, inode;
+      fields >> slot >> local >> remote;
+      for (int i = 0; i < 6; ++i)
+        fields >> skipped;
+      fields >> inode;
+      const unsigned long port = std::strtoul(remote.substr(remote.find(':') + 1).c_str(), nullptr, 16);
+      if (inodes.count(inode) && (port < 6000 || port >= 6100))
+        return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
