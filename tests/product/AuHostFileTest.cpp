@@ -377,10 +377,12 @@ TEST_F(AuHostFile, AnAutomaticExportThatIsNotWrittenFailsTheRun)
     const std::string data = Path(c.what), out = Path(std::string(c.what) + ".plist");
     fs::create_directories(data + "/Vantorelix/AU");
     // A folder at each of the hundred log names of each second the run may end in, which no
-    // file replaces.
+    // file replaces. The seconds count from one start: a clock read at each step would skip a
+    // second wherever a step took longer than one, as on a loaded machine.
+    const time_t start = std::time(nullptr);
     for (int second = 0; c.logNamesTaken && second < 120; ++second)
     {
-      const time_t at = std::time(nullptr) + second;
+      const time_t at = start + second;
       tm local = {};
       localtime_r(&at, &local);
       char name[64];
