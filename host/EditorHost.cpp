@@ -53,6 +53,7 @@ std::string EditorHost::Open()
   auto* factory = dynamic_cast<AUCocoaUIBase*>(object.get());
   if (!factory)
     return "the plug-in's view class \"" + className + "\" cannot be made";
+  mUpdateServerWait.emplace();
   auto* view = static_cast<NSView*>(factory->uiViewForAudioUnit(mUnit, NSMakeSize(0, 0)));
   if (!view)
     return "the plug-in's editor could not be opened";
@@ -132,6 +133,7 @@ void EditorHost::Close()
     mView->removeFromSuperview();
   mView = nullptr;
   mWindow = nullptr;
+  mUpdateServerWait.reset();
 }
 
 }  // namespace host

@@ -5,6 +5,7 @@
 // learns that its editor closed. The window follows the view's size, as a host's window does when
 // the editor resizes itself.
 
+#include "host/UpdateServerWait.h"
 #include "platform/AppKit/NSWindow.h"
 #include "platform/AudioToolbox/AudioUnit.h"
 
@@ -58,6 +59,8 @@ private:
   AudioUnit mUnit;
   std::shared_ptr<NSWindow> mWindow;
   std::shared_ptr<NSView> mView;
+  // While the editor is open: the plug-in may check for updates as it shows, and wait for the answer.
+  std::optional<UpdateServerWait> mUpdateServerWait;
 };
 
 }  // namespace host

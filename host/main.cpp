@@ -20,7 +20,6 @@
 #include "host/PresetMenu.h"
 #include "host/StagedFiles.h"
 #include "host/Tell.h"
-#include "host/UpdateServerWait.h"
 
 #include "platform/CoreFoundation/CoreFoundation.h"
 
@@ -388,8 +387,6 @@ int main(int argc, char** argv)
   if (const std::string problem = ReadEditorOptions(options); !problem.empty())
     return Failure(problem);
 
-  // The plug-in may check for updates as its editor is first shown, and wait for the answer.
-  const host::UpdateServerWait updateServerWait;
   RegisterHostBundle(options);
   host::PluginBundle bundle;
   if (!bundle.Open(options.plugin, options.entry))
