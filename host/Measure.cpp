@@ -8,7 +8,6 @@
 #include "host/Tell.h"
 #include "platform/CoreFoundation/CFRunLoop.h"
 #include "reports/AudioFile.h"
-#include "reports/AudioFileIO.h"
 
 #include <unistd.h>
 
@@ -30,16 +29,17 @@ constexpr double kLoudnessHorizonSeconds = 3600.0;
 
 // Why the audio writer failed, which it says by its code and, where the system refused it, errno:
 // "cannot write TARGET: " and the cause. Called at once, before anything else can change errno.
-std::string WriteProblem(const std::string& target, int code)
+std::string WriteProblem(const std::string& target, AudioFileResult code)
 {
+  using enum AudioFileResult;
   const int error = errno;
   std::string cause;
   switch (code)
   {
-    case audiofile::kCannotOpen: cause = SystemReason(FileStep::kCreate, error); break;
-    case audiofile::kWriteFailed: cause = SystemReason(FileStep::kWrite, error); break;
-    case audiofile::kTooLarge: cause = "it would pass the 4 GiB of audio that a WAV file's sizes can count"; break;
-    case audiofile::kNoTemporary: cause = "not enough memory to encode it"; break;
+    case kCannotOpen: cause = SystemReason(FileStep::kCreate, error); break;
+    case kWriteFailed: cause = SystemReason(FileStep::kWrite, error); break;
+    case kTooLarge: cause = "it would pass the 4 GiB of audio that a WAV file's sizes can count"; break;
+    case kNoTemporary: cause = "not enough memory to encode it"; break;
     default: cause = "its format cannot be written";
   }
   return "cannot write " + target + ": " + cause;
@@ -304,14 +304,14 @@ private:
   {
     // A FIFO given by name may keep the run waiting for its writer, or for its header, as long as
     // standard input may: a signal there is the run interrupted, as it is in the render.
-    if (mInput.Open() != 0)
+    if (!mInput.Open())
       return Interrupted() ? kInterrupted : "cannot read " + mName + ": " + mInput.ErrorText();
     // The format is the plug-in's to take before any audio is read by it.
     if (std::string problem = mHosted.SetStreamFormats(mInput.SampleRate(), mInput.Channels()); !problem.empty())
       return problem;
     if (mInput.Fetch(mPlayback.first, 1) == 0)
       return "cannot read " + mName + ": " +
-             (mInput.Error() != 0 ? mInput.ErrorText()
+             (mInput.Failed()     ? mInput.ErrorText()
               : mInput.CutShort() ? "its audio data runs past the end of the file, which ends before its first frame"
                                   : "it holds no audio");
     return "";
@@ -378,9 +378,9 @@ private:
     int staged = -1;  // the file staged before
     if (std::string problem = mFiles.Stage(mOptions.out, &staged); !problem.empty())
       return problem;
-    if (const int code = mOutput.Open(staged, mInput.Channels(), mInput.Bits(), mInput.SampleRate(),
-                                      mInput.ChannelMask());
-        code != 0)
+    if (const AudioFileResult code = mOutput.Open(staged, mInput.Channels(), mInput.Bits(), mInput.SampleRate(),
+                                                  mInput.ChannelMask());
+        code != AudioFileResult::kOk)
       return WriteProblem(mOptions.out, code);
     return "";
   }
@@ -388,7 +388,7 @@ private:
   std::string KeepBlock(UInt32 frames)
   {
     if (mKeep)
-      if (const int code = mOutput.Write(mRenderer->Output().data(), frames); code != 0)
+      if (const AudioFileResult code = mOutput.Write(mRenderer->Output().data(), frames); code != AudioFileResult::kOk)
         return WriteProblem(mOptions.out, code);
     return "";
   }
@@ -407,14 +407,14 @@ private:
         mPlayback.position, UInt32(std::min<uint64_t>(mOptions.block, mPlayback.end - mPlayback.position)));
       if (frames == 0)
       {
-        if (mInput.Error() != 0)
+        if (mInput.Failed())
           return "cannot read " + mName + ": " + mInput.ErrorText();
         mPlayback.end = mPlayback.position;  // the end of a file whose length was not known
         break;
       }
       if (const OSStatus status = mRenderer->Render(frames); status != noErr)
       {
-        if (mInput.Error() != 0)
+        if (mInput.Failed())
           return "cannot read " + mName + ": " + mInput.ErrorText();
         return "the plug-in failed to render at frame " + std::to_string(mPlayback.Played()) + " (status " +
                std::to_string(status) + ")";
@@ -507,7 +507,7 @@ private:
     }
     if (mKeep)
     {
-      if (const int code = mOutput.Finish(); code != 0)
+      if (const AudioFileResult code = mOutput.Finish(); code != AudioFileResult::kOk)
         return WriteProblem(mOptions.out, code);
       if (mOutput.Clipped() > 0)
         Tell("warning: " + mOptions.out + ": " + std::to_string(mOutput.Clipped()) +

@@ -1,7 +1,6 @@
 #include "host/MeasureInput.h"
 
 #include "host/SystemReason.h"
-#include "reports/AudioFileIO.h"
 
 #include <sys/stat.h>
 
@@ -14,31 +13,27 @@ namespace host {
 
 namespace {
 
-// An input that is a folder, which the reader would take for a file that fails to read.
-constexpr int kFolder = 1;
-
 // Why the input cannot be read: an open or a read the system failed, with the system's reason
 // (systemError, an errno, or 0 for none), else the reader's code.
-std::string ReadError(int code, int systemError)
+std::string ReadError(AudioFileResult code, int systemError)
 {
+  using enum AudioFileResult;
   if (systemError != 0)
     return SystemReason(FileStep::kRead, systemError);
   switch (code)
   {
-    case kFolder: return "it is a folder, not a file";
-    case audiofile::kCannotOpen: return "cannot open it";
-    case audiofile::kNotAudioFile: return "it is not a WAV or AIFF file (give --raw for headerless PCM)";
-    case audiofile::kUnsupported: return "its sample format is not supported";
-    case audiofile::kRateTooHigh: return "its sample rate is above 4294967295 Hz, far more than the plug-in runs at";
+    case kCannotOpen: return "cannot open it";
+    case kNotAudioFile: return "it is not a WAV or AIFF file (give --raw for headerless PCM)";
+    case kUnsupported: return "its sample format is not supported";
+    case kRateTooHigh: return "its sample rate is above 4294967295 Hz, far more than the plug-in runs at";
     // Whether a format follows the audio a pipe cannot tell: it cannot go back to the audio.
-    case audiofile::kAudioBeforeFormat:
+    case kAudioBeforeFormat:
       return "no format comes before its audio, and a pipe cannot go back to the audio once a format after it "
              "has been read (a format after the audio is read from a file)";
-    case audiofile::kTooMuchBeforeAudio:
-      return "more than 64 MB come before its audio, or after it in the search for its format";
-    case audiofile::kInterrupted: return "it was interrupted before its header had arrived";
-    case audiofile::kNoTemporary:
-    case audiofile::kNoSamples: return "it is too large to hold in memory";
+    case kTooMuchBeforeAudio: return "more than 64 MB come before its audio, or after it in the search for its format";
+    case kInterrupted: return "it was interrupted before its header had arrived";
+    case kNoTemporary:
+    case kNoSamples: return "it is too large to hold in memory";
     default: return "its header is damaged";
   }
 }
@@ -65,26 +60,28 @@ uint64_t CountNonFinite(const float* samples, UInt32 frames)
 
 }  // namespace
 
-int FileStream::Open()
+bool FileStream::Open()
 {
   mFile = mOptions.file == "-" ? stdin : std::fopen(mOptions.file.c_str(), "rb");
   if (!mFile)
   {
     mSystemError = errno;
-    return mError = audiofile::kCannotOpen;
+    mError = AudioFileResult::kCannotOpen;
+    return false;
   }
   struct stat info;
-  if (fstat(fileno(mFile), &info) == 0 && S_ISDIR(info.st_mode))
-    return mError = kFolder;
+  mFolder = fstat(fileno(mFile), &info) == 0 && S_ISDIR(info.st_mode);
+  if (mFolder)
+    return false;
   const RawFormat& raw = mOptions.rawFormat;
   return Note(mOptions.raw ? audioFileStreamOpenRaw(&mStream, mFile, raw.channels, raw.bits, raw.sampleRate, 0,
                                                     raw.altEncoding, raw.bigEndian)
-                           : audioFileStreamOpen(&mStream, mFile));
+                           : audioFileStreamOpen(&mStream, mFile)) == AudioFileResult::kOk;
 }
 
 std::string FileStream::ErrorText() const
 {
-  return ReadError(mError, mSystemError);
+  return mFolder ? "it is a folder, not a file" : ReadError(mError, mSystemError);
 }
 
 uint32_t FileStream::Fetch(uint64_t position, uint32_t frames)
@@ -93,19 +90,20 @@ uint32_t FileStream::Fetch(uint64_t position, uint32_t frames)
   if (position + frames > end && !mStream.ended && !mStopped)
   {
     const uint32_t stretch = std::max(frames, kChunkSamples / mStream.channels);
-    if (Note(audioFileStreamRead(&mStream, &mChunk, uint32_t(end - position), stretch)) != 0)
+    if (Note(audioFileStreamRead(&mStream, &mChunk, uint32_t(end - position), stretch)) != AudioFileResult::kOk)
       return 0;
     mStart = position;
   }
   return uint32_t(std::min<uint64_t>(frames, mStart + mChunk.frames - position));
 }
 
-int FileStream::Note(int code)
+AudioFileResult FileStream::Note(AudioFileResult code)
 {
   const int error = errno;
   mError = code;
   // A read ended by the person's own signal failed for the system, but is no failed read.
-  mSystemError = code != 0 && code != audiofile::kInterrupted && std::ferror(mFile) ? error : 0;
+  mSystemError = code != AudioFileResult::kOk && code != AudioFileResult::kInterrupted && std::ferror(mFile) ? error
+                                                                                                             : 0;
   return code;
 }
 
@@ -116,7 +114,7 @@ OSStatus SupplyInput(void* refCon, AudioUnitRenderActionFlags*, const AudioTimeS
   FileStream& input = *playback->input;
   const bool silent = playback->position >= playback->end;
   if (!silent && input.Fetch(playback->position, frames) < frames)
-    return kAudioUnitErr_NoConnection;  // the reason is in input.Error()
+    return kAudioUnitErr_NoConnection;  // input.Failed() tells, and ErrorText() why
   for (UInt32 c = 0; c < data->mNumberBuffers; ++c)
   {
     AudioBuffer& buffer = data->mBuffers[c];

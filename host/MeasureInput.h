@@ -30,8 +30,8 @@ public:
   FileStream(const FileStream&) = delete;
   FileStream& operator=(const FileStream&) = delete;
 
-  // Reads the header; returns 0, or the reader's code or that of a folder (ErrorText says why).
-  int Open();
+  // Reads the header; false where it cannot (ErrorText says why).
+  bool Open();
 
   // The frames the file holds, where they are known before it is read (a file that can seek).
   uint64_t Frames() const { return mStream.frames; }
@@ -51,8 +51,8 @@ public:
   uint16_t Channels() const { return mStream.channels; }
   // Only samples stored as floats can be other than finite numbers.
   bool MayHoldNonFinite() const { return audioFileStreamHoldsFloats(&mStream); }
-  int Error() const { return mError; }
-  // Why the last Open or Fetch failed.
+  // Whether the last Open or Fetch failed, and why.
+  bool Failed() const { return mFolder || mError != AudioFileResult::kOk; }
   std::string ErrorText() const;
 
   // Makes up to `frames` frames from position on available (position at or after that of the
@@ -75,14 +75,15 @@ private:
 
   // Keeps the reader's code, and where a read of the system's failed its reason, which the
   // reader leaves in errno; returns the code.
-  int Note(int code);
+  AudioFileResult Note(AudioFileResult code);
 
   const MeasureOptions& mOptions;
   FILE* mFile = nullptr;
   AudioFileStream mStream{};
   AudioFileBuffer mChunk;
   uint64_t mStart;  // the frame of the chunk's first frame
-  int mError = 0;
+  AudioFileResult mError = AudioFileResult::kOk;
+  bool mFolder = false;  // the input is a folder, which the reader would take for a file that fails to read
   int mSystemError = 0;
   bool mStopped = false;
 };

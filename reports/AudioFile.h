@@ -5,25 +5,40 @@
 // One loading thread and reading threads share a buffer without a lock: the loader clears ready
 // and waits until busy is clear before it replaces the samples; a reader sets busy through
 // audioFileChannel and backs off when ready is clear.
-//
-// Results: 0 success; -1 empty path or the file cannot be opened; -2 a chunk is missing or runs
-// past the end of the file or its chunk, or the header gives zero channels, bits or sample rate;
-// -3 a raw file holds no complete frame; -4 the file would not fit the 32-bit RIFF sizes, a read
-// would take more than 2^32 - 1 frames into the buffer, or a write failed; -5 the appender wrote
-// fewer frames than the buffer holds; -6 not a RIFF WAVE, FORM AIFF or FORM AIFC file; -7 bad
-// arguments or an unsupported format; -8 the existing file cannot take the buffer (another
-// format, or its data chunk is not its last); -9 the buffer is not ready; -10 the temporary
-// buffer cannot be allocated; -11 the sample array cannot be allocated; -12 a stream that cannot
-// seek holds its audio before its format; -13 a stream holds more before its audio than any real
-// file carries; -14 a signal interrupted the reading of a stream's header; -15 a sample rate of
-// 2^32 Hz or more, which the buffer's field cannot hold; -16 the system refused a write of the
-// streamed writer's (errno says why).
 
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+// What a read or a write came to. The numbers are part of what users see: logs keep them and
+// tools print them.
+enum class AudioFileResult : int {
+  kOk = 0,
+  kCannotOpen = -1,  // an empty path, or the file cannot be opened, created or emptied
+  // A chunk is missing or runs past the end of the file or of its chunk, or the header gives zero
+  // channels, bits or sample rate.
+  kBadChunk = -2,
+  kNoFrame = -3,  // a headerless file holds no complete frame
+  // The file would not fit the 32-bit RIFF sizes, a read would take more than 2^32 - 1 frames into
+  // the buffer, or a write of a whole buffer failed.
+  kTooLarge = -4,
+  kShortAppend = -5,   // the appender wrote fewer frames than the buffer holds
+  kNotAudioFile = -6,  // not a RIFF WAVE, FORM AIFF or FORM AIFC file
+  kUnsupported = -7,   // bad arguments, or a sample format that is not supported
+  // The existing file cannot take the appended buffer: another format, or its data chunk is not its
+  // last.
+  kIncompatible = -8,
+  kNotReady = -9,             // the buffer is not ready
+  kNoTemporary = -10,         // the temporary buffer cannot be allocated
+  kNoSamples = -11,           // the sample array cannot be allocated
+  kAudioBeforeFormat = -12,   // a stream that cannot seek holds its audio before its format
+  kTooMuchBeforeAudio = -13,  // a stream holds more before its audio than any real file carries
+  kInterrupted = -14,         // a signal interrupted the reading of a stream's header
+  kRateTooHigh = -15,         // a sample rate of 2^32 Hz or more, which the buffer's field cannot hold
+  kWriteFailed = -16,         // the system refused a write of the streamed writer's (errno says why)
+};
 
 struct AudioFileBuffer
 {
@@ -42,16 +57,17 @@ void audioFileInit(AudioFileBuffer* buffer);
 // Frees the samples once no reader holds the buffer; the buffer is then empty and not ready.
 void audioFileFree(AudioFileBuffer* buffer);
 // Replaces the contents with frames x channels zeroed samples of the given format.
-int audioFileAllocate(AudioFileBuffer* buffer, uint32_t frames, uint16_t channels, uint16_t bits, uint32_t sampleRate,
-                      uint32_t channelMask);
+AudioFileResult audioFileAllocate(AudioFileBuffer* buffer, uint32_t frames, uint16_t channels, uint16_t bits,
+                                  uint32_t sampleRate, uint32_t channelMask);
 
 // Reads a WAV or AIFF/AIFC file from startFrame, at most maxFrames frames (0: all). With infoOnly
 // only the format fields are filled and the buffer holds no samples.
-int audioFileRead(AudioFileBuffer* buffer, const char* path, uint32_t startFrame, uint32_t maxFrames, bool infoOnly);
+AudioFileResult audioFileRead(AudioFileBuffer* buffer, const char* path, uint32_t startFrame, uint32_t maxFrames,
+                              bool infoOnly);
 // Reads headerless interleaved PCM. altEncoding: unsigned for 8-bit, float for 32-bit samples.
-int audioFileReadRaw(AudioFileBuffer* buffer, const char* path, uint32_t startFrame, uint32_t maxFrames,
-                     uint16_t channels, uint16_t bits, uint32_t sampleRate, uint32_t channelMask, bool altEncoding,
-                     bool bigEndian);
+AudioFileResult audioFileReadRaw(AudioFileBuffer* buffer, const char* path, uint32_t startFrame, uint32_t maxFrames,
+                                 uint16_t channels, uint16_t bits, uint32_t sampleRate, uint32_t channelMask,
+                                 bool altEncoding, bool bigEndian);
 
 // A WAV, AIFF/AIFC or headerless PCM file read once, in order, from a stream opened elsewhere
 // that need not be able to seek (standard input on a pipe): the header is read as it comes,
@@ -86,15 +102,16 @@ struct AudioFileStream
 constexpr uint64_t kAudioFileUnknownLength = UINT64_MAX;
 
 // Reads the header of a WAV or AIFF/AIFC file, leaving the stream at its first frame.
-int audioFileStreamOpen(AudioFileStream* stream, FILE* file);
+AudioFileResult audioFileStreamOpen(AudioFileStream* stream, FILE* file);
 // Headerless interleaved PCM from the stream's position, as audioFileReadRaw takes it.
-int audioFileStreamOpenRaw(AudioFileStream* stream, FILE* file, uint16_t channels, uint16_t bits, uint32_t sampleRate,
-                           uint32_t channelMask, bool altEncoding, bool bigEndian);
+AudioFileResult audioFileStreamOpenRaw(AudioFileStream* stream, FILE* file, uint16_t channels, uint16_t bits,
+                                       uint32_t sampleRate, uint32_t channelMask, bool altEncoding, bool bigEndian);
 // Reads at most maxFrames of the frames that follow into the buffer, after its last keptFrames
 // frames, which move to its start; what else it held is dropped. Fewer frames than asked for are
 // read only at the end of the file, or where a signal interrupts the read, which ends the input;
 // either sets ended.
-int audioFileStreamRead(AudioFileStream* stream, AudioFileBuffer* buffer, uint32_t keptFrames, uint32_t maxFrames);
+AudioFileResult audioFileStreamRead(AudioFileStream* stream, AudioFileBuffer* buffer, uint32_t keptFrames,
+                                    uint32_t maxFrames);
 // Whether the stream stores its samples as floats: samples stored as whole numbers are always
 // finite once read.
 bool audioFileStreamHoldsFloats(const AudioFileStream* stream);
@@ -113,7 +130,7 @@ uint16_t audioFileChannels(const AudioFileBuffer* buffer);
 // that exceeds full scale is scaled down as a whole; samples that are not numbers are written as 0,
 // infinite ones at the largest float.
 // On a failed write nothing is left at path.
-int audioFileWriteWav(const AudioFileBuffer* buffer, const char* path);
+AudioFileResult audioFileWriteWav(const AudioFileBuffer* buffer, const char* path);
 // A WAV file written as its audio is made, a block at a time, that ends byte for byte as
 // audioFileWriteWav writes a buffer of the same audio: scaled down as a whole when it exceeds full
 // scale. The blocks go out as they come, as 32-bit floats, into a file its caller made and keeps
@@ -128,18 +145,18 @@ public:
   AudioFileWriter& operator=(const AudioFileWriter&) = delete;
 
   // Writes into the file open for reading and writing at descriptor, which it empties first and
-  // leaves open. 0, or -7 for a format a WAV header cannot hold, -1 when the file cannot be
-  // written (errno says why).
-  int Open(int descriptor, uint16_t channels, uint16_t bits, uint32_t sampleRate, uint32_t channelMask);
-  // One block, channel after channel; 0, -4 when the file would pass the 32-bit RIFF sizes, or -16
-  // when a write failed (errno says why).
-  int Write(const float* const* channels, uint32_t frames);
+  // leaves open. kUnsupported for a format a WAV header cannot hold, kCannotOpen when the file
+  // cannot be written (errno says why).
+  AudioFileResult Open(int descriptor, uint16_t channels, uint16_t bits, uint32_t sampleRate, uint32_t channelMask);
+  // One block, channel after channel; kTooLarge when the file would pass the 32-bit RIFF sizes,
+  // kWriteFailed when a write failed (errno says why).
+  AudioFileResult Write(const float* const* channels, uint32_t frames);
   // Leaves that many of the first frames written out of the file, as those of a source that
   // delays its audio, which came before its input's first: the file holds the rest, their size
   // and scale their own. Told before the frames that pass the file's size limit are written.
   void LeaveOut(uint64_t leadingFrames) { mLeftOut = leadingFrames; }
-  // 0, or -16 when a write failed (errno says why).
-  int Finish();
+  // kWriteFailed when a write failed (errno says why).
+  AudioFileResult Finish();
   // The samples written that lay beyond the largest float (infinite), which the file holds at it.
   uint64_t Clipped() const { return mClipped; }
 
@@ -162,6 +179,6 @@ private:
 };
 
 // Appends the buffer to a WAV file of the same format whose data chunk is its last chunk.
-int audioFileAppendWav(const AudioFileBuffer* buffer, const char* path);
+AudioFileResult audioFileAppendWav(const AudioFileBuffer* buffer, const char* path);
 // The largest magnitude of the samples (not-a-number samples ignored); 0 for an empty buffer.
 float audioFilePeak(const AudioFileBuffer* buffer);

@@ -11,26 +11,6 @@
 
 namespace audiofile {
 
-enum Result : int {
-  kOk = 0,
-  kCannotOpen = -1,
-  kBadChunk = -2,
-  kNoFrame = -3,
-  kTooLarge = -4,
-  kShortAppend = -5,
-  kNotAudioFile = -6,
-  kUnsupported = -7,
-  kIncompatible = -8,
-  kNotReady = -9,
-  kNoTemporary = -10,
-  kNoSamples = -11,
-  kAudioBeforeFormat = -12,
-  kTooMuchBeforeAudio = -13,
-  kInterrupted = -14,
-  kRateTooHigh = -15,
-  kWriteFailed = -16,
-};
-
 constexpr uint64_t kUnknownSize = UINT64_MAX;
 
 // An open file; closed when it goes out of scope, unless it was opened elsewhere.

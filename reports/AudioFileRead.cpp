@@ -10,6 +10,7 @@
 #include <thread>
 
 using namespace audiofile;
+using enum AudioFileResult;
 
 namespace {
 
@@ -67,8 +68,8 @@ void* TakeBlock(AudioFileBuffer* buffer, uint64_t bytes)
 
 // Empties the buffer and keeps only the format: what a read of no frames (or of the format
 // alone) leaves.
-int StoreEmpty(AudioFileBuffer* buffer, uint32_t frames, uint16_t channels, uint16_t bits, uint32_t sampleRate,
-               uint32_t channelMask)
+AudioFileResult StoreEmpty(AudioFileBuffer* buffer, uint32_t frames, uint16_t channels, uint16_t bits,
+                           uint32_t sampleRate, uint32_t channelMask)
 {
   BeginReload(buffer);
   std::free(buffer->samples);
@@ -181,7 +182,7 @@ struct Layout
 
 // Why a chunk search failed: a stream that could not go back, one that went on too long, or a
 // chunk that is missing or runs past the end.
-int SearchFailure(const File& file)
+AudioFileResult SearchFailure(const File& file)
 {
   return file.Stopped() ? kAudioBeforeFormat : file.Overran() ? kTooMuchBeforeAudio : kBadChunk;
 }
@@ -190,7 +191,7 @@ int SearchFailure(const File& file)
 // chunkEnd) is known to be whole: fields read from a chunk that runs past the end of the file are
 // damage, whatever format they seem to name. Through a pipe the chunk is read to its end to tell,
 // as the search would.
-int UnsupportedFormat(File& file, uint64_t chunkEnd, int reason = kUnsupported)
+AudioFileResult UnsupportedFormat(File& file, uint64_t chunkEnd, AudioFileResult reason = kUnsupported)
 {
   return file.SkipToChunk(chunkEnd) ? reason : SearchFailure(file);
 }
@@ -205,8 +206,8 @@ bool SeekToAudioSearch(File& file, uint64_t formatChunkEnd)
 
 // Reads the wanted frames from the file's current position (the first frame of the file) into
 // the buffer, replacing its samples.
-int LoadFrames(AudioFileBuffer* buffer, File& file, const Layout& layout, uint32_t startFrame, uint32_t maxFrames,
-               bool infoOnly)
+AudioFileResult LoadFrames(AudioFileBuffer* buffer, File& file, const Layout& layout, uint32_t startFrame,
+                           uint32_t maxFrames, bool infoOnly)
 {
   const uint64_t frameBytes = uint64_t(layout.channels) * layout.format.bytesPerSample;
   uint64_t frames = 0;
@@ -264,7 +265,7 @@ int LoadFrames(AudioFileBuffer* buffer, File& file, const Layout& layout, uint32
 }
 
 // Reads a WAV header into the layout, leaving the file at the first frame.
-int ParseWav(File& file, Layout& layout)
+AudioFileResult ParseWav(File& file, Layout& layout)
 {
   uint32_t riffSize, fmtSize, sampleRate, byteRate, channelMask = 0;
   uint16_t tag, channels, blockAlign, bits;
@@ -343,7 +344,7 @@ bool ReadExtended(File& file, double& value)
 }
 
 // Reads an AIFF or AIFC header into the layout, leaving the file at the first frame.
-int ParseAiff(File& file, Layout& layout)
+AudioFileResult ParseAiff(File& file, Layout& layout)
 {
   uint32_t formSize, commSize, sampleFrames;
   uint16_t channels, sampleSize;
@@ -416,7 +417,7 @@ int ParseAiff(File& file, Layout& layout)
 }
 
 // Opens a WAV or AIFF file and reads its header, leaving the file at the first frame.
-int ParseAudioFile(File& file, Layout& layout)
+AudioFileResult ParseAudioFile(File& file, Layout& layout)
 {
   if (!file)
     return kCannotOpen;
@@ -489,7 +490,7 @@ void StartStream(AudioFileStream* stream, const File& file, const Layout& layout
 // Reads up to `wanted` bytes into a new block that grows with what arrives, so that what a header
 // announces never sizes an allocation by itself. A read that a signal interrupts ends the input
 // there, as its end would: the person asked the run to stop.
-int ReadUpTo(FILE* file, uint64_t wanted, uint8_t*& block, uint64_t& bytes)
+AudioFileResult ReadUpTo(FILE* file, uint64_t wanted, uint8_t*& block, uint64_t& bytes)
 {
   constexpr uint64_t kFirstPiece = uint64_t(1) << 20;
   uint64_t capacity = 0;
@@ -545,8 +546,8 @@ void audioFileFree(AudioFileBuffer* buffer)
   buffer->frames = 0;
 }
 
-int audioFileAllocate(AudioFileBuffer* buffer, uint32_t frames, uint16_t channels, uint16_t bits, uint32_t sampleRate,
-                      uint32_t channelMask)
+AudioFileResult audioFileAllocate(AudioFileBuffer* buffer, uint32_t frames, uint16_t channels, uint16_t bits,
+                                  uint32_t sampleRate, uint32_t channelMask)
 {
   if (channels == 0)
     return kUnsupported;
@@ -567,21 +568,22 @@ int audioFileAllocate(AudioFileBuffer* buffer, uint32_t frames, uint16_t channel
   return kOk;
 }
 
-int audioFileRead(AudioFileBuffer* buffer, const char* path, uint32_t startFrame, uint32_t maxFrames, bool infoOnly)
+AudioFileResult audioFileRead(AudioFileBuffer* buffer, const char* path, uint32_t startFrame, uint32_t maxFrames,
+                              bool infoOnly)
 {
   File file(path, "rb");
   buffer->file = file.Handle();
   Layout layout{};
-  int result = ParseAudioFile(file, layout);
+  AudioFileResult result = ParseAudioFile(file, layout);
   if (result == kOk)
     result = LoadFrames(buffer, file, layout, startFrame, maxFrames, infoOnly);
   buffer->file = nullptr;
   return result;
 }
 
-int audioFileReadRaw(AudioFileBuffer* buffer, const char* path, uint32_t startFrame, uint32_t maxFrames,
-                     uint16_t channels, uint16_t bits, uint32_t sampleRate, uint32_t channelMask, bool altEncoding,
-                     bool bigEndian)
+AudioFileResult audioFileReadRaw(AudioFileBuffer* buffer, const char* path, uint32_t startFrame, uint32_t maxFrames,
+                                 uint16_t channels, uint16_t bits, uint32_t sampleRate, uint32_t channelMask,
+                                 bool altEncoding, bool bigEndian)
 {
   if (channels == 0 || bits == 0)
     return kUnsupported;
@@ -590,7 +592,7 @@ int audioFileReadRaw(AudioFileBuffer* buffer, const char* path, uint32_t startFr
     return kCannotOpen;
   buffer->file = file.Handle();
   const Layout layout = RawLayout(file, channels, bits, sampleRate, channelMask, altEncoding, bigEndian);
-  const int result = LoadFrames(buffer, file, layout, startFrame, maxFrames, false);
+  const AudioFileResult result = LoadFrames(buffer, file, layout, startFrame, maxFrames, false);
   buffer->file = nullptr;
   return result;
 }
@@ -637,20 +639,20 @@ uint16_t audioFileChannels(const AudioFileBuffer* buffer)
   return buffer->channels;
 }
 
-int audioFileStreamOpen(AudioFileStream* stream, FILE* file)
+AudioFileResult audioFileStreamOpen(AudioFileStream* stream, FILE* file)
 {
   File input(file);
   input.LimitSearch(kMostBeforeAudio);
   Layout layout{};
-  const int result = ParseAudioFile(input, layout);
+  const AudioFileResult result = ParseAudioFile(input, layout);
   if (result == kOk)
     StartStream(stream, input, layout);
   // A header cut short by a signal (the person asked the run to stop) is no damage.
   return result != kOk && file && std::ferror(file) && errno == EINTR ? kInterrupted : result;
 }
 
-int audioFileStreamOpenRaw(AudioFileStream* stream, FILE* file, uint16_t channels, uint16_t bits, uint32_t sampleRate,
-                           uint32_t channelMask, bool altEncoding, bool bigEndian)
+AudioFileResult audioFileStreamOpenRaw(AudioFileStream* stream, FILE* file, uint16_t channels, uint16_t bits,
+                                       uint32_t sampleRate, uint32_t channelMask, bool altEncoding, bool bigEndian)
 {
   if (channels == 0 || bits == 0)
     return kUnsupported;
@@ -666,14 +668,15 @@ bool audioFileStreamHoldsFloats(const AudioFileStream* stream)
   return Encoding(stream->encoding) == Encoding::kFloat32;
 }
 
-int audioFileStreamRead(AudioFileStream* stream, AudioFileBuffer* buffer, uint32_t keptFrames, uint32_t maxFrames)
+AudioFileResult audioFileStreamRead(AudioFileStream* stream, AudioFileBuffer* buffer, uint32_t keptFrames,
+                                    uint32_t maxFrames)
 {
   const uint32_t channels = stream->channels;
   const uint64_t frameBytes = uint64_t(channels) * stream->bytesPerSample;
   const auto wanted = uint32_t(std::min<uint64_t>(maxFrames, stream->framesLeft));
   uint8_t* block = nullptr;
   uint64_t bytes = 0;
-  if (const int result = ReadUpTo(stream->file, wanted * frameBytes, block, bytes); result != kOk)
+  if (const AudioFileResult result = ReadUpTo(stream->file, wanted * frameBytes, block, bytes); result != kOk)
     return result;
   const auto read = uint32_t(bytes / frameBytes);
   stream->framesRead += read;

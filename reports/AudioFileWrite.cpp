@@ -15,6 +15,7 @@
 #include <vector>
 
 using namespace audiofile;
+using enum AudioFileResult;
 
 namespace {
 
@@ -150,7 +151,7 @@ float audioFilePeak(const AudioFileBuffer* buffer)
   return std::max(largest, -smallest);
 }
 
-int audioFileWriteWav(const AudioFileBuffer* buffer, const char* path)
+AudioFileResult audioFileWriteWav(const AudioFileBuffer* buffer, const char* path)
 {
   if (!buffer->ready.load() && buffer->frames > 0)
     return kNotReady;
@@ -184,7 +185,7 @@ int audioFileWriteWav(const AudioFileBuffer* buffer, const char* path)
   return kOk;
 }
 
-int audioFileAppendWav(const AudioFileBuffer* buffer, const char* path)
+AudioFileResult audioFileAppendWav(const AudioFileBuffer* buffer, const char* path)
 {
   if (!buffer->ready.load())
     return kNotReady;
@@ -244,7 +245,7 @@ int audioFileAppendWav(const AudioFileBuffer* buffer, const char* path)
     const size_t bytes = std::fwrite(block.data(), 1, size_t(buffer->frames) * blockAlign, file.Handle());
     written = uint32_t(bytes / blockAlign);
   }
-  const int result = written == buffer->frames ? kOk : kShortAppend;
+  const AudioFileResult result = written == buffer->frames ? kOk : kShortAppend;
 
   const uint32_t addedBytes = written * blockAlign;
   uint32_t newRiffSize = riffSize + addedBytes;
@@ -285,7 +286,8 @@ void AudioFileWriter::Drop()
   mFile = nullptr;
 }
 
-int AudioFileWriter::Open(int descriptor, uint16_t channels, uint16_t bits, uint32_t sampleRate, uint32_t channelMask)
+AudioFileResult AudioFileWriter::Open(int descriptor, uint16_t channels, uint16_t bits, uint32_t sampleRate,
+                                      uint32_t channelMask)
 {
   Drop();
   const WavLayout layout = LayoutOf(channels, bits, sampleRate, channelMask);
@@ -313,7 +315,7 @@ int AudioFileWriter::Open(int descriptor, uint16_t channels, uint16_t bits, uint
   return kOk;
 }
 
-int AudioFileWriter::Write(const float* const* channels, uint32_t frames)
+AudioFileResult AudioFileWriter::Write(const float* const* channels, uint32_t frames)
 {
   const WavLayout layout = LayoutOf(mChannels, mBits, mSampleRate, mChannelMask);
   // The frames left out never reach the file, whose size is that of the rest.
@@ -351,7 +353,7 @@ float AudioFileWriter::StagedSample(size_t i) const
   return std::bit_cast<float>(in[0] | in[1] << 8 | in[2] << 16 | uint32_t(in[3]) << 24);
 }
 
-int AudioFileWriter::Finish()
+AudioFileResult AudioFileWriter::Finish()
 {
   if (!mFile)
     return kWriteFailed;

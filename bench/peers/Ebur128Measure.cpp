@@ -22,9 +22,9 @@ int main(int argc, char** argv)
   }
   const char* path = argv[argc - 1];
   Audio audio;
-  if (const int result = audio.Read(path); result != 0)
+  if (const AudioFileResult result = audio.Read(path); result != AudioFileResult::kOk)
   {
-    std::fprintf(stderr, "ebur128-measure: cannot read %s (audio file error %d)\n", path, result);
+    std::fprintf(stderr, "ebur128-measure: cannot read %s (audio file error %d)\n", path, int(result));
     return 1;
   }
   if (filmFive && audio.Channels() != 5)

@@ -15,9 +15,9 @@ namespace {
 
 bool Written(const Audio& audio, const std::string& path)
 {
-  if (const int result = audio.Write(path); result != 0)
+  if (const AudioFileResult result = audio.Write(path); result != AudioFileResult::kOk)
   {
-    std::fprintf(stderr, "peer-signals: cannot write %s (audio file error %d)\n", path.c_str(), result);
+    std::fprintf(stderr, "peer-signals: cannot write %s (audio file error %d)\n", path.c_str(), int(result));
     return false;
   }
   std::printf("%s\n", path.c_str());
@@ -51,9 +51,9 @@ int main(int argc, char** argv)
     }
   const std::string folder = argv[1];
   Audio speech;
-  if (const int result = speech.Read(argv[2]); result != 0)
+  if (const AudioFileResult result = speech.Read(argv[2]); result != AudioFileResult::kOk)
   {
-    std::fprintf(stderr, "peer-signals: cannot read %s (audio file error %d)\n", argv[2], result);
+    std::fprintf(stderr, "peer-signals: cannot read %s (audio file error %d)\n", argv[2], int(result));
     return 1;
   }
   Audio mixed;

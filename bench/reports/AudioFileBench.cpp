@@ -36,8 +36,8 @@ void DecodeWavStereo(benchmark::State& state)
   {
     FILE* file = std::fopen(path.c_str(), "rb");
     AudioFileStream stream{};
-    int result = audioFileStreamOpen(&stream, file);
-    while (result == 0 && !stream.ended)
+    AudioFileResult result = audioFileStreamOpen(&stream, file);
+    while (result == AudioFileResult::kOk && !stream.ended)
       result = audioFileStreamRead(&stream, &buffer, 0, 65536);
     std::fclose(file);
     benchmark::DoNotOptimize(result);

@@ -145,7 +145,7 @@ protected:
     if (!scratch.Ok() || !RenderCase(*run.testCase, run.rate, audio))
       return {};
     const std::string path = scratch.File(run.testCase->name + ".wav");
-    return audio.Write(path) == 0 ? path : std::string();
+    return audio.Write(path) == AudioFileResult::kOk ? path : std::string();
   }
   bool FilmFive() const { return GetParam().testCase->kind == ConformanceCase::Kind::Surround; }
 
@@ -157,7 +157,7 @@ TEST_P(Conformance, SignalReadsAsExpectedOnLibebur128)
   const std::string path = WriteCase();
   ASSERT_FALSE(path.empty());
   Audio written;
-  ASSERT_EQ(written.Read(path), 0);
+  ASSERT_EQ(written.Read(path), AudioFileResult::kOk);
   PeerReading peer;
   const std::span<const Speaker> speakers = FilmFive() ? std::span<const Speaker>(kFilmFive)
                                                        : std::span<const Speaker>();
@@ -188,11 +188,11 @@ protected:
   {
     const char* source = std::getenv("VANTORELIX_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
-    ASSERT_EQ(speech.Read((fs::path(source) / "samples/speech-over-tones.wav").string()), 0);
+    ASSERT_EQ(speech.Read((fs::path(source) / "samples/speech-over-tones.wav").string()), AudioFileResult::kOk);
     ASSERT_TRUE(scratch.Ok());
     ASSERT_TRUE(RenderMixedProgramme(speech, 120.0, 24, programme));
     path = scratch.File("mixed.wav");
-    ASSERT_EQ(programme.Write(path), 0);
+    ASSERT_EQ(programme.Write(path), AudioFileResult::kOk);
     ASSERT_TRUE(MeasureWithEbur128(programme, {}, false, peer));
   }
 

@@ -64,7 +64,7 @@ protected:
       buffer.samples[i] = float(std::sin(i * 0.05) * 0.5);
       buffer.samples[1000 + i] = float(i % 100) / 200.0f;
     }
-    ASSERT_EQ(audioFileWriteWav(&buffer, Path("in.wav").c_str()), 0);
+    ASSERT_EQ(audioFileWriteWav(&buffer, Path("in.wav").c_str()), AudioFileResult::kOk);
     audioFileFree(&buffer);
   }
   void TearDown() override { std::filesystem::remove_all(mFolder); }
@@ -99,7 +99,7 @@ inline std::vector<float> Samples(const std::string& path)
   AudioFileBuffer buffer;
   audioFileInit(&buffer);
   std::vector<float> samples;
-  if (audioFileRead(&buffer, path.c_str(), 0, 0, false) == 0)
+  if (audioFileRead(&buffer, path.c_str(), 0, 0, false) == AudioFileResult::kOk)
     samples.assign(buffer.samples, buffer.samples + buffer.frames * buffer.channels);
   audioFileFree(&buffer);
   return samples;

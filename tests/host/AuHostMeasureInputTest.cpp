@@ -93,7 +93,7 @@ TEST_F(AuHostMeasure, LongFilesAreReadInStretches)
   audioFileAllocate(&buffer, 200000, 1, 16, 48000, 0);
   for (uint32_t i = 0; i < 200000; ++i)
     buffer.samples[i] = float(std::sin(i * 0.01) * 0.5);
-  ASSERT_EQ(audioFileWriteWav(&buffer, Path("long.wav").c_str()), 0);
+  ASSERT_EQ(audioFileWriteWav(&buffer, Path("long.wav").c_str()), AudioFileResult::kOk);
   audioFileFree(&buffer);
   const std::string measure = "--plugin " TEST_GAIN_BUNDLE " measure ";
   ASSERT_EQ(AuHost(measure + Path("long.wav") + " --block 999 --out " + Path("out.wav")).status, 0);
@@ -115,7 +115,7 @@ TEST_F(AuHostMeasure, OneIdleTickPer20MillisecondsOfAudioWhateverTheBlockSize)
   AudioFileBuffer buffer;
   audioFileInit(&buffer);
   audioFileAllocate(&buffer, 48000, 1, 16, 48000, 0);  // one second
-  ASSERT_EQ(audioFileWriteWav(&buffer, Path("second.wav").c_str()), 0);
+  ASSERT_EQ(audioFileWriteWav(&buffer, Path("second.wav").c_str()), AudioFileResult::kOk);
   audioFileFree(&buffer);
   for (const char* block : {"64", "512", "4096"})
   {
@@ -188,8 +188,8 @@ TEST_F(AuHostMeasure, RefusesSampleRatesItCannotMeasure)
   {
     AudioFileBuffer buffer;
     audioFileInit(&buffer);
-    ASSERT_EQ(audioFileAllocate(&buffer, 100, 1, 16, 48000, 0), 0);
-    ASSERT_EQ(audioFileWriteWav(&buffer, Path("rate.wav").c_str()), 0);
+    ASSERT_EQ(audioFileAllocate(&buffer, 100, 1, 16, 48000, 0), AudioFileResult::kOk);
+    ASSERT_EQ(audioFileWriteWav(&buffer, Path("rate.wav").c_str()), AudioFileResult::kOk);
     audioFileFree(&buffer);
     std::fstream file(Path("rate.wav"), std::ios::binary | std::ios::in | std::ios::out);
     const uint8_t rate[4] = {uint8_t(c.rate), uint8_t(c.rate >> 8), uint8_t(c.rate >> 16), uint8_t(c.rate >> 24)};

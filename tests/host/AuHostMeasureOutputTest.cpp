@@ -151,10 +151,10 @@ void WriteImpulses(const std::string& path, uint32_t frames, uint16_t channels, 
 {
   AudioFileBuffer buffer;
   audioFileInit(&buffer);
-  ASSERT_EQ(audioFileAllocate(&buffer, frames, channels, 32, 48000, 0), 0);
+  ASSERT_EQ(audioFileAllocate(&buffer, frames, channels, 32, 48000, 0), AudioFileResult::kOk);
   for (const Impulse& impulse : impulses)
     buffer.samples[size_t(impulse.channel) * frames + impulse.frame] = impulse.value;
-  ASSERT_EQ(audioFileWriteWav(&buffer, path.c_str()), 0);
+  ASSERT_EQ(audioFileWriteWav(&buffer, path.c_str()), AudioFileResult::kOk);
   audioFileFree(&buffer);
 }
 

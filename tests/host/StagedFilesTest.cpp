@@ -173,10 +173,10 @@ TEST_F(StagedFilesTest, ALinkAtAnExportsStagedNameIsNeverWrittenThrough)
 {
   AudioFileBuffer buffer;
   audioFileInit(&buffer);
-  ASSERT_EQ(audioFileAllocate(&buffer, 24000, 1, 16, 48000, 0), 0);
+  ASSERT_EQ(audioFileAllocate(&buffer, 24000, 1, 16, 48000, 0), AudioFileResult::kOk);
   for (uint32_t i = 0; i < buffer.frames; ++i)
     buffer.samples[i] = float(0.5 * std::sin(i * 0.1));
-  ASSERT_EQ(audioFileWriteWav(&buffer, Path("in.wav").c_str()), 0);
+  ASSERT_EQ(audioFileWriteWav(&buffer, Path("in.wav").c_str()), AudioFileResult::kOk);
   audioFileFree(&buffer);
 
   host::PluginBundle bundle;

@@ -301,11 +301,11 @@ TEST_F(AuHostEditor, MetersOfSilenceAndOfASquareWaveShowNoLabelOffTheScaleNorAFl
     SCOPED_TRACE(c.name);
     AudioFileBuffer buffer;
     audioFileInit(&buffer);
-    ASSERT_EQ(audioFileAllocate(&buffer, kFrames, 2, 16, kRate, 0), 0);
+    ASSERT_EQ(audioFileAllocate(&buffer, kFrames, 2, 16, kRate, 0), AudioFileResult::kOk);
     for (uint32_t n = 0; n < 2 * kFrames; ++n)
       buffer.samples[n] = c.sample(n % kFrames);
     const std::string wav = Path(std::string(c.name) + ".wav"), png = Path(std::string(c.name) + ".png");
-    ASSERT_EQ(audioFileWriteWav(&buffer, wav.c_str()), 0);
+    ASSERT_EQ(audioFileWriteWav(&buffer, wav.c_str()), AudioFileResult::kOk);
     audioFileFree(&buffer);
     ASSERT_EQ(Run("editor " + Quoted(wav) + " --png " + Quoted(png)).status, 0) << err;
     const Picture picture = Read(png);

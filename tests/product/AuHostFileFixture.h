@@ -105,11 +105,11 @@ protected:
     const auto frames = end + uint32_t(std::lround(tail * kRate));
     AudioFileBuffer buffer;
     audioFileInit(&buffer);
-    EXPECT_EQ(audioFileAllocate(&buffer, frames, 1, bits, kRate, 0), 0);
+    EXPECT_EQ(audioFileAllocate(&buffer, frames, 1, bits, kRate, 0), AudioFileResult::kOk);
     for (uint32_t n = start; n < end; ++n)
       buffer.samples[n] = float(0.5 * std::sin(2.0 * M_PI * 1000.0 * (n - start) / kRate));
     const std::string path = Path(name);
-    EXPECT_EQ(audioFileWriteWav(&buffer, path.c_str()), 0);
+    EXPECT_EQ(audioFileWriteWav(&buffer, path.c_str()), AudioFileResult::kOk);
     audioFileFree(&buffer);
     return path;
   }

@@ -92,13 +92,13 @@ TEST_F(AuHostFile, ASurroundFileIsToldTheRoutingItsChannelMaskGives)
   constexpr uint32_t kRate = 48000, kFrames = kRate;
   AudioFileBuffer buffer;
   audioFileInit(&buffer);
-  ASSERT_EQ(audioFileAllocate(&buffer, kFrames, 6, 32, kRate, 0x3F), 0);  // L R C LFE Ls Rs
+  ASSERT_EQ(audioFileAllocate(&buffer, kFrames, 6, 32, kRate, 0x3F), AudioFileResult::kOk);  // L R C LFE Ls Rs
   for (uint32_t c = 0; c < 6; ++c)
     for (uint32_t n = 0; n < kFrames; ++n)
       buffer.samples[size_t(c) * kFrames + n] = c == 3 ? float(0.316228 * std::sin(2.0 * M_PI * 60.0 * n / kRate))
                                                        : float(0.0316228 * std::sin(2.0 * M_PI * 1000.0 * n / kRate));
   const std::string file = Path("five-one.wav");
-  ASSERT_EQ(audioFileWriteWav(&buffer, file.c_str()), 0);
+  ASSERT_EQ(audioFileWriteWav(&buffer, file.c_str()), AudioFileResult::kOk);
   audioFileFree(&buffer);
 
   const std::string config = "--set \"Channel Config=5.1/6.0 Ch\"", routing = " --set \"Channel Routing=5.1 ITU\"";

@@ -107,12 +107,12 @@ TEST_F(AuHostFile, AlertsAndHistoryAreTheSameAtEveryBlockSize)
   constexpr uint32_t kRate = 48000, kFrames = 60 * kRate;
   AudioFileBuffer buffer;
   audioFileInit(&buffer);
-  ASSERT_EQ(audioFileAllocate(&buffer, kFrames, 1, 32, kRate, 0), 0);
+  ASSERT_EQ(audioFileAllocate(&buffer, kFrames, 1, 32, kRate, 0), AudioFileResult::kOk);
   const double levels[] = {0.05, 0.5, 0.2, 0.02};
   for (uint32_t n = 0; n < kFrames; ++n)
     buffer.samples[n] = float(levels[n / (kRate * 5 / 2) % 4] * std::sin(2.0 * M_PI * 997.0 * n / kRate));
   const std::string minute = Path("minute.wav");
-  ASSERT_EQ(audioFileWriteWav(&buffer, minute.c_str()), 0);
+  ASSERT_EQ(audioFileWriteWav(&buffer, minute.c_str()), AudioFileResult::kOk);
   audioFileFree(&buffer);
 
   struct Case

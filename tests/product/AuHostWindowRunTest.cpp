@@ -54,7 +54,7 @@ TEST_F(AuHostWindow, ClosingCtrlCOrARequestToEndDuringTheFileEndsTheRunWithWhatP
   const std::string tone = ToneFile(kSeconds, 2);
   AudioFileBuffer source;
   audioFileInit(&source);
-  ASSERT_EQ(audioFileRead(&source, tone.c_str(), 0, 0, false), 0);
+  ASSERT_EQ(audioFileRead(&source, tone.c_str(), 0, 0, false), AudioFileResult::kOk);
   struct Ending
   {
     const char* name;
@@ -82,7 +82,7 @@ TEST_F(AuHostWindow, ClosingCtrlCOrARequestToEndDuringTheFileEndsTheRunWithWhatP
     // The processed audio is the start of the file, as far as it played, on every channel.
     AudioFileBuffer played;
     audioFileInit(&played);
-    ASSERT_EQ(audioFileRead(&played, Path("played.wav").c_str(), 0, 0, false), 0);
+    ASSERT_EQ(audioFileRead(&played, Path("played.wav").c_str(), 0, 0, false), AudioFileResult::kOk);
     const uint32_t frames = audioFileFrames(&played);
     EXPECT_GT(frames, 0u);
     EXPECT_LT(frames, audioFileFrames(&source));
@@ -270,7 +270,7 @@ TEST_F(AuHostWindow, ADisplayThatGoesAwayEndsTheRunWithAnErrorAfterTheMeasuremen
   EXPECT_NE(plugin_test::ReadFile(Path("out.txt")).find("OUT:IL: "), std::string::npos);
   AudioFileBuffer played;
   audioFileInit(&played);
-  EXPECT_EQ(audioFileRead(&played, Path("played.wav").c_str(), 0, 0, true), 0);
+  EXPECT_EQ(audioFileRead(&played, Path("played.wav").c_str(), 0, 0, true), AudioFileResult::kOk);
   EXPECT_GT(audioFileFrames(&played), 0u);
   audioFileFree(&played);
 }

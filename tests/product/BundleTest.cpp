@@ -108,10 +108,10 @@ TEST(Bundle, AuHostMeasuresAFileThroughTheProduct)
   constexpr uint32_t kRate = 48000, kFrames = 3 * kRate;
   AudioFileBuffer tone;
   audioFileInit(&tone);
-  ASSERT_EQ(audioFileAllocate(&tone, kFrames, 2, 32, kRate, 3), 0);
+  ASSERT_EQ(audioFileAllocate(&tone, kFrames, 2, 32, kRate, 3), AudioFileResult::kOk);
   for (uint32_t n = 0; n < kFrames; ++n)
     tone.samples[n] = tone.samples[kFrames + n] = float(0.1 * std::sin(2.0 * M_PI * 997.0 * n / kRate));
-  ASSERT_EQ(audioFileWriteWav(&tone, wav.c_str()), 0);
+  ASSERT_EQ(audioFileWriteWav(&tone, wav.c_str()), AudioFileResult::kOk);
 
   const ShellRun measure = Shell("HOME='" + folder + "' '" AU_HOST "' measure '" + wav + "' --out '" + out + "'");
   ASSERT_EQ(measure.status, 0) << measure.out;
@@ -119,7 +119,7 @@ TEST(Bundle, AuHostMeasuresAFileThroughTheProduct)
   // Default settings change nothing in the audio.
   AudioFileBuffer result;
   audioFileInit(&result);
-  ASSERT_EQ(audioFileRead(&result, out.c_str(), 0, 0, false), 0);
+  ASSERT_EQ(audioFileRead(&result, out.c_str(), 0, 0, false), AudioFileResult::kOk);
   ASSERT_EQ(result.frames, kFrames);
   ASSERT_EQ(result.channels, 2);
   for (uint32_t n = 0; n < 2 * kFrames; ++n)
@@ -142,8 +142,8 @@ TEST(Bundle, StateAfterALatin1PresetReadsBack)
   const std::string wav = (home / "tone.wav").string(), state = (home / "state.plist").string();
   AudioFileBuffer tone;
   audioFileInit(&tone);
-  ASSERT_EQ(audioFileAllocate(&tone, 4800, 1, 16, 48000, 0), 0);
-  ASSERT_EQ(audioFileWriteWav(&tone, wav.c_str()), 0);
+  ASSERT_EQ(audioFileAllocate(&tone, 4800, 1, 16, 48000, 0), AudioFileResult::kOk);
+  ASSERT_EQ(audioFileWriteWav(&tone, wav.c_str()), AudioFileResult::kOk);
   audioFileFree(&tone);
 
   const std::string host = "HOME='" + home.string() + "' '" AU_HOST "' measure '" + wav + "' ";

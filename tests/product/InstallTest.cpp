@@ -64,10 +64,10 @@ TEST(Install, MovedTreeRunsWithoutTheBuildTree)
   const std::string wav = folder + "/tone.wav";
   AudioFileBuffer tone;
   audioFileInit(&tone);
-  ASSERT_EQ(audioFileAllocate(&tone, 48000, 2, 16, 48000, 0), 0);
+  ASSERT_EQ(audioFileAllocate(&tone, 48000, 2, 16, 48000, 0), AudioFileResult::kOk);
   for (uint32_t n = 0; n < 2 * 48000; ++n)
     tone.samples[n] = float(0.25 * std::sin(2.0 * M_PI * 997.0 * (n % 48000) / 48000));
-  ASSERT_EQ(audioFileWriteWav(&tone, wav.c_str()), 0);
+  ASSERT_EQ(audioFileWriteWav(&tone, wav.c_str()), AudioFileResult::kOk);
   audioFileFree(&tone);
 
   // The same commands from the build tree give what the moved tree must print.

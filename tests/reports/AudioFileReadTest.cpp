@@ -16,6 +16,7 @@
 namespace {
 
 using AudioFileRead = AudioFileTest;
+using enum AudioFileResult;
 
 // 16-bit stereo: frame i holds (i, -i) x 256.
 Bytes Stereo16(uint32_t frames, uint16_t blockAlign = 4)
@@ -32,7 +33,7 @@ TEST_F(AudioFileRead, WavPcmDeinterleavesAndScales)
   Bytes chunks = Bytes().Id("junk").LE(3, 4).Raw({1, 2, 3, 0});
   Bytes file = Stereo16(20);
   chunks.data.insert(chunks.data.end(), file.data.begin() + 12, file.data.end());
-  ASSERT_EQ(audioFileRead(&mBuffer, Write("a.wav", Wav(chunks)).c_str(), 0, 0, false), 0);
+  ASSERT_EQ(audioFileRead(&mBuffer, Write("a.wav", Wav(chunks)).c_str(), 0, 0, false), kOk);
   EXPECT_EQ(mBuffer.ready, 1);
   EXPECT_EQ(audioFileFrames(&mBuffer), 20u);
   EXPECT_EQ(audioFileChannels(&mBuffer), 2);
@@ -42,7 +43,7 @@ TEST_F(AudioFileRead, WavPcmDeinterleavesAndScales)
   EXPECT_EQ(Sample(1, 19), -19 * 256 / 32768.0f);
 
   const Bytes eightBit = Wav(FmtChunk(1, 1, 8000, 1, 8).Append(Bytes().Id("data").LE(3, 4).Raw({0x80, 0x00, 0xFF, 0})));
-  ASSERT_EQ(audioFileRead(&mBuffer, Write("b.wav", eightBit).c_str(), 0, 0, false), 0);
+  ASSERT_EQ(audioFileRead(&mBuffer, Write("b.wav", eightBit).c_str(), 0, 0, false), kOk);
   EXPECT_EQ(Sample(0, 0), 0.0f);
   EXPECT_EQ(Sample(0, 1), -1.0f);
   EXPECT_EQ(Sample(0, 2), 0.9921875f);
@@ -62,7 +63,7 @@ TEST_F(AudioFileRead, FrameWindowAndInfoOnly)
   for (const Case& c : {Case{100, 0, false, 0, 0, 0}, Case{0, 10, false, 10, 1, 0}, Case{45, 10, false, 5, 1, 45},
                         Case{0, 0, true, 50, 0, 0}})
   {
-    ASSERT_EQ(audioFileRead(&mBuffer, path.c_str(), c.start, c.max, c.infoOnly), 0);
+    ASSERT_EQ(audioFileRead(&mBuffer, path.c_str(), c.start, c.max, c.infoOnly), kOk);
     EXPECT_EQ(mBuffer.frames, c.frames) << c.start;
     EXPECT_EQ(mBuffer.ready, c.ready);
     EXPECT_EQ(mBuffer.channels, 2);
@@ -77,7 +78,7 @@ TEST_F(AudioFileRead, FrameWindowAndInfoOnly)
 // a few frames at a time; the stream's fields and the frames read, channel after channel.
 struct StreamRead
 {
-  int result = 0;
+  AudioFileResult result = kOk;
   AudioFileStream stream{};
   std::vector<std::vector<float>> channels;
 };
@@ -94,7 +95,7 @@ StreamRead ReadStream(AudioFileBuffer& buffer, const std::string& path, bool pip
     std::fgetc(file);
   read.result = raw ? audioFileStreamOpenRaw(&read.stream, file, 2, 16, 44100, 0, false, false)
                     : audioFileStreamOpen(&read.stream, file);
-  while (read.result == 0 && !read.stream.ended)
+  while (read.result == kOk && !read.stream.ended)
   {
     read.result = audioFileStreamRead(&read.stream, &buffer, 0, 7);
     read.channels.resize(buffer.channels);
@@ -145,7 +146,7 @@ TEST_F(AudioFileRead, UnknownSizesAndDataPastTheEnd)
     {
       SCOPED_TRACE(piped ? "through a pipe" : "from the file");
       const StreamRead read = ReadStream(mBuffer, path, piped);
-      ASSERT_EQ(read.result, 0);
+      ASSERT_EQ(read.result, kOk);
       EXPECT_EQ(read.stream.announcedFrames, c.announced);
       EXPECT_EQ(read.stream.frames, piped ? kAudioFileUnknownLength : c.present);
       EXPECT_EQ(read.stream.framesRead, c.present);
@@ -155,7 +156,7 @@ TEST_F(AudioFileRead, UnknownSizesAndDataPastTheEnd)
     }
     if (c.present == 0)
       continue;
-    ASSERT_EQ(audioFileRead(&mBuffer, path.c_str(), 0, uint32_t(c.present), false), 0);
+    ASSERT_EQ(audioFileRead(&mBuffer, path.c_str(), 0, uint32_t(c.present), false), kOk);
     EXPECT_EQ(mBuffer.frames, c.present);
     EXPECT_EQ(Sample(1, uint32_t(c.present - 1)), -int(c.present - 1) * 256 / 32768.0f);
   }
@@ -163,7 +164,7 @@ TEST_F(AudioFileRead, UnknownSizesAndDataPastTheEnd)
 
 TEST_F(AudioFileRead, HostileOrMalformedHeadersAreRefusedAndChangeNothing)
 {
-  ASSERT_EQ(audioFileRead(&mBuffer, Write("good.wav", Stereo16(8)).c_str(), 0, 0, false), 0);
+  ASSERT_EQ(audioFileRead(&mBuffer, Write("good.wav", Stereo16(8)).c_str(), 0, 0, false), kOk);
   const float* before = mBuffer.samples;
 
   const Bytes fmt = FmtChunk(1, 2, 48000, 4, 16);
@@ -175,24 +176,24 @@ TEST_F(AudioFileRead, HostileOrMalformedHeadersAreRefusedAndChangeNothing)
   {
     const char* what;
     Bytes file;
-    int result;
+    AudioFileResult result;
   };
   const Case cases[] = {
-    {"block align 6 for 16-bit stereo", Stereo16(4, 6), -7},
-    {"no data chunk", Wav(fmt), -2},
-    {"data larger than the file", Wav(huge), -2},
-    {"chunk running past the end", Wav(pastEnd), -2},
-    {"fmt shorter than its fields", Wav(Bytes().Id("fmt ").LE(8, 4).LE(1, 2).LE(2, 2).LE(48000, 4)), -2},
-    {"extensible fmt without its extension", Wav(extensibleShort), -2},
-    {"zero channels", Wav(FmtChunk(1, 0, 48000, 0, 16).Id("data").LE(0, 4)), -2},
-    {"zero bits", Wav(FmtChunk(1, 2, 48000, 2, 0).Id("data").LE(0, 4)), -2},
-    {"zero sample rate", Wav(FmtChunk(1, 1, 0, 2, 16).Id("data").LE(2, 4).LE(0, 2)), -2},
-    {"16-bit floats", Wav(FmtChunk(3, 1, 48000, 2, 16).Id("data").LE(2, 4).LE(0, 2)), -7},
-    {"64-bit samples", Wav(FmtChunk(1, 1, 48000, 8, 64).Id("data").LE(8, 4).LE(0, 8)), -7},
-    {"compressed", Wav(FmtChunk(2, 1, 48000, 2, 16).Id("data").LE(2, 4).LE(0, 2)), -7},
-    {"RIFF but not WAVE", Bytes().Id("RIFF").LE(4, 4).Id("AVI "), -6},
-    {"neither RIFF nor FORM", Bytes().Id("OggS").LE(0, 8), -6},
-    {"empty file", Bytes(), -6},
+    {"block align 6 for 16-bit stereo", Stereo16(4, 6), kUnsupported},
+    {"no data chunk", Wav(fmt), kBadChunk},
+    {"data larger than the file", Wav(huge), kBadChunk},
+    {"chunk running past the end", Wav(pastEnd), kBadChunk},
+    {"fmt shorter than its fields", Wav(Bytes().Id("fmt ").LE(8, 4).LE(1, 2).LE(2, 2).LE(48000, 4)), kBadChunk},
+    {"extensible fmt without its extension", Wav(extensibleShort), kBadChunk},
+    {"zero channels", Wav(FmtChunk(1, 0, 48000, 0, 16).Id("data").LE(0, 4)), kBadChunk},
+    {"zero bits", Wav(FmtChunk(1, 2, 48000, 2, 0).Id("data").LE(0, 4)), kBadChunk},
+    {"zero sample rate", Wav(FmtChunk(1, 1, 0, 2, 16).Id("data").LE(2, 4).LE(0, 2)), kBadChunk},
+    {"16-bit floats", Wav(FmtChunk(3, 1, 48000, 2, 16).Id("data").LE(2, 4).LE(0, 2)), kUnsupported},
+    {"64-bit samples", Wav(FmtChunk(1, 1, 48000, 8, 64).Id("data").LE(8, 4).LE(0, 8)), kUnsupported},
+    {"compressed", Wav(FmtChunk(2, 1, 48000, 2, 16).Id("data").LE(2, 4).LE(0, 2)), kUnsupported},
+    {"RIFF but not WAVE", Bytes().Id("RIFF").LE(4, 4).Id("AVI "), kNotAudioFile},
+    {"neither RIFF nor FORM", Bytes().Id("OggS").LE(0, 8), kNotAudioFile},
+    {"empty file", Bytes(), kNotAudioFile},
   };
   for (const Case& c : cases)
   {
@@ -201,8 +202,8 @@ TEST_F(AudioFileRead, HostileOrMalformedHeadersAreRefusedAndChangeNothing)
     EXPECT_EQ(mBuffer.ready, 1) << c.what;
     EXPECT_EQ(mBuffer.frames, 8u) << c.what;
   }
-  EXPECT_EQ(audioFileRead(&mBuffer, "", 0, 0, false), -1);
-  EXPECT_EQ(audioFileRead(&mBuffer, Path("missing.wav").c_str(), 0, 0, false), -1);
+  EXPECT_EQ(audioFileRead(&mBuffer, "", 0, 0, false), kCannotOpen);
+  EXPECT_EQ(audioFileRead(&mBuffer, Path("missing.wav").c_str(), 0, 0, false), kCannotOpen);
 }
 
 // AIFF around a COMM chunk and an SSND chunk of the given sample bytes.
@@ -232,7 +233,7 @@ TEST_F(AudioFileRead, AiffAndAifc)
 {
   const Bytes pcm = Bytes().BE(0x4000, 2).BE(0xC000, 2).BE(0x0100, 2).BE(0xFF00, 2);
   ASSERT_EQ(
-    audioFileRead(&mBuffer, Write("a.aif", Aiff("AIFF", 2, 2, 16, k44100, nullptr, pcm, 4)).c_str(), 0, 0, false), 0);
+    audioFileRead(&mBuffer, Write("a.aif", Aiff("AIFF", 2, 2, 16, k44100, nullptr, pcm, 4)).c_str(), 0, 0, false), kOk);
   EXPECT_EQ(mBuffer.sampleRate, 44100u);
   EXPECT_EQ(Sample(0, 0), 0.5f);
   EXPECT_EQ(Sample(1, 0), -0.5f);
@@ -240,12 +241,12 @@ TEST_F(AudioFileRead, AiffAndAifc)
 
   const Bytes floats = Bytes().BE(0x3F000000, 4).BE(0xBF800000, 4);
   ASSERT_EQ(
-    audioFileRead(&mBuffer, Write("b.aifc", Aiff("AIFC", 1, 2, 32, k44100, "fl32", floats)).c_str(), 0, 0, false), 0);
+    audioFileRead(&mBuffer, Write("b.aifc", Aiff("AIFC", 1, 2, 32, k44100, "fl32", floats)).c_str(), 0, 0, false), kOk);
   EXPECT_EQ(Sample(0, 0), 0.5f);
   EXPECT_EQ(Sample(0, 1), -1.0f);
   const Bytes s24 = Bytes().BE(0x800000, 3).BE(0x7FFFFF, 3);
   ASSERT_EQ(audioFileRead(&mBuffer, Write("c.aif", Aiff("AIFF", 1, 2, 24, k44100, nullptr, s24)).c_str(), 0, 0, false),
-            0);
+            kOk);
   EXPECT_EQ(Sample(0, 0), -1.0f);
 
   const Bytes infinite = Bytes().Raw({0x7F, 0xFF, 0x80, 0, 0, 0, 0, 0, 0, 0});
@@ -257,20 +258,20 @@ TEST_F(AudioFileRead, AiffAndAifc)
   {
     const char* what;
     Bytes file;
-    int result;
+    AudioFileResult result;
   };
   const Case cases[] = {
-    {"compression other than NONE and FL32", Aiff("AIFC", 1, 1, 16, k44100, "ulaw", Bytes().BE(0, 2)), -7},
-    {"infinite sample rate", Aiff("AIFF", 1, 1, 16, infinite, nullptr, Bytes().BE(0, 2)), -2},
-    {"sample rate not a number", Aiff("AIFF", 1, 1, 16, notANumber, nullptr, Bytes().BE(0, 2)), -2},
-    {"negative sample rate", Aiff("AIFF", 1, 1, 16, minus44100, nullptr, Bytes().BE(0, 2)), -2},
-    {"sample rate above 2^32 - 1 Hz", Aiff("AIFF", 1, 1, 16, fiveGHz, nullptr, Bytes().BE(0, 2)), -15},
-    {"more frames than the sound chunk holds", Aiff("AIFF", 1, 9, 16, k44100, nullptr, Bytes().BE(0, 2)), -2},
-    {"zero channels", Aiff("AIFF", 0, 1, 16, k44100, nullptr, Bytes().BE(0, 2)), -2},
-    {"-2 channels", Aiff("AIFF", 0xFFFE, 0, 16, k44100, nullptr, Bytes()), -2},
-    {"a sample size of -16 bits", Aiff("AIFF", 1, 1, 0xFFF0, k44100, nullptr, Bytes().BE(0, 2)), -2},
-    {"sample rate that rounds to 0", Aiff("AIFF", 1, 1, 16, quarterHz, nullptr, Bytes().BE(0, 2)), -2},
-    {"not AIFF", Bytes().Id("FORM").BE(4, 4).Id("8SVX"), -6},
+    {"compression other than NONE and FL32", Aiff("AIFC", 1, 1, 16, k44100, "ulaw", Bytes().BE(0, 2)), kUnsupported},
+    {"infinite sample rate", Aiff("AIFF", 1, 1, 16, infinite, nullptr, Bytes().BE(0, 2)), kBadChunk},
+    {"sample rate not a number", Aiff("AIFF", 1, 1, 16, notANumber, nullptr, Bytes().BE(0, 2)), kBadChunk},
+    {"negative sample rate", Aiff("AIFF", 1, 1, 16, minus44100, nullptr, Bytes().BE(0, 2)), kBadChunk},
+    {"sample rate above 2^32 - 1 Hz", Aiff("AIFF", 1, 1, 16, fiveGHz, nullptr, Bytes().BE(0, 2)), kRateTooHigh},
+    {"more frames than the sound chunk holds", Aiff("AIFF", 1, 9, 16, k44100, nullptr, Bytes().BE(0, 2)), kBadChunk},
+    {"zero channels", Aiff("AIFF", 0, 1, 16, k44100, nullptr, Bytes().BE(0, 2)), kBadChunk},
+    {"-2 channels", Aiff("AIFF", 0xFFFE, 0, 16, k44100, nullptr, Bytes()), kBadChunk},
+    {"a sample size of -16 bits", Aiff("AIFF", 1, 1, 0xFFF0, k44100, nullptr, Bytes().BE(0, 2)), kBadChunk},
+    {"sample rate that rounds to 0", Aiff("AIFF", 1, 1, 16, quarterHz, nullptr, Bytes().BE(0, 2)), kBadChunk},
+    {"not AIFF", Bytes().Id("FORM").BE(4, 4).Id("8SVX"), kNotAudioFile},
   };
   for (const Case& c : cases)
     EXPECT_EQ(audioFileRead(&mBuffer, Write("bad.aif", c.file).c_str(), 0, 0, false), c.result) << c.what;
@@ -283,14 +284,14 @@ TEST_F(AudioFileRead, StreamKeepsFramesAndRefusesAudioBeforeItsFormat)
 {
   FILE* file = std::fopen(Write("a.wav", Stereo16(20)).c_str(), "rb");
   AudioFileStream stream{};
-  ASSERT_EQ(audioFileStreamOpen(&stream, file), 0);
-  ASSERT_EQ(audioFileStreamRead(&stream, &mBuffer, 0, 5), 0);
-  ASSERT_EQ(audioFileStreamRead(&stream, &mBuffer, 2, 4), 0);
+  ASSERT_EQ(audioFileStreamOpen(&stream, file), kOk);
+  ASSERT_EQ(audioFileStreamRead(&stream, &mBuffer, 0, 5), kOk);
+  ASSERT_EQ(audioFileStreamRead(&stream, &mBuffer, 2, 4), kOk);
   ASSERT_EQ(mBuffer.frames, 6u);
   for (uint32_t i = 0; i < 6; ++i)
     EXPECT_EQ(Sample(1, i), -int(i + 3) * 256 / 32768.0f) << i;
   // Keeping nothing, the next stretch takes the place of the last.
-  ASSERT_EQ(audioFileStreamRead(&stream, &mBuffer, 0, 7), 0);
+  ASSERT_EQ(audioFileStreamRead(&stream, &mBuffer, 0, 7), kOk);
   std::fclose(file);
   ASSERT_EQ(mBuffer.frames, 7u);
   for (uint32_t i = 0; i < 7; ++i)
@@ -304,8 +305,8 @@ TEST_F(AudioFileRead, StreamKeepsFramesAndRefusesAudioBeforeItsFormat)
     SCOPED_TRACE(path);
     const StreamRead fromFile = ReadStream(mBuffer, path, false, rawFormat ? "raw" : nullptr);
     const StreamRead piped = ReadStream(mBuffer, path, true, rawFormat ? "raw" : nullptr);
-    ASSERT_EQ(fromFile.result, 0);
-    ASSERT_EQ(piped.result, 0);
+    ASSERT_EQ(fromFile.result, kOk);
+    ASSERT_EQ(piped.result, kOk);
     EXPECT_EQ(piped.channels, fromFile.channels);
     EXPECT_EQ(fromFile.stream.framesRead, rawFormat ? 1u : 2u);
     EXPECT_EQ(piped.channels[0][0], 0.5f);
@@ -327,9 +328,9 @@ TEST_F(AudioFileRead, StreamKeepsFramesAndRefusesAudioBeforeItsFormat)
   for (const Bytes& bytes : {Wav(dataFirst), Bytes().Id("FORM").BE(ssndFirst.data.size(), 4).Append(ssndFirst)})
   {
     const std::string path = Write("first.bin", bytes);
-    EXPECT_EQ(ReadStream(mBuffer, path, true).result, -12);
+    EXPECT_EQ(ReadStream(mBuffer, path, true).result, kAudioBeforeFormat);
     const StreamRead fromFile = ReadStream(mBuffer, path, false);
-    ASSERT_EQ(fromFile.result, 0);
+    ASSERT_EQ(fromFile.result, kOk);
     EXPECT_EQ(fromFile.channels[1], std::vector<float>{0.5f});
   }
 }
@@ -371,17 +372,17 @@ TEST_F(AudioFileRead, StreamGivesOneAnswerFromTheFileAndThroughAPipe)
     const char* what;
     Bytes file;
     long skipped;
-    int result;
+    AudioFileResult result;
     uint64_t announced, counted, read;
   };
   const Case cases[] = {
-    {"a file read partway", prefixed, 9, 0, 3, 3, 3},
-    {"a sound chunk offset past the end", offsetPastEnd, 0, -2, 0, 0, 0},
-    {"a streaming writer's AIFF", placeholderAiff, 0, 0, 0, 0, 1},
-    {"a streaming writer's WAV", placeholderWav, 0, 0, 0, 0, 3},
-    {"a WAV of more than 2 GiB cut short", cutLongWav, 0, 0, 0xF0000000 / 4, 0xF0000000 / 4, 3},
-    {"an AIFF counting more frames than its sound chunk holds", countsMore, 0, 0, 1, 5, 1},
-    {"an AIFF counting more frames than its sound chunk holds, cut short", countsMoreCut, 0, 0, 3, 5, 2},
+    {"a file read partway", prefixed, 9, kOk, 3, 3, 3},
+    {"a sound chunk offset past the end", offsetPastEnd, 0, kBadChunk, 0, 0, 0},
+    {"a streaming writer's AIFF", placeholderAiff, 0, kOk, 0, 0, 1},
+    {"a streaming writer's WAV", placeholderWav, 0, kOk, 0, 0, 3},
+    {"a WAV of more than 2 GiB cut short", cutLongWav, 0, kOk, 0xF0000000 / 4, 0xF0000000 / 4, 3},
+    {"an AIFF counting more frames than its sound chunk holds", countsMore, 0, kOk, 1, 5, 1},
+    {"an AIFF counting more frames than its sound chunk holds, cut short", countsMoreCut, 0, kOk, 3, 5, 2},
   };
   for (const Case& c : cases)
   {
@@ -391,7 +392,7 @@ TEST_F(AudioFileRead, StreamGivesOneAnswerFromTheFileAndThroughAPipe)
     const StreamRead piped = ReadStream(mBuffer, path, true, nullptr, c.skipped);
     EXPECT_EQ(fromFile.result, c.result);
     EXPECT_EQ(piped.result, c.result);
-    if (c.result != 0)
+    if (c.result != kOk)
       continue;
     EXPECT_EQ(piped.channels, fromFile.channels);
     for (const StreamRead* read : {&fromFile, &piped})
@@ -406,7 +407,7 @@ TEST_F(AudioFileRead, StreamGivesOneAnswerFromTheFileAndThroughAPipe)
   const std::string header = Write("header.wav", Bytes().Id("RIFF").LE(0xFFFFFFFF, 4).Id("WAVE").Append(fmt));
   FILE* zeros = popen(("cat '" + header + "' /dev/zero").c_str(), "r");
   AudioFileStream stream{};
-  EXPECT_EQ(audioFileStreamOpen(&stream, zeros), -13);
+  EXPECT_EQ(audioFileStreamOpen(&stream, zeros), kTooMuchBeforeAudio);
   pclose(zeros);
 }
 
@@ -443,20 +444,21 @@ TEST_F(AudioFileRead, ChunksPastTheEndOfAFileAreDamageNotTooMuchBeforeTheAudio)
   {
     const char* what;
     Bytes file;
-    int result;
+    AudioFileResult result;
   };
   const Case cases[] = {
-    {"2 GB claimed before the format", Wav(Bytes().Append(twoGigabytes).Append(fmt).Append(data)), -2},
-    {"2 GB claimed between the format and the audio", Wav(Bytes().Append(fmt).Append(twoGigabytes).Append(data)), -2},
-    {"65 MB of metadata claimed", Wav(announced), -2},
-    {"a format chunk claiming 256 MB", longFormat, -2},
-    {"a format chunk of zeros claiming 2 GB", zeroFormat, -2},
-    {"a compressed format cut short", Wav(cutCompressed), -2},
-    {"an AIFC compression cut short", cutCompression, -2},
-    {"a sound chunk offset of 65 MB claimed", offsetClaimed, -2},
-    {"65 MB of metadata held", Wav(held), -13},
+    {"2 GB claimed before the format", Wav(Bytes().Append(twoGigabytes).Append(fmt).Append(data)), kBadChunk},
+    {"2 GB claimed between the format and the audio", Wav(Bytes().Append(fmt).Append(twoGigabytes).Append(data)),
+     kBadChunk},
+    {"65 MB of metadata claimed", Wav(announced), kBadChunk},
+    {"a format chunk claiming 256 MB", longFormat, kBadChunk},
+    {"a format chunk of zeros claiming 2 GB", zeroFormat, kBadChunk},
+    {"a compressed format cut short", Wav(cutCompressed), kBadChunk},
+    {"an AIFC compression cut short", cutCompression, kBadChunk},
+    {"a sound chunk offset of 65 MB claimed", offsetClaimed, kBadChunk},
+    {"65 MB of metadata held", Wav(held), kTooMuchBeforeAudio},
     {"a sound chunk offset of 65 MB held", Aiff("AIFF", 1, 1, 16, k44100, nullptr, Bytes().BE(0, 2), metadataBytes),
-     -13},
+     kTooMuchBeforeAudio},
   };
   for (const Case& c : cases)
   {
@@ -487,25 +489,25 @@ TEST_F(AudioFileRead, WhatFollowsTheAudioDoesNotCountAgainstTheLimit)
   {
     const char* what;
     std::vector<Piece> pieces;
-    int result;
+    AudioFileResult result;
     uint64_t frames;
   };
   const Case cases[] = {
-    {"WAV", {{Bytes(riff).Id("data").LE(kHeld, 4), kHeld}, {fmt, 0}}, 0, kHeld / 4},
+    {"WAV", {{Bytes(riff).Id("data").LE(kHeld, 4), kHeld}, {fmt, 0}}, kOk, kHeld / 4},
     {"AIFF",
      {{Bytes().Id("FORM").BE(4 + 16 + kHeld + 26, 4).Id("AIFF").Id("SSND").BE(8 + kHeld, 4).BE(0, 8), kHeld},
       {comm, 0}},
-     0,
+     kOk,
      kHeld / 4},
     {"WAV with metadata after the audio",
      {{Bytes(riff).Id("data").LE(kHeld, 4), kHeld}, {Bytes().Id("LIST").LE(kMetadata, 4), kMetadata}, {fmt, 0}},
-     0,
+     kOk,
      kHeld / 4},
     {"WAV with more than 64 MB of metadata after the audio",
      {{Bytes(riff).Id("data").LE(4, 4).LE(0, 4).Id("LIST").LE(kHeld, 4), kHeld}, {fmt, 0}},
-     -13,
+     kTooMuchBeforeAudio,
      0},
-    {"WAV of zeros after the audio", {{Bytes(riff).Id("data").LE(8, 4), uint64_t(2) << 30}}, -13, 0},
+    {"WAV of zeros after the audio", {{Bytes(riff).Id("data").LE(8, 4), uint64_t(2) << 30}}, kTooMuchBeforeAudio, 0},
   };
   for (const Case& c : cases)
   {
@@ -521,7 +523,7 @@ TEST_F(AudioFileRead, WhatFollowsTheAudioDoesNotCountAgainstTheLimit)
     AudioFileStream stream{};
     EXPECT_EQ(audioFileStreamOpen(&stream, file), c.result);
     std::fclose(file);
-    if (c.result != 0)
+    if (c.result != kOk)
       continue;
     EXPECT_EQ(stream.frames, c.frames);
     EXPECT_EQ(stream.announcedFrames, c.frames);
@@ -552,12 +554,12 @@ TEST_F(AudioFileRead, InterruptedStreamEndsWithWhatItRead)
     setitimer(ITIMER_REAL, &timer, nullptr);
     if (sent < 44)
     {
-      EXPECT_EQ(audioFileStreamOpen(&stream, input), -14);
+      EXPECT_EQ(audioFileStreamOpen(&stream, input), kInterrupted);
     }
     else
     {
-      ASSERT_EQ(audioFileStreamOpen(&stream, input), 0);
-      EXPECT_EQ(audioFileStreamRead(&stream, &mBuffer, 0, 100), 0);
+      ASSERT_EQ(audioFileStreamOpen(&stream, input), kOk);
+      EXPECT_EQ(audioFileStreamRead(&stream, &mBuffer, 0, 100), kOk);
       EXPECT_TRUE(stream.ended);
       EXPECT_EQ(stream.framesRead, 5u);
       EXPECT_EQ(mBuffer.frames, 5u);
@@ -591,7 +593,7 @@ TEST_F(AudioFileRead, RawPcmEncodings)
   {
     ASSERT_EQ(audioFileReadRaw(&mBuffer, Write("a.raw", c.file).c_str(), 0, 0, c.channels, c.bits, 44100, 0, c.alt,
                                c.bigEndian),
-              0);
+              kOk);
     ASSERT_EQ(mBuffer.frames * mBuffer.channels, c.expected.size());
     for (uint32_t i = 0; i < c.expected.size(); ++i)
       EXPECT_EQ(Sample(i % c.channels, i / c.channels), c.expected[i]) << i;
@@ -599,31 +601,32 @@ TEST_F(AudioFileRead, RawPcmEncodings)
   }
   // Less than one frame is empty audio, not an error.
   EXPECT_EQ(
-    audioFileReadRaw(&mBuffer, Write("b.raw", Bytes().Raw({1, 2, 3})).c_str(), 0, 0, 2, 16, 44100, 0, false, false), 0);
+    audioFileReadRaw(&mBuffer, Write("b.raw", Bytes().Raw({1, 2, 3})).c_str(), 0, 0, 2, 16, 44100, 0, false, false),
+    kOk);
   EXPECT_EQ(mBuffer.frames, 0u);
   EXPECT_EQ(mBuffer.ready, 0);
-  EXPECT_EQ(audioFileReadRaw(&mBuffer, Path("a.raw").c_str(), 0, 0, 0, 16, 44100, 0, false, false), -7);
+  EXPECT_EQ(audioFileReadRaw(&mBuffer, Path("a.raw").c_str(), 0, 0, 0, 16, 44100, 0, false, false), kUnsupported);
 
   // More frames than a buffer counts (a sparse file of 2^32 + 2 bytes, 8-bit mono) are refused
   // whole, before anything is allocated; a read of fewer of them is not.
   const std::string huge = Write("huge.raw", Bytes().Raw({0x80}));
   std::filesystem::resize_file(huge, (uint64_t(1) << 32) + 2);
-  EXPECT_EQ(audioFileReadRaw(&mBuffer, huge.c_str(), 0, 0, 1, 8, 44100, 0, false, false), -4);
-  EXPECT_EQ(audioFileReadRaw(&mBuffer, huge.c_str(), 2, 0, 1, 8, 44100, 0, false, false), -4);
-  ASSERT_EQ(audioFileReadRaw(&mBuffer, huge.c_str(), 0, 2, 1, 8, 44100, 0, false, false), 0);
+  EXPECT_EQ(audioFileReadRaw(&mBuffer, huge.c_str(), 0, 0, 1, 8, 44100, 0, false, false), kTooLarge);
+  EXPECT_EQ(audioFileReadRaw(&mBuffer, huge.c_str(), 2, 0, 1, 8, 44100, 0, false, false), kTooLarge);
+  ASSERT_EQ(audioFileReadRaw(&mBuffer, huge.c_str(), 0, 2, 1, 8, 44100, 0, false, false), kOk);
   EXPECT_EQ(mBuffer.frames, 2u);
   EXPECT_EQ(Sample(0, 0), -1.0f);
 }
 
 TEST_F(AudioFileRead, ChannelHandshake)
 {
-  ASSERT_EQ(audioFileAllocate(&mBuffer, 4, 2, 16, 48000, 0), 0);
+  ASSERT_EQ(audioFileAllocate(&mBuffer, 4, 2, 16, 48000, 0), kOk);
   EXPECT_EQ(audioFileChannel(&mBuffer, 1, true), mBuffer.samples + 4);
   EXPECT_EQ(mBuffer.busy, 1);
   EXPECT_EQ(audioFileChannel(&mBuffer, 0, true), mBuffer.samples);  // the holder asks again
   EXPECT_EQ(audioFileChannel(&mBuffer, 2, true), nullptr);
   EXPECT_EQ(mBuffer.busy, 0);
-  EXPECT_EQ(audioFileAllocate(&mBuffer, 4, 0, 16, 48000, 0), -7);
+  EXPECT_EQ(audioFileAllocate(&mBuffer, 4, 0, 16, 48000, 0), kUnsupported);
 
   // A reader thread sees either the old or the new contents whole, never a half-replaced set.
   Bytes quarter, half;
@@ -648,7 +651,7 @@ TEST_F(AudioFileRead, ChannelHandshake)
     }
   });
   for (int round = 0; round < 400 || (seen < 20 && round < 200000); ++round)
-    ASSERT_EQ(audioFileReadRaw(&mBuffer, files[round % 2].c_str(), 0, 0, 1, 16, 48000, 0, false, false), 0);
+    ASSERT_EQ(audioFileReadRaw(&mBuffer, files[round % 2].c_str(), 0, 0, 1, 16, 48000, 0, false, false), kOk);
   stop = true;
   reader.join();
   EXPECT_EQ(torn, 0);

@@ -13,6 +13,7 @@
 namespace {
 
 using AudioFileWrite = AudioFileTest;
+using enum AudioFileResult;
 
 uint32_t LE32(const std::vector<uint8_t>& bytes, size_t at)
 {
@@ -26,7 +27,7 @@ uint16_t LE16(const std::vector<uint8_t>& bytes, size_t at)
 // Fills the buffer with a different value in every frame and channel, within -1 .. 1.
 void Fill(AudioFileBuffer& buffer, uint32_t frames, uint16_t channels, uint16_t bits)
 {
-  ASSERT_EQ(audioFileAllocate(&buffer, frames, channels, bits, 48000, channels > 2 ? 0x3F : 0), 0);
+  ASSERT_EQ(audioFileAllocate(&buffer, frames, channels, bits, 48000, channels > 2 ? 0x3F : 0), kOk);
   for (uint32_t c = 0; c < channels; ++c)
     for (uint32_t i = 0; i < frames; ++i)
       buffer.samples[c * frames + i] = float(std::sin(0.37 * i + c) * 0.99);
@@ -51,7 +52,7 @@ TEST_F(AudioFileWrite, RoundTripsWithinOneStepOfTheWrittenWidth)
     Fill(mBuffer, 257, c.channels, c.bits);
     const std::vector<float> original(mBuffer.samples, mBuffer.samples + 257 * c.channels);
     const std::string path = Path("out.wav");
-    ASSERT_EQ(audioFileWriteWav(&mBuffer, path.c_str()), 0);
+    ASSERT_EQ(audioFileWriteWav(&mBuffer, path.c_str()), kOk);
 
     const std::vector<uint8_t> bytes = Contents(path);
     const uint32_t blockAlign = c.channels * c.writtenBits / 8;
@@ -71,7 +72,7 @@ TEST_F(AudioFileWrite, RoundTripsWithinOneStepOfTheWrittenWidth)
     }
     EXPECT_EQ(LE32(bytes, header - 4), dataSize);
 
-    ASSERT_EQ(audioFileRead(&mBuffer, path.c_str(), 0, 0, false), 0);
+    ASSERT_EQ(audioFileRead(&mBuffer, path.c_str(), 0, 0, false), kOk);
     ASSERT_EQ(mBuffer.frames, 257u);
     EXPECT_EQ(mBuffer.bits, c.writtenBits);
     const float step = c.writtenBits == 32 ? 0.0f : std::ldexp(1.0f, 1 - c.writtenBits);
@@ -84,18 +85,18 @@ TEST_F(AudioFileWrite, ScalesClippedBuffersAndWritesNonNumbersAsZero)
 {
   // Samples past the largest float are taken at it, and so come out at full scale.
   constexpr float kInfinity = std::numeric_limits<float>::infinity();
-  ASSERT_EQ(audioFileAllocate(&mBuffer, 4, 1, 32, 44100, 0), 0);
+  ASSERT_EQ(audioFileAllocate(&mBuffer, 4, 1, 32, 44100, 0), kOk);
   const float beyond[] = {kInfinity, -kInfinity, std::numeric_limits<float>::max() / 2, 0.0f};
   std::memcpy(mBuffer.samples, beyond, sizeof beyond);
-  ASSERT_EQ(audioFileWriteWav(&mBuffer, Path("beyond.wav").c_str()), 0);
-  ASSERT_EQ(audioFileRead(&mBuffer, Path("beyond.wav").c_str(), 0, 0, false), 0);
+  ASSERT_EQ(audioFileWriteWav(&mBuffer, Path("beyond.wav").c_str()), kOk);
+  ASSERT_EQ(audioFileRead(&mBuffer, Path("beyond.wav").c_str(), 0, 0, false), kOk);
   EXPECT_EQ(std::vector<float>(mBuffer.samples, mBuffer.samples + 4), (std::vector<float>{1.0f, -1.0f, 0.5f, 0.0f}));
 
-  ASSERT_EQ(audioFileAllocate(&mBuffer, 4, 1, 16, 44100, 0), 0);
+  ASSERT_EQ(audioFileAllocate(&mBuffer, 4, 1, 16, 44100, 0), kOk);
   const float in[] = {2.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), 0.5f};
   std::memcpy(mBuffer.samples, in, sizeof in);
   EXPECT_EQ(audioFilePeak(&mBuffer), 2.0f);
-  ASSERT_EQ(audioFileWriteWav(&mBuffer, Path("a.wav").c_str()), 0);
+  ASSERT_EQ(audioFileWriteWav(&mBuffer, Path("a.wav").c_str()), kOk);
   std::vector<uint8_t> bytes = Contents(Path("a.wav"));
   EXPECT_EQ(int16_t(LE16(bytes, 44)), 32767);  // full scale after halving
   EXPECT_EQ(int16_t(LE16(bytes, 46)), -16384);
@@ -103,9 +104,9 @@ TEST_F(AudioFileWrite, ScalesClippedBuffersAndWritesNonNumbersAsZero)
   EXPECT_EQ(int16_t(LE16(bytes, 50)), 8192);
 
   // One mono 24-bit frame: 3 data bytes and a pad byte.
-  ASSERT_EQ(audioFileAllocate(&mBuffer, 1, 1, 24, 44100, 0), 0);
+  ASSERT_EQ(audioFileAllocate(&mBuffer, 1, 1, 24, 44100, 0), kOk);
   mBuffer.samples[0] = -1.0f;
-  ASSERT_EQ(audioFileWriteWav(&mBuffer, Path("b.wav").c_str()), 0);
+  ASSERT_EQ(audioFileWriteWav(&mBuffer, Path("b.wav").c_str()), kOk);
   bytes = Contents(Path("b.wav"));
   EXPECT_EQ(bytes.size(), 84u);
   EXPECT_EQ(LE32(bytes, 4), 72u + 3 + 1);
@@ -113,8 +114,8 @@ TEST_F(AudioFileWrite, ScalesClippedBuffersAndWritesNonNumbersAsZero)
   EXPECT_EQ((std::vector<uint8_t>(bytes.begin() + 80, bytes.end())), (std::vector<uint8_t>{0x00, 0x00, 0x80, 0x00}));
 
   // No frames: the header alone.
-  ASSERT_EQ(audioFileAllocate(&mBuffer, 0, 2, 16, 44100, 0), 0);
-  ASSERT_EQ(audioFileWriteWav(&mBuffer, Path("c.wav").c_str()), 0);
+  ASSERT_EQ(audioFileAllocate(&mBuffer, 0, 2, 16, 44100, 0), kOk);
+  ASSERT_EQ(audioFileWriteWav(&mBuffer, Path("c.wav").c_str()), kOk);
   bytes = Contents(Path("c.wav"));
   EXPECT_EQ(bytes.size(), 44u);
   EXPECT_EQ(LE32(bytes, 4), 36u);
@@ -122,22 +123,22 @@ TEST_F(AudioFileWrite, ScalesClippedBuffersAndWritesNonNumbersAsZero)
 
 TEST_F(AudioFileWrite, RefusesWhatItCannotWrite)
 {
-  EXPECT_EQ(audioFileWriteWav(&mBuffer, Path("a.wav").c_str()), -7);  // no channels
+  EXPECT_EQ(audioFileWriteWav(&mBuffer, Path("a.wav").c_str()), kUnsupported);  // no channels
   mBuffer.frames = 10;
-  EXPECT_EQ(audioFileWriteWav(&mBuffer, Path("a.wav").c_str()), -9);  // not ready
+  EXPECT_EQ(audioFileWriteWav(&mBuffer, Path("a.wav").c_str()), kNotReady);  // not ready
   Fill(mBuffer, 10, 2, 16);
-  EXPECT_EQ(audioFileWriteWav(&mBuffer, ""), -1);
-  EXPECT_EQ(audioFileWriteWav(&mBuffer, Path("missing/a.wav").c_str()), -1);
+  EXPECT_EQ(audioFileWriteWav(&mBuffer, ""), kCannotOpen);
+  EXPECT_EQ(audioFileWriteWav(&mBuffer, Path("missing/a.wav").c_str()), kCannotOpen);
   EXPECT_FALSE(std::filesystem::exists(Path("a.wav")));
 
   // Frames wider than the header's 16-bit field, and a byte rate beyond 32 bits: refused, not
   // written with a header that reads back as another layout.
   AudioFileBuffer wide{};
-  ASSERT_EQ(audioFileAllocate(&wide, 0, 40000, 16, 44100, 0), 0);
-  EXPECT_EQ(audioFileWriteWav(&wide, Path("a.wav").c_str()), -7);
+  ASSERT_EQ(audioFileAllocate(&wide, 0, 40000, 16, 44100, 0), kOk);
+  EXPECT_EQ(audioFileWriteWav(&wide, Path("a.wav").c_str()), kUnsupported);
   AudioFileBuffer fast{};
-  ASSERT_EQ(audioFileAllocate(&fast, 0, 10000, 32, 200000, 0), 0);
-  EXPECT_EQ(audioFileWriteWav(&fast, Path("a.wav").c_str()), -7);
+  ASSERT_EQ(audioFileAllocate(&fast, 0, 10000, 32, 200000, 0), kOk);
+  EXPECT_EQ(audioFileWriteWav(&fast, Path("a.wav").c_str()), kUnsupported);
   audioFileFree(&wide);
   audioFileFree(&fast);
   EXPECT_FALSE(std::filesystem::exists(Path("a.wav")));
@@ -150,10 +151,10 @@ TEST_F(AudioFileWrite, RefusesWhatItCannotWrite)
   rlimit small = saved;
   small.rlim_cur = 1000;
   setrlimit(RLIMIT_FSIZE, &small);
-  const int result = audioFileWriteWav(&mBuffer, Path("big.wav").c_str());
+  const AudioFileResult result = audioFileWriteWav(&mBuffer, Path("big.wav").c_str());
   setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previous);
-  EXPECT_EQ(result, -4);
+  EXPECT_EQ(result, kTooLarge);
   EXPECT_FALSE(std::filesystem::exists(Path("big.wav")));
 }
 
@@ -163,18 +164,18 @@ TEST_F(AudioFileWrite, AppendContinuesTheDataAndPatchesTheSizes)
   {
     Fill(mBuffer, 100, channels, 24);
     const std::string path = Path("a.wav");
-    ASSERT_EQ(audioFileWriteWav(&mBuffer, path.c_str()), 0);
+    ASSERT_EQ(audioFileWriteWav(&mBuffer, path.c_str()), kOk);
     const float first = mBuffer.samples[0];
-    ASSERT_EQ(audioFileAllocate(&mBuffer, 3, channels, 24, 48000, 0), 0);
+    ASSERT_EQ(audioFileAllocate(&mBuffer, 3, channels, 24, 48000, 0), kOk);
     mBuffer.samples[2] = 0.5f;
-    ASSERT_EQ(audioFileAppendWav(&mBuffer, path.c_str()), 0);
+    ASSERT_EQ(audioFileAppendWav(&mBuffer, path.c_str()), kOk);
 
     const std::vector<uint8_t> bytes = Contents(path);
     const uint32_t dataSize = 103 * channels * 3;
     EXPECT_EQ(bytes.size(), 80 + dataSize + (dataSize & 1));
     EXPECT_EQ(LE32(bytes, 4), 72 + dataSize + (dataSize & 1));
     EXPECT_EQ(LE32(bytes, 68), 103u);  // the fact chunk
-    ASSERT_EQ(audioFileRead(&mBuffer, path.c_str(), 0, 0, false), 0);
+    ASSERT_EQ(audioFileRead(&mBuffer, path.c_str(), 0, 0, false), kOk);
     EXPECT_EQ(mBuffer.frames, 103u);
     EXPECT_NEAR(mBuffer.samples[0], first, 1e-6);
     EXPECT_NEAR(mBuffer.samples[102], 0.5f, 1e-6);
@@ -185,7 +186,7 @@ TEST_F(AudioFileWrite, AppendRefusesAnotherFormatOrATrailingChunkAndChangesNothi
 {
   Fill(mBuffer, 10, 2, 16);
   const std::string path = Path("a.wav");
-  ASSERT_EQ(audioFileWriteWav(&mBuffer, path.c_str()), 0);
+  ASSERT_EQ(audioFileWriteWav(&mBuffer, path.c_str()), kOk);
   const std::vector<uint8_t> written = Contents(path);
   Bytes trailing;
   trailing.data = written;
@@ -197,14 +198,14 @@ TEST_F(AudioFileWrite, AppendRefusesAnotherFormatOrATrailingChunkAndChangesNothi
     const char* what;
     std::string path;
     uint32_t rate;
-    int result;
+    AudioFileResult result;
   };
   const Case cases[] = {
-    {"another sample rate", path, 44100, -8},
-    {"an 8-bit file", eightBit, 48000, -8},
-    {"a chunk after the data", Write("c.wav", trailing), 48000, -8},
-    {"not a WAV file", Write("d.wav", Bytes().Id("FORM").LE(0, 8)), 48000, -6},
-    {"no such file", Path("missing.wav"), 48000, -1},
+    {"another sample rate", path, 44100, kIncompatible},
+    {"an 8-bit file", eightBit, 48000, kIncompatible},
+    {"a chunk after the data", Write("c.wav", trailing), 48000, kIncompatible},
+    {"not a WAV file", Write("d.wav", Bytes().Id("FORM").LE(0, 8)), 48000, kNotAudioFile},
+    {"no such file", Path("missing.wav"), 48000, kCannotOpen},
   };
   for (const Case& c : cases)
   {
@@ -214,7 +215,7 @@ TEST_F(AudioFileWrite, AppendRefusesAnotherFormatOrATrailingChunkAndChangesNothi
     EXPECT_EQ(Contents(c.path), before) << c.what;
   }
   mBuffer.ready = 0;
-  EXPECT_EQ(audioFileAppendWav(&mBuffer, path.c_str()), -9);
+  EXPECT_EQ(audioFileAppendWav(&mBuffer, path.c_str()), kNotReady);
 }
 
 // A file open for the streamed writer, as a run stages one, closed when it goes; it holds more
@@ -249,28 +250,28 @@ TEST_F(AudioFileWrite, StreamedFileEqualsTheWholeBufferWritten)
     for (uint32_t i = 0; i < kFrames * c.channels; ++i)
       mBuffer.samples[i] *= c.gain;
     mBuffer.samples[7] = std::numeric_limits<float>::quiet_NaN();
-    ASSERT_EQ(audioFileWriteWav(&mBuffer, Path("whole.wav").c_str()), 0);
+    ASSERT_EQ(audioFileWriteWav(&mBuffer, Path("whole.wav").c_str()), kOk);
     std::filesystem::remove(Path("streamed.wav"));
 
     const StagedFile file(Path("streamed.wav"));
     AudioFileWriter writer;
-    ASSERT_EQ(writer.Open(file.descriptor, c.channels, c.bits, 48000, mBuffer.channelMask), 0);
+    ASSERT_EQ(writer.Open(file.descriptor, c.channels, c.bits, 48000, mBuffer.channelMask), kOk);
     for (uint32_t done = 0, block = 1; done < kFrames; done += block, block = block * 3 % 20011)
     {
       block = std::min(block, kFrames - done);
       std::vector<const float*> channels;
       for (uint32_t ch = 0; ch < c.channels; ++ch)
         channels.push_back(mBuffer.samples + ch * kFrames + done);
-      ASSERT_EQ(writer.Write(channels.data(), block), 0);
+      ASSERT_EQ(writer.Write(channels.data(), block), kOk);
     }
-    ASSERT_EQ(writer.Finish(), 0);
+    ASSERT_EQ(writer.Finish(), kOk);
     EXPECT_EQ(Contents(Path("streamed.wav")), Contents(Path("whole.wav")));
   }
 
   const StagedFile file(Path("wide.wav"));
   AudioFileWriter writer;
-  EXPECT_EQ(writer.Open(file.descriptor, 40000, 32, 48000, 0), -7);
-  EXPECT_EQ(writer.Open(-1, 2, 16, 48000, 0), -1);
+  EXPECT_EQ(writer.Open(file.descriptor, 40000, 32, 48000, 0), kUnsupported);
+  EXPECT_EQ(writer.Open(-1, 2, 16, 48000, 0), kCannotOpen);
 }
 
 // Frames left out at the start (a delayed source's, before its input's first) leave a file byte for
@@ -306,22 +307,22 @@ TEST_F(AudioFileWrite, FramesLeftOutAtTheStartLeaveTheRestAsWrittenWhole)
     Fill(mBuffer, kRest, c.channels, c.bits);
     for (uint32_t ch = 0; ch < c.channels; ++ch)
       std::copy_n(&all[size_t(ch) * frames + c.leftOut], kRest, mBuffer.samples + size_t(ch) * kRest);
-    ASSERT_EQ(audioFileWriteWav(&mBuffer, Path("rest.wav").c_str()), 0);
+    ASSERT_EQ(audioFileWriteWav(&mBuffer, Path("rest.wav").c_str()), kOk);
 
     const StagedFile file(Path("streamed.wav"));
     AudioFileWriter writer;
-    ASSERT_EQ(writer.Open(file.descriptor, c.channels, c.bits, 48000, mBuffer.channelMask), 0);
+    ASSERT_EQ(writer.Open(file.descriptor, c.channels, c.bits, 48000, mBuffer.channelMask), kOk);
     for (uint32_t done = 0, block = 1000; done < frames; done += block)
     {
       block = std::min(block, frames - done);
       std::vector<const float*> channels;
       for (uint32_t ch = 0; ch < c.channels; ++ch)
         channels.push_back(&all[size_t(ch) * frames + done]);
-      ASSERT_EQ(writer.Write(channels.data(), block), 0);
+      ASSERT_EQ(writer.Write(channels.data(), block), kOk);
       if (done + block >= kRest)
         writer.LeaveOut(c.leftOut);  // once the file has run its length, as a delayed source knows
     }
-    ASSERT_EQ(writer.Finish(), 0);
+    ASSERT_EQ(writer.Finish(), kOk);
     EXPECT_EQ(Contents(Path("streamed.wav")), Contents(Path("rest.wav")));
   }
 }

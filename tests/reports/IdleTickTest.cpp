@@ -175,12 +175,12 @@ TEST(AuHostOutputs, MeasurePrintsEveryOutputParameter)
   constexpr uint32_t kRate = 48000, kFrames = 3 * kRate;
   AudioFileBuffer tone;
   audioFileInit(&tone);
-  ASSERT_EQ(audioFileAllocate(&tone, kFrames, 2, 32, kRate, 3), 0);
+  ASSERT_EQ(audioFileAllocate(&tone, kFrames, 2, 32, kRate, 3), AudioFileResult::kOk);
   // Amplitude 10^(-23/20) in both channels: -23 LUFS.
   const double amplitude = std::pow(10.0, -23.0 / 20.0);
   for (uint32_t n = 0; n < kFrames; ++n)
     tone.samples[n] = tone.samples[kFrames + n] = float(amplitude * std::sin(2.0 * M_PI * 997.0 * n / kRate));
-  ASSERT_EQ(audioFileWriteWav(&tone, wav.c_str()), 0);
+  ASSERT_EQ(audioFileWriteWav(&tone, wav.c_str()), AudioFileResult::kOk);
   audioFileFree(&tone);
 
   const std::string command = "HOME='" + folder + "' '" AU_HOST "' measure '" + wav + "' 2>&1";

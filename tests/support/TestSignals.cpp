@@ -161,15 +161,15 @@ Audio::~Audio()
 
 bool Audio::Allocate(uint32_t frames, uint16_t channels, uint32_t sampleRate, uint16_t bits)
 {
-  return audioFileAllocate(mBuffer.get(), frames, channels, bits, sampleRate, 0) == 0;
+  return audioFileAllocate(mBuffer.get(), frames, channels, bits, sampleRate, 0) == AudioFileResult::kOk;
 }
 
-int Audio::Read(const std::string& path)
+AudioFileResult Audio::Read(const std::string& path)
 {
   return audioFileRead(mBuffer.get(), path.c_str(), 0, 0, false);
 }
 
-int Audio::Write(const std::string& path) const
+AudioFileResult Audio::Write(const std::string& path) const
 {
   return audioFileWriteWav(mBuffer.get(), path.c_str());
 }

@@ -26,8 +26,8 @@ public:
 
   // bits is the sample width a later Write uses (16, 24, or 32 for float).
   bool Allocate(uint32_t frames, uint16_t channels, uint32_t sampleRate, uint16_t bits = 32);
-  int Read(const std::string& path);         // the file layer's result code
-  int Write(const std::string& path) const;  // the file layer's result code
+  AudioFileResult Read(const std::string& path);
+  AudioFileResult Write(const std::string& path) const;
 
   uint32_t Frames() const { return mBuffer->frames; }
   uint16_t Channels() const { return mBuffer->channels; }

@@ -23,7 +23,7 @@ void AddSeed(uint16_t channels, uint16_t bits, uint32_t sampleRate, const char* 
 {
   Buffer seed;
   constexpr uint32_t kFrames = 48;
-  fuzz::Require(audioFileAllocate(&seed.buffer, kFrames, channels, bits, sampleRate, 0) == 0);
+  fuzz::Require(audioFileAllocate(&seed.buffer, kFrames, channels, bits, sampleRate, 0) == AudioFileResult::kOk);
   for (uint32_t c = 0; c < channels; ++c)
   {
     float* samples = audioFileChannel(&seed.buffer, c, true);
@@ -32,7 +32,7 @@ void AddSeed(uint16_t channels, uint16_t bits, uint32_t sampleRate, const char* 
     audioFileChannel(&seed.buffer, c, false);
   }
   const std::string path = fuzz::SeedFolder() + "/" + name;
-  fuzz::Require(audioFileWriteWav(&seed.buffer, path.c_str()) == 0);
+  fuzz::Require(audioFileWriteWav(&seed.buffer, path.c_str()) == AudioFileResult::kOk);
 }
 
 }  // namespace
@@ -54,17 +54,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   static const std::string input = fuzz::ScratchPath("input.audio"), written = fuzz::ScratchPath("written.wav");
   fuzz::Require(fuzz::WriteFile(input, data, size));
   Buffer info, read, reread;
-  if (audioFileRead(&info.buffer, input.c_str(), 0, 0, true) != 0)
+  if (audioFileRead(&info.buffer, input.c_str(), 0, 0, true) != AudioFileResult::kOk)
     return 0;
-  if (audioFileRead(&read.buffer, input.c_str(), 0, 0, false) != 0)
+  if (audioFileRead(&read.buffer, input.c_str(), 0, 0, false) != AudioFileResult::kOk)
     return 0;
   const AudioFileBuffer& in = read.buffer;
   fuzz::Require(info.buffer.channels == in.channels && info.buffer.sampleRate == in.sampleRate);
-  const int wrote = audioFileWriteWav(&in, written.c_str());
-  if (wrote == -7)  // a frame or byte rate too large for a WAV header
+  const AudioFileResult wrote = audioFileWriteWav(&in, written.c_str());
+  if (wrote == AudioFileResult::kUnsupported)  // a frame or byte rate too large for a WAV header
     return 0;
-  fuzz::Require(wrote == 0);
-  fuzz::Require(audioFileRead(&reread.buffer, written.c_str(), 0, 0, false) == 0);
+  fuzz::Require(wrote == AudioFileResult::kOk);
+  fuzz::Require(audioFileRead(&reread.buffer, written.c_str(), 0, 0, false) == AudioFileResult::kOk);
   const AudioFileBuffer& out = reread.buffer;
   fuzz::Require(out.frames == in.frames && out.channels == in.channels && out.sampleRate == in.sampleRate);
   return 0;

@@ -19,7 +19,7 @@ namespace {
 // What a stream gave: its result, its fields and the bytes of every sample read.
 struct Reading
 {
-  int result = 0;
+  AudioFileResult result = AudioFileResult::kOk;
   AudioFileStream stream{};
   std::vector<uint8_t> samples;
 };
@@ -30,11 +30,11 @@ Reading ReadAll(FILE* file)
   AudioFileBuffer buffer;
   audioFileInit(&buffer);
   reading.result = audioFileStreamOpen(&reading.stream, file);
-  while (reading.result == 0 && !reading.stream.ended)
+  while (reading.result == AudioFileResult::kOk && !reading.stream.ended)
   {
     reading.result = audioFileStreamRead(&reading.stream, &buffer, 0, 1000);
     const auto* bytes = reinterpret_cast<const uint8_t*>(buffer.samples);
-    if (reading.result == 0)
+    if (reading.result == AudioFileResult::kOk)
       reading.samples.insert(reading.samples.end(), bytes,
                              bytes + uint64_t(buffer.frames) * buffer.channels * sizeof(float));
   }
@@ -61,11 +61,11 @@ void AddSeed(uint16_t channels, uint16_t bits, const char* name, bool openSizes)
 {
   AudioFileBuffer seed;
   audioFileInit(&seed);
-  fuzz::Require(audioFileAllocate(&seed, 32, channels, bits, 48000, 0) == 0);
+  fuzz::Require(audioFileAllocate(&seed, 32, channels, bits, 48000, 0) == AudioFileResult::kOk);
   for (uint32_t i = 0; i < 32u * channels; ++i)
     seed.samples[i] = 0.5f * std::sin(0.3f * float(i));
   const std::string path = fuzz::SeedFolder() + "/" + name;
-  fuzz::Require(audioFileWriteWav(&seed, path.c_str()) == 0);
+  fuzz::Require(audioFileWriteWav(&seed, path.c_str()) == AudioFileResult::kOk);
   audioFileFree(&seed);
   if (!openSizes)
     return;
@@ -98,10 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   const Reading fromFile = ReadAll(file);
   std::fclose(file);
   const Reading piped = ReadPiped(data, size);
-  if (piped.result == -12)
+  if (piped.result == AudioFileResult::kAudioBeforeFormat)
     return 0;
   fuzz::Require(piped.result == fromFile.result);
-  if (piped.result != 0)
+  if (piped.result != AudioFileResult::kOk)
     return 0;
   const AudioFileStream& a = fromFile.stream;
   const AudioFileStream& b = piped.stream;
