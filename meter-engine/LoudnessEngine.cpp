@@ -37,52 +37,61 @@ constexpr double kLeqMStepsPerDecade = 7.5e-5 * 48000.0;
 
 }  // namespace
 
-bool LoudnessEngine::Setup(int32_t gate, uint32_t mode, double sampleRate, double shortTermWindowMs,
-                           double momentaryWindowMs)
+EngineSetup LoudnessEngine::Setup(GateMode gate, MeasurementMode mode, double sampleRate, double shortTermWindowMs,
+                                  double momentaryWindowMs)
 {
   // Built aside and moved in whole, so that a failure leaves the running engine untouched.
-  std::unique_ptr<LoudnessEngine> fresh = Create(gate, mode, sampleRate, shortTermWindowMs, momentaryWindowMs,
+  EngineSetup result = EngineSetup::kOk;
+  std::unique_ptr<LoudnessEngine> fresh = Create(gate, mode, sampleRate, shortTermWindowMs, momentaryWindowMs, &result,
                                                  dialogueGate.Detector());
-  if (!fresh)
-    return false;
-  *this = std::move(*fresh);
-  return true;
+  if (fresh)
+    *this = std::move(*fresh);
+  return result;
 }
 
-std::unique_ptr<LoudnessEngine> LoudnessEngine::Create(int32_t gate, uint32_t mode, double sampleRate,
+std::unique_ptr<LoudnessEngine> LoudnessEngine::Create(GateMode gate, MeasurementMode mode, double sampleRate,
                                                        double shortTermWindowMs, double momentaryWindowMs,
-                                                       const SpeechDetectorCalls& detector)
+                                                       EngineSetup* result, const SpeechDetectorCalls& detector)
 {
   std::unique_ptr<LoudnessEngine> engine(new (std::nothrow) LoudnessEngine);
   if (engine)
     engine->dialogueGate.UseDetector(detector);
-  if (!engine || !engine->Build(gate, mode, sampleRate, shortTermWindowMs, momentaryWindowMs))
+  const EngineSetup built = engine ? engine->Build(gate, mode, sampleRate, shortTermWindowMs, momentaryWindowMs)
+                                   : EngineSetup::kNoMemory;
+  if (result)
+    *result = built;
+  if (built != EngineSetup::kOk)
     return nullptr;
   return engine;
 }
 
-bool LoudnessEngine::Build(int32_t gate, uint32_t mode, double fs, double shortTermWindowMs, double momentaryWindowMs)
+EngineSetup LoudnessEngine::Build(GateMode gate, MeasurementMode mode, double fs, double shortTermWindowMs,
+                                  double momentaryWindowMs)
 {
-  gateMode = static_cast<GateMode>(gate);
+  using enum EngineSetup;
+  gateMode = gate;
   gateAbsolute = gateRelative = levels::kSilenceLevel;
-  if (gate >= 0 && gate < 4)
+  const auto gateIndex = static_cast<int32_t>(gate);
+  if (gateIndex >= 0 && gateIndex < 4)
   {
-    gateAbsolute = kGateTable[gate].absolute;
-    gateRelative = kGateTable[gate].relative;
+    gateAbsolute = kGateTable[gateIndex].absolute;
+    gateRelative = kGateTable[gateIndex].relative;
   }
-  measurementMode = static_cast<MeasurementMode>(mode);
+  measurementMode = mode;
 
   momentaryMs = ClampWindowMs(momentaryWindowMs);
   shortTermMs = ClampWindowMs(shortTermWindowMs);
-  if (!momentary.Prepare(momentaryMs, fs))
-    return false;
+  // The windows take no memory: they refuse only a rate at which one of them or the hop would hold
+  // no whole sample, or more than 32 bits count. A part that fails past them was refused its memory.
+  if (!momentary.Prepare(momentaryMs, fs) || !shortTerm.Prepare(shortTermMs, fs))
+    return kRateOutOfRange;
   leqMSmoother = Smoother{0.0, std::pow(10.0, -1.0 / kLeqMStepsPerDecade), 0.0};  // instant attack
-  if (!shortTerm.Prepare(shortTermMs, fs) || !powerHistory.Prepare(std::max(momentary.length, shortTerm.length)))
-    return false;
+  if (!powerHistory.Prepare(std::max(momentary.length, shortTerm.length)))
+    return kNoMemory;
   if (!hopBuffer.Prepare(kHopMs, fs))
-    return false;
+    return kNoMemory;
   if (!integratedGate.Prepare(IntegratedGate::kCapacity, gateAbsolute, gateRelative))
-    return false;
+    return kNoMemory;
   // A rate the detector does not support leaves the gate disabled, not the engine unbuilt. Only
   // "Dial" feeds the gate; the other modes leave it unprepared and empty, which spares priming
   // the detector at every rebuild (a gate mode change rebuilds the engine).
@@ -90,13 +99,13 @@ bool LoudnessEngine::Build(int32_t gate, uint32_t mode, double fs, double shortT
     dialogueGate.Prepare(IntegratedGate::kCapacity, hopBuffer.count, fs);
   if (!mainHistogram.Prepare(IntegratedGate::kCapacity, rangeAbsoluteGate, rangeRelativeGate, rangeLowPercentile,
                              rangeHighPercentile))
-    return false;
+    return kNoMemory;
   if (!speechHistogram.Prepare(IntegratedGate::kCapacity, rangeAbsoluteGate, levels::kSilenceLevel, rangeLowPercentile,
                                rangeHighPercentile))
-    return false;
+    return kNoMemory;
   plr = levels::kSilenceLevel;
   if (!peakTracker.Init(shortTermMs, fs))
-    return false;
+    return kNoMemory;
   const double peakCoefficient = std::pow(10.0, -1.0 / kWindowPeakStepsPerDecade);
   windowPeakSmoother = Smoother{peakCoefficient, peakCoefficient, 0.0};
   for (auto& o : oversamplers)
@@ -104,7 +113,7 @@ bool LoudnessEngine::Build(int32_t gate, uint32_t mode, double fs, double shortT
   for (auto& b : ballistics)
     b.Setup(fs);
   Reset();
-  return true;
+  return kOk;
 }
 
 void LoudnessEngine::Reset()

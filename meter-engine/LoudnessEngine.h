@@ -15,6 +15,15 @@ enum class GateMode : int32_t { Off = 0, G8 = 1, G10 = 2, Dial = 3 };
 // "Dial" as the settings and the readings hold a gate mode, a plain integer.
 inline constexpr int kDialGate = static_cast<int>(GateMode::Dial);
 
+// What a set-up of the engine came to.
+enum class EngineSetup : uint8_t {
+  kOk,
+  // The rate leaves a window or the 100 ms hop without a whole sample, or with more samples than
+  // 32 bits count (a rate that is not a positive number among them).
+  kRateOutOfRange,
+  kNoMemory,  // the engine or one of its buffers could not be allocated
+};
+
 // The measured channels of a configuration in slot order, listed once so that the per-frame
 // work walks them instead of testing all ten slots.
 struct ChannelList
@@ -44,14 +53,16 @@ public:
   // An engine with no buffers; it must be set up before use.
   LoudnessEngine() = default;
 
-  // (Re)builds every buffer for the settings and clears the measurement. On failure (a rate
-  // too low for a 100 ms hop, or memory) the engine is left exactly as it was and false is
-  // returned.
-  bool Setup(int32_t gateMode, uint32_t measurementMode, double sampleRate, double shortTermMs, double momentaryMs);
+  // (Re)builds every buffer for the settings and clears the measurement. On failure the engine is
+  // left exactly as it was, and the result says which failure it was. A gate mode the engine does
+  // not know is taken, and measures no loudness.
+  EngineSetup Setup(GateMode gateMode, MeasurementMode measurementMode, double sampleRate, double shortTermMs,
+                    double momentaryMs);
   // A new engine set up for the settings, its speech detector `detector`; null where Setup
-  // would fail. For a caller that builds the engine aside itself and needs no second one.
-  static std::unique_ptr<LoudnessEngine> Create(int32_t gateMode, uint32_t measurementMode, double sampleRate,
-                                                double shortTermMs, double momentaryMs,
+  // would fail, with what Setup would return in *result where given. For a caller that builds the
+  // engine aside itself and needs no second one.
+  static std::unique_ptr<LoudnessEngine> Create(GateMode gateMode, MeasurementMode measurementMode, double sampleRate,
+                                                double shortTermMs, double momentaryMs, EngineSetup* result = nullptr,
                                                 const SpeechDetectorCalls& detector = kSpeechDetector);
   // Clears the measurement without reallocating.
   void Reset();
@@ -131,7 +142,7 @@ private:
   // built and called as PeakStage is.
   void LoudnessStage(const ChannelList& channels, bool truePeak, bool leqM, const double (*y)[kChannels],
                      const double* speech, int n, const MetersToFollow& meters);
-  bool Build(int32_t gate, uint32_t mode, double sampleRate, double shortTerm, double momentary);
+  EngineSetup Build(GateMode gate, MeasurementMode mode, double sampleRate, double shortTerm, double momentary);
   // The work after the windows have taken a frame that may end a hop.
   void FinishFrame(bool truePeak, bool leqM, double speechSample);
   // PLR against a reference loudness in LUFS.

@@ -311,8 +311,7 @@ void Vantorelix::SetupEngine()
       return;
   }
   std::unique_ptr<LoudnessEngine> engine = LoudnessEngine::Create(
-    design.gateMode, static_cast<uint32_t>(design.measurementMode), design.sampleRate, design.slWindowMs,
-    design.mlWindowMs);
+    design.gateMode, design.measurementMode, design.sampleRate, design.slWindowMs, design.mlWindowMs);
   if (!engine)
     return;  // the running engine and filters stay
   WDL_MutexLock lock(mMutex);

@@ -18,10 +18,10 @@ static_assert(kLimiterLookAhead + PeakLimiter::kExtraDelay == Vantorelix::kMaxCh
 bool Vantorelix::PrepareDsp()
 {
   const double fs = GetSampleRate();
-  const MeterSettings& s = mSettings;
+  const EngineDesign design = EngineDesign::Of(mSettings, fs);
   // Built aside: an engine that cannot be had leaves the running chain whole.
-  std::unique_ptr<LoudnessEngine> engine = LoudnessEngine::Create(s.gateMode, static_cast<uint32_t>(s.measurementMode),
-                                                                  fs, s.slWindowMs, s.mlWindowMs);
+  std::unique_ptr<LoudnessEngine> engine = LoudnessEngine::Create(design.gateMode, design.measurementMode, fs,
+                                                                  design.slWindowMs, design.mlWindowMs);
   if (!engine)
     return false;
 
@@ -42,7 +42,7 @@ bool Vantorelix::PrepareDsp()
   FillChannelWeightTable(mBroadcastWeights, 0.0, kBroadcastSurroundWeight);
   FillChannelWeightTable(mCinemaWeights, 1.0, kCinemaSurroundWeight);
   DesignFilters(fs);
-  mEngineDesign = EngineDesign::Of(s, fs);
+  mEngineDesign = design;
   UpdateLimiter();
   RefreshUtcOffset();
   return true;
@@ -60,8 +60,17 @@ WallReading Vantorelix::DisplayClock() const
 
 EngineDesign EngineDesign::Of(const MeterSettings& s, double sampleRate)
 {
-  return {sampleRate,      s.gateMode,   s.measurementMode, s.slWindowMs,  s.mlWindowMs,
-          s.weightingMode, s.lowCutFreq, s.lowCutSlope,     s.highCutFreq, s.highCutSlope};
+  // The settings hold the modes as the parameters do, as plain integers; the engine takes its own.
+  return {sampleRate,
+          static_cast<GateMode>(s.gateMode),
+          static_cast<MeasurementMode>(s.measurementMode),
+          s.slWindowMs,
+          s.mlWindowMs,
+          s.weightingMode,
+          s.lowCutFreq,
+          s.lowCutSlope,
+          s.highCutFreq,
+          s.highCutSlope};
 }
 
 void Vantorelix::DesignFilters(double sampleRate)

@@ -113,8 +113,8 @@ struct PreparedChain
 struct EngineDesign
 {
   double sampleRate = 0.0;
-  int32_t gateMode = 0;
-  int32_t measurementMode = 0;
+  GateMode gateMode = GateMode::Off;
+  MeasurementMode measurementMode = MeasurementMode::Sum;
   double slWindowMs = 0.0;
   double mlWindowMs = 0.0;
   int32_t weightingMode = 0;

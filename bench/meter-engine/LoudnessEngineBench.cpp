@@ -27,7 +27,7 @@ struct Chain
 
   explicit Chain(int channels) : config(ChannelConfigTable[channels == 2 ? 0 : 11])
   {
-    engine.Setup(2, 0, kFs, 3000.0, 400.0);
+    engine.Setup(GateMode::G10, MeasurementMode::Sum, kFs, 3000.0, 400.0);
     for (auto& f : filters)
       f.Design(1, 0, 0, kFs, 300.0, 16000.0);
     std::mt19937 rng(2);
@@ -100,7 +100,7 @@ void BM_EngineReset(benchmark::State& state)
 {
   constexpr double kRate = 192000.0;
   LoudnessEngine engine;
-  engine.Setup(2, 0, kRate, 60000.0, 400.0);
+  engine.Setup(GateMode::G10, MeasurementMode::Sum, kRate, 60000.0, 400.0);
   const ChannelConfig& stereo = ChannelConfigTable[0];
   constexpr int kBlock = 4096;
   std::vector<double> speech(kBlock, 0.0);

@@ -94,7 +94,7 @@ void BM_PeakStage(benchmark::State& state)
   const int channels = static_cast<int>(state.range(0));
   const int perCall = static_cast<int>(state.range(1));
   LoudnessEngine engine;
-  engine.Setup(2, 0, 48000.0, 3000.0, 400.0);
+  engine.Setup(GateMode::G10, MeasurementMode::Sum, 48000.0, 3000.0, 400.0);
   const auto noise = Noise(kFrames * LoudnessEngine::kChannels);
   const auto* frames = reinterpret_cast<const double(*)[LoudnessEngine::kChannels]>(noise.data());
   const uint8_t* enabled = ChannelConfigTable[channels == 2 ? 0 : 11].enabled;

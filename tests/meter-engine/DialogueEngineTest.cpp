@@ -22,9 +22,6 @@ const SpeechDetectorCalls kSignDetector = {
   [](void*, const float* samples, uint32_t) -> int32_t { return samples[0] > 0.0f ? 1 : 0; },
 };
 
-constexpr int32_t kDial = 3;
-constexpr uint32_t kSum = 0;
-
 double PowerOf(double lufs)
 {
   return std::pow(10.0, (lufs + levels::kLoudnessOffset) / 10.0);
@@ -45,7 +42,7 @@ public:
   : engine_(std::make_unique<LoudnessEngine>()), rate_(rate)
   {
     engine_->dialogueGate.UseDetector(detector);
-    EXPECT_TRUE(engine_->Setup(kDial, kSum, rate, 3000.0, 400.0));
+    EXPECT_EQ(engine_->Setup(GateMode::Dial, MeasurementMode::Sum, rate, 3000.0, 400.0), EngineSetup::kOk);
   }
 
   // A constant signal of the stretch's power; the speech sample tells the detector its answer.

@@ -13,6 +13,7 @@
 
 #include "meter-engine/LevelScales.h"
 #include "meter-engine/WeightingFilter.h"
+#include "tests/framework/AllocationCounter.h"
 #include "tests/meter-engine/TestSignals.h"
 
 namespace {
@@ -25,9 +26,9 @@ constexpr double kNoSpeech = 0.0;  // the speech detector's input, read in "Dial
 class Meter
 {
 public:
-  explicit Meter(double fs, int32_t gate = 2, uint32_t mode = 0) : fs_(fs)
+  explicit Meter(double fs, GateMode gate = GateMode::G10, MeasurementMode mode = MeasurementMode::Sum) : fs_(fs)
   {
-    EXPECT_TRUE(engine.Setup(gate, mode, fs, 3000.0, 400.0));
+    EXPECT_EQ(engine.Setup(gate, mode, fs, 3000.0, 400.0), EngineSetup::kOk);
     for (auto& f : filters_)
       f.Design(1, 0, 0, fs, 300.0, 16000.0);
     // One exact period of 1 kHz: fs / gcd(fs, 1000) samples.
@@ -172,9 +173,9 @@ TEST(LoudnessEngineStandards, OtherRatesAgreeWith48k)
 TEST(LoudnessEngine, NoEnabledChannelReadsSilenceInEveryMode)
 {
   const ChannelConfig none{"none", 0, {}};
-  for (uint32_t mode : {0u, 1u, 2u})
+  for (MeasurementMode mode : {MeasurementMode::Sum, MeasurementMode::AES17, MeasurementMode::Avg})
   {
-    for (int32_t gate : {0, 2})
+    for (GateMode gate : {GateMode::Off, GateMode::G10})
     {
       Meter m(48000.0, gate, mode);
       m.Play(-10.0, 4.0, none);
@@ -209,7 +210,7 @@ TEST(LoudnessEngine, PeakStageMatchesItsBlocksExactly)
   for (const Case& c : cases)
   {
     LoudnessEngine e;
-    ASSERT_TRUE(e.Setup(2, 0, c.fs, 100.0, 400.0));
+    ASSERT_EQ(e.Setup(GateMode::G10, MeasurementMode::Sum, c.fs, 100.0, 400.0), EngineSetup::kOk);
     TruePeakOversampler tp[10];
     PeakBallistics meters[10];
     PeakWindowTracker window;
@@ -291,8 +292,8 @@ TEST(LoudnessEngine, NotANumberOpeningARunKeepsTheRunsMaxima)
     {
       const uint8_t* enabled = ChannelConfigTable[config].enabled;
       LoudnessEngine run, single;
-      ASSERT_TRUE(run.Setup(2, 0, 48000.0, 3000.0, 400.0));
-      ASSERT_TRUE(single.Setup(2, 0, 48000.0, 3000.0, 400.0));
+      ASSERT_EQ(run.Setup(GateMode::G10, MeasurementMode::Sum, 48000.0, 3000.0, 400.0), EngineSetup::kOk);
+      ASSERT_EQ(single.Setup(GateMode::G10, MeasurementMode::Sum, 48000.0, 3000.0, 400.0), EngineSetup::kOk);
       double frames[3][10] = {};
       for (int k = 0; k < 10; ++k)
       {
@@ -319,9 +320,9 @@ TEST(LoudnessEngine, NotANumberOpeningARunKeepsTheRunsMaxima)
 // AES17 counts a sine twice as loud as Avg; Sum adds the channels.
 TEST(LoudnessEngine, MeasurementModesScaleThePower)
 {
-  auto momentary = [](uint32_t mode) {
+  auto momentary = [](MeasurementMode mode) {
     LoudnessEngine e;
-    EXPECT_TRUE(e.Setup(2, mode, 48000.0, 3000.0, 400.0));
+    EXPECT_EQ(e.Setup(GateMode::G10, mode, 48000.0, 3000.0, 400.0), EngineSetup::kOk);
     for (long i = 0; i < 48000; ++i)
     {
       const double y[10] = {SineSample(0.5, 1000.0, 48000.0, i), 0.0};
@@ -329,7 +330,8 @@ TEST(LoudnessEngine, MeasurementModesScaleThePower)
     }
     return levels::PowerLevel(e.momentary.mean);
   };
-  const double sum = momentary(0), aes17 = momentary(1), avg = momentary(2);
+  const double sum = momentary(MeasurementMode::Sum), aes17 = momentary(MeasurementMode::AES17),
+               avg = momentary(MeasurementMode::Avg);
   EXPECT_NEAR(sum - avg, 10 * std::log10(2.0), 1e-9);
   EXPECT_NEAR(aes17 - avg, 10 * std::log10(2.0), 1e-9);
 }
@@ -338,7 +340,7 @@ TEST(LoudnessEngine, MeasurementModesScaleThePower)
 // the mean power. G10 keeps the silent blocks out.
 TEST(LoudnessEngine, GateOffAcceptsSilence)
 {
-  Meter off(48000.0, 0), g10(48000.0, 2);
+  Meter off(48000.0, GateMode::Off), g10(48000.0, GateMode::G10);
   for (Meter* m : {&off, &g10})
   {
     m->Play(-144.0, 1.0);
@@ -355,7 +357,7 @@ TEST(LoudnessEngine, GateOffAcceptsSilence)
 TEST(LoudnessEngine, HopTicksAndFirstRangeEntry)
 {
   LoudnessEngine e;
-  ASSERT_TRUE(e.Setup(2, 0, 48000.0, 3000.0, 400.0));
+  ASSERT_EQ(e.Setup(GateMode::G10, MeasurementMode::Sum, 48000.0, 3000.0, 400.0), EngineSetup::kOk);
   const double y[10] = {0.1, 0.1};
   for (long i = 1; i <= 144000; ++i)
   {
@@ -369,11 +371,11 @@ TEST(LoudnessEngine, HopTicksAndFirstRangeEntry)
 // over one at a time: the window means and maxima, the gate, the range, PLR, PSR and the peaks.
 TEST(LoudnessEngine, RunsOfFramesMatchSingleFrames)
 {
-  for (int32_t gate : {0, 2, 3})
+  for (GateMode gate : {GateMode::Off, GateMode::G10, GateMode::Dial})
   {
     LoudnessEngine single, runs;
-    ASSERT_TRUE(single.Setup(gate, 1, 44100.0, 700.0, 130.0));
-    ASSERT_TRUE(runs.Setup(gate, 1, 44100.0, 700.0, 130.0));
+    ASSERT_EQ(single.Setup(gate, MeasurementMode::AES17, 44100.0, 700.0, 130.0), EngineSetup::kOk);
+    ASSERT_EQ(runs.Setup(gate, MeasurementMode::AES17, 44100.0, 700.0, 130.0), EngineSetup::kOk);
     std::vector<double> speech(44100 * 3);
     std::vector<std::array<double, kMeterChannels>> x(speech.size()), y(speech.size());
     for (size_t i = 0; i < speech.size(); ++i)
@@ -399,17 +401,17 @@ TEST(LoudnessEngine, RunsOfFramesMatchSingleFrames)
     }
     for (SlidingPowerWindow LoudnessEngine::*w : {&LoudnessEngine::momentary, &LoudnessEngine::shortTerm})
     {
-      EXPECT_EQ((runs.*w).mean, (single.*w).mean) << gate;
-      EXPECT_EQ((runs.*w).maximum, (single.*w).maximum) << gate;
-      EXPECT_EQ((runs.*w).sum, (single.*w).sum) << gate;
+      EXPECT_EQ((runs.*w).mean, (single.*w).mean) << int(gate);
+      EXPECT_EQ((runs.*w).maximum, (single.*w).maximum) << int(gate);
+      EXPECT_EQ((runs.*w).sum, (single.*w).sum) << int(gate);
     }
-    EXPECT_EQ(runs.integratedGate.integrated, single.integratedGate.integrated) << gate;
-    EXPECT_EQ(runs.mainHistogram.range, single.mainHistogram.range) << gate;
-    EXPECT_EQ(runs.plr, single.plr) << gate;
-    EXPECT_EQ(runs.psr, single.psr) << gate;
-    EXPECT_EQ(runs.psrMin, single.psrMin) << gate;
-    EXPECT_EQ(runs.TruePeakMax(), single.TruePeakMax()) << gate;
-    EXPECT_GT(single.momentary.maximum, single.momentary.mean) << gate;
+    EXPECT_EQ(runs.integratedGate.integrated, single.integratedGate.integrated) << int(gate);
+    EXPECT_EQ(runs.mainHistogram.range, single.mainHistogram.range) << int(gate);
+    EXPECT_EQ(runs.plr, single.plr) << int(gate);
+    EXPECT_EQ(runs.psr, single.psr) << int(gate);
+    EXPECT_EQ(runs.psrMin, single.psrMin) << int(gate);
+    EXPECT_EQ(runs.TruePeakMax(), single.TruePeakMax()) << int(gate);
+    EXPECT_GT(single.momentary.maximum, single.momentary.mean) << int(gate);
   }
 }
 
@@ -418,8 +420,8 @@ TEST(LoudnessEngine, RunsOfFramesMatchSingleFrames)
 TEST(LoudnessEngine, LeqMSmoothsOnlyTheIntegratedBlocks)
 {
   LoudnessEngine plain, smoothed;
-  ASSERT_TRUE(plain.Setup(0, 0, 48000.0, 3000.0, 400.0));
-  ASSERT_TRUE(smoothed.Setup(0, 0, 48000.0, 3000.0, 400.0));
+  ASSERT_EQ(plain.Setup(GateMode::Off, MeasurementMode::Sum, 48000.0, 3000.0, 400.0), EngineSetup::kOk);
+  ASSERT_EQ(smoothed.Setup(GateMode::Off, MeasurementMode::Sum, 48000.0, 3000.0, 400.0), EngineSetup::kOk);
   for (long i = 0; i < 96000; ++i)
   {
     const double y[10] = {i < 48000 ? 0.5 : 0.005};
@@ -437,7 +439,7 @@ TEST(LoudnessEngine, LeqMIntegratesAlikeAtEveryRate)
 {
   auto integrated = [](double fs) {
     LoudnessEngine e;
-    EXPECT_TRUE(e.Setup(0, 0, fs, 3000.0, 400.0));
+    EXPECT_EQ(e.Setup(GateMode::Off, MeasurementMode::Sum, fs, 3000.0, 400.0), EngineSetup::kOk);
     const long second = static_cast<long>(fs);
     for (long i = 0; i < 10 * second; ++i)
     {
@@ -466,7 +468,7 @@ TEST(LoudnessEngine, PlrShowsNoLowerThanZero)
   for (const Case& c : {Case{"no loudness", 1, 0.0}, Case{"loudness above the peak", 7, 1.0}})
   {
     LoudnessEngine e;
-    ASSERT_TRUE(e.Setup(0, 0, 48000.0, 3000.0, 400.0));
+    ASSERT_EQ(e.Setup(GateMode::Off, MeasurementMode::Sum, 48000.0, 3000.0, 400.0), EngineSetup::kOk);
     for (long i = 0; i < 48000; ++i)
     {
       const double x[10] = {i == 100 ? 1.0 : 0.0};  // the peak, of a single sample
@@ -483,24 +485,52 @@ TEST(LoudnessEngine, SetupKeepsTheRunningEngineWhenItFails)
 {
   // An engine whose first set-up failed ignores frames instead of touching missing buffers.
   LoudnessEngine never;
-  EXPECT_FALSE(never.Setup(2, 0, 5.0, 3000.0, 400.0));
+  EXPECT_EQ(never.Setup(GateMode::G10, MeasurementMode::Sum, 5.0, 3000.0, 400.0), EngineSetup::kRateOutOfRange);
   const double x[10] = {0.5, 0.5};
   never.ProcessPeaks(ChannelConfigTable[0].enabled, 1, &x, 1);
   never.Measure(ChannelConfigTable[0], 1, true, false, &x, &x, &kNoSpeech, 1);
   EXPECT_FALSE(never.IsSetUp());
   EXPECT_EQ(never.samplePeakMax, 0.0);
 
+  // Each failure says which it was. Memory is refused to the first buffer the engine takes from
+  // the heap that is larger than the engine (the hop's samples at 192 kHz).
+  struct Case
+  {
+    const char* what;
+    double rate;
+    size_t failingBytes;  // 0: every allocation succeeds
+    EngineSetup result;
+  };
+  const Case cases[] = {
+    {"a rate too low for a 100 ms hop", 5.0, 0, EngineSetup::kRateOutOfRange},
+    {"no rate", 0.0, 0, EngineSetup::kRateOutOfRange},
+    {"a negative rate", -48000.0, 0, EngineSetup::kRateOutOfRange},
+    {"a rate that is not a number", std::nan(""), 0, EngineSetup::kRateOutOfRange},
+    {"a rate at which a 60 s window passes 32 bits", 1e12, 0, EngineSetup::kRateOutOfRange},
+    {"no memory for a buffer", 192000.0, sizeof(float) * 19200, EngineSetup::kNoMemory},
+  };
+  static_assert(sizeof(float) * 19200 > sizeof(LoudnessEngine));
   Meter m(48000.0);
   m.Play(-23.0, 5.0);
   const double before = m.I();
-  for (double badRate : {5.0, 0.0, -48000.0, std::nan(""), 1e12})
-    EXPECT_FALSE(m.engine.Setup(2, 0, badRate, 60000.0, 60000.0)) << badRate;
-  EXPECT_EQ(m.I(), before);
-  EXPECT_EQ(m.engine.momentary.length, 19200);
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    if (c.failingBytes > 0 && !testing_support::kAllocationsCanFail)
+      continue;
+    if (c.failingBytes > 0)
+      testing_support::FailAllocation(c.failingBytes);
+    EXPECT_EQ(m.engine.Setup(GateMode::G10, MeasurementMode::Sum, c.rate, 60000.0, 60000.0), c.result);
+    EXPECT_EQ(testing_support::AllocationFailed(), c.failingBytes > 0);
+    testing_support::FailNoAllocation();
+    EXPECT_EQ(m.I(), before);
+    EXPECT_EQ(m.engine.momentary.length, 19200);
+  }
   m.Play(-23.0, 1.0);
   EXPECT_NEAR(m.I(), -23.0, 0.1);
 
-  ASSERT_TRUE(m.engine.Setup(2, 0, 44100.0, 5.0, 5.0));  // windows below 10 ms are clamped
+  // Windows below 10 ms are clamped.
+  ASSERT_EQ(m.engine.Setup(GateMode::G10, MeasurementMode::Sum, 44100.0, 5.0, 5.0), EngineSetup::kOk);
   EXPECT_EQ(m.engine.momentary.length, 441);
   EXPECT_EQ(m.engine.momentary.hopLength, 4410);
   EXPECT_EQ(m.engine.hopBuffer.count, 4410);
