@@ -8,24 +8,29 @@
 
 const SpeechDetectorCalls kSpeechDetector = {vadGetSize, vadInit, vadProcess};
 
-void DialogueGate::Prepare(uint32_t capacity, int32_t blockLength, double sampleRate)
+bool DialogueGate::Prepare(uint32_t capacity, int32_t blockLength, double sampleRate)
 {
   sampleRate_ = sampleRate;
   Disable();
   // Compared after truncation to whole hertz; the range check keeps the conversion defined.
   const int rate = sampleRate > 0.0 && sampleRate < 1e6 ? static_cast<int>(sampleRate) : 0;
   if ((rate != 32000 && rate != 44100 && rate != 48000) || capacity == 0 || blockLength <= 0)
-    return;
+    return true;
 
   const auto block = static_cast<uint32_t>(blockLength);
   const bool ringMade = speechPowers_.Prepare(capacity);
   detectorStateSize_ = detector_.getSize(rate, block);
   if (detectorStateSize_ > 0)
     detectorState_.reset(new (std::nothrow) unsigned char[detectorStateSize_]);
-  if (!ringMade || !detectorState_ || detector_.init(detectorState_.get(), detectorStateSize_, rate, block) < 0)
+  if (!ringMade || (detectorStateSize_ > 0 && !detectorState_))
   {
     Disable();
-    return;
+    return false;
+  }
+  if (!detectorState_ || detector_.init(detectorState_.get(), detectorStateSize_, rate, block) < 0)
+  {
+    Disable();
+    return true;
   }
   capacity_ = capacity;
   blockLength_ = blockLength;
@@ -37,7 +42,7 @@ void DialogueGate::Prepare(uint32_t capacity, int32_t blockLength, double sample
   if (!zeros)
   {
     Disable();
-    return;
+    return false;
   }
   constexpr uint32_t maxDelay = BlockDelay<double>::kCapacity;
   const uint64_t samplesPer100ms = rate / 10;
@@ -50,6 +55,7 @@ void DialogueGate::Prepare(uint32_t capacity, int32_t blockLength, double sample
 
   enabled_ = true;
   Reset();
+  return true;
 }
 
 void DialogueGate::Disable()

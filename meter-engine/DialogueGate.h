@@ -83,9 +83,10 @@ public:
   const SpeechDetectorCalls& Detector() const { return detector_; }
 
   // (Re)creates the detector for the rate and measures its latency. Only 32000, 44100 and
-  // 48000 Hz are supported; at any other rate, or when memory or the detector's set-up fails,
-  // the gate stays disabled and every block counts as no speech without being counted.
-  void Prepare(uint32_t capacity, int32_t blockLength, double sampleRate);
+  // 48000 Hz are supported; at any other rate, or when the detector's set-up fails, the gate
+  // stays disabled and every block counts as no speech without being counted. False where memory
+  // was refused: the gate is disabled then too, and a measurement gated on speech cannot be had.
+  bool Prepare(uint32_t capacity, int32_t blockLength, double sampleRate);
 
   // One completed block: its samples and the momentary power at its end. Returns 1 when the
   // (delayed) block is speech, else 0.

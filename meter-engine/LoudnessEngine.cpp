@@ -92,11 +92,12 @@ EngineSetup LoudnessEngine::Build(GateMode gate, MeasurementMode mode, double fs
     return kNoMemory;
   if (!integratedGate.Prepare(IntegratedGate::kCapacity, gateAbsolute, gateRelative))
     return kNoMemory;
-  // A rate the detector does not support leaves the gate disabled, not the engine unbuilt. Only
+  // A rate the detector does not support leaves the gate disabled, not the engine unbuilt (memory
+  // it is refused does, as any part's). Only
   // "Dial" feeds the gate; the other modes leave it unprepared and empty, which spares priming
   // the detector at every rebuild (a gate mode change rebuilds the engine).
-  if (gateMode == GateMode::Dial)
-    dialogueGate.Prepare(IntegratedGate::kCapacity, hopBuffer.count, fs);
+  if (gateMode == GateMode::Dial && !dialogueGate.Prepare(IntegratedGate::kCapacity, hopBuffer.count, fs))
+    return kNoMemory;
   if (!mainHistogram.Prepare(IntegratedGate::kCapacity, rangeAbsoluteGate, rangeRelativeGate, rangeLowPercentile,
                              rangeHighPercentile))
     return kNoMemory;

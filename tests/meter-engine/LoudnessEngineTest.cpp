@@ -493,21 +493,25 @@ TEST(LoudnessEngine, SetupKeepsTheRunningEngineWhenItFails)
   EXPECT_EQ(never.samplePeakMax, 0.0);
 
   // Each failure says which it was. Memory is refused to the first buffer the engine takes from
-  // the heap that is larger than the engine (the hop's samples at 192 kHz).
+  // the heap that is larger than the engine (the hop's samples at 192 kHz), or to the speech
+  // detector's state, without which "Dial" would find no speech and say nothing of it.
   struct Case
   {
     const char* what;
     double rate;
+    GateMode gate;
     size_t failingBytes;  // 0: every allocation succeeds
     EngineSetup result;
   };
+  const size_t detectorBytes = kSpeechDetector.getSize(48000, 4800);
   const Case cases[] = {
-    {"a rate too low for a 100 ms hop", 5.0, 0, EngineSetup::kRateOutOfRange},
-    {"no rate", 0.0, 0, EngineSetup::kRateOutOfRange},
-    {"a negative rate", -48000.0, 0, EngineSetup::kRateOutOfRange},
-    {"a rate that is not a number", std::nan(""), 0, EngineSetup::kRateOutOfRange},
-    {"a rate at which a 60 s window passes 32 bits", 1e12, 0, EngineSetup::kRateOutOfRange},
-    {"no memory for a buffer", 192000.0, sizeof(float) * 19200, EngineSetup::kNoMemory},
+    {"a rate too low for a 100 ms hop", 5.0, GateMode::G10, 0, EngineSetup::kRateOutOfRange},
+    {"no rate", 0.0, GateMode::G10, 0, EngineSetup::kRateOutOfRange},
+    {"a negative rate", -48000.0, GateMode::G10, 0, EngineSetup::kRateOutOfRange},
+    {"a rate that is not a number", std::nan(""), GateMode::G10, 0, EngineSetup::kRateOutOfRange},
+    {"a rate at which a 60 s window passes 32 bits", 1e12, GateMode::G10, 0, EngineSetup::kRateOutOfRange},
+    {"no memory for a buffer", 192000.0, GateMode::G10, sizeof(float) * 19200, EngineSetup::kNoMemory},
+    {"no memory for the speech detector", 48000.0, GateMode::Dial, detectorBytes, EngineSetup::kNoMemory},
   };
   static_assert(sizeof(float) * 19200 > sizeof(LoudnessEngine));
   Meter m(48000.0);
@@ -520,7 +524,7 @@ TEST(LoudnessEngine, SetupKeepsTheRunningEngineWhenItFails)
       continue;
     if (c.failingBytes > 0)
       testing_support::FailAllocation(c.failingBytes);
-    EXPECT_EQ(m.engine.Setup(GateMode::G10, MeasurementMode::Sum, c.rate, 60000.0, 60000.0), c.result);
+    EXPECT_EQ(m.engine.Setup(c.gate, MeasurementMode::Sum, c.rate, 60000.0, 60000.0), c.result);
     EXPECT_EQ(testing_support::AllocationFailed(), c.failingBytes > 0);
     testing_support::FailNoAllocation();
     EXPECT_EQ(m.I(), before);
