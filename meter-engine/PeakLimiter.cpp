@@ -270,8 +270,10 @@ double LargestMagnitude(const double* v, int n)
 
 void LimiterChannel::ComputeGains(const double* level, int n, double* gain)
 {
-  // The state in locals for the run, where the stores to the lines cannot reach it.
+  // The state and the settings in locals for the run, where the stores to the window and the
+  // gains cannot reach them.
   const double r = ReleaseCoefficient();
+  const double inputGain = inputGain_, threshold = threshold_, scale = gainScale_, reciprocal = reciprocalWindow_;
   const int w = windowLength_;
   const int half = w / 2;
   double* const window = window_.get();
@@ -279,44 +281,46 @@ void LimiterChannel::ComputeGains(const double* level, int n, double* gain)
   double* const secondHalf = secondHalf_.get();
   double windowMax = windowMax_, envelope = envelope_, smoothSum = smoothSum_;
   int countdown = countdown_, windowPos = windowPos_, smoothPos = smoothPos_;
+  // What the envelope rises to while the held maximum stands, worked out when it changes: the
+  // held level's reduction where it is above the threshold, else nothing that lifts it.
+  const auto reductionOf = [&](double held) {
+    const double m = inputGain * held;
+    return m > threshold ? (m - threshold) / m : -HUGE_VAL;
+  };
+  double target = reductionOf(windowMax);
   double reduction = 0.0;
   for (int i = 0; i < n; ++i)
   {
-    const double v = level[i];
-    const double a = std::abs(v);
+    const double a = std::abs(level[i]);
     if (a >= windowMax)
     {
       windowMax = a;
       countdown = w;
+      target = reductionOf(windowMax);
     }
     else if (countdown < 1)
     {
-      // The held maximum has left the window: find the new one and how long it stays.
-      const double best = LargestMagnitude(window, w);
-      int slot = 0;
-      while (slot + 1 < w && std::abs(window[slot]) != best)
-        ++slot;
-      const int next = slot == 0 ? 0 : slot + 1;
-      countdown = next - windowPos + (next < windowPos ? w : 0);
-      windowMax = best;
-      if (a > best)
-      {
-        windowMax = a;
-        countdown = w;
-      }
+      countdown = Rescan(a, windowPos, windowMax);
+      target = reductionOf(windowMax);
     }
     else
     {
       --countdown;
     }
-    window[windowPos] = v;
+    window[windowPos] = level[i];
     if (++windowPos == w)
       windowPos = 0;
 
-    const double m = inputGain_ * windowMax;
-    envelope *= r;
-    if (m > threshold_)
-      envelope = std::max(envelope, (m - threshold_) / m);
+    // The envelope decays and is raised to the target, by a branch: the same side is taken for
+    // long, and the next frame's envelope then waits on neither the decay nor the compare.
+    const double decayed = envelope * r;
+    if (decayed < target)
+    {
+      envelope = target;
+      KeepBranch();
+    }
+    else
+      envelope = decayed;
 
     // Moving average of the last w envelope values, kept in two halves.
     const double oldest = secondHalf[smoothPos];
@@ -326,8 +330,8 @@ void LimiterChannel::ComputeGains(const double* level, int n, double* gain)
     if (++smoothPos >= half)
       smoothPos = 0;
 
-    reduction = smoothSum * reciprocalWindow_;
-    gain[i] = gainScale_ * (1.0 - reduction);
+    reduction = smoothSum * reciprocal;
+    gain[i] = scale * (1.0 - reduction);
   }
   windowMax_ = windowMax;
   envelope_ = envelope;
@@ -337,6 +341,25 @@ void LimiterChannel::ComputeGains(const double* level, int n, double* gain)
   smoothPos_ = smoothPos;
   if (n > 0)
     gainReduction_ = std::min(1.0 - reduction, 1.0);
+}
+
+int LimiterChannel::Rescan(double a, int windowPos, double& windowMax) const
+{
+  // The held maximum has left the window: find the new one and how long it stays.
+  const int w = windowLength_;
+  const double* const window = window_.get();
+  const double best = LargestMagnitude(window, w);
+  int slot = 0;
+  while (slot + 1 < w && std::abs(window[slot]) != best)
+    ++slot;
+  const int next = slot == 0 ? 0 : slot + 1;
+  windowMax = best;
+  if (a > best)
+  {
+    windowMax = a;
+    return w;
+  }
+  return next - windowPos + (next < windowPos ? w : 0);
 }
 
 void LimiterChannel::Clear()

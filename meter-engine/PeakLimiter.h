@@ -168,6 +168,10 @@ public:
   CrossfadeDelay delayA, delayC;
 
 private:
+  // For a frame of level a whose held maximum has left the window: sets the new maximum and
+  // returns how many frames it stays.
+  int Rescan(double a, int windowPos, double& windowMax) const;
+
   std::unique_ptr<double[]> window_, firstHalf_, secondHalf_;
   int bufferLength_ = 0;
   double reciprocalWindow_ = 1.0;
