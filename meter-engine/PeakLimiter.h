@@ -214,13 +214,6 @@ public:
   // leaves unchanged. Those that pass unchanged are not written to out.
   void Process(const uint8_t enabled[kChannels], const double (*x)[kChannels], double (*out)[kChannels], int n,
                int delayedChannels, bool limit);
-  // One frame, its results in output[].
-  void Process(const uint8_t enabled[kChannels], const double x[kChannels], int delayedChannels = kChannels,
-               bool limit = true)
-  {
-    std::copy(x, x + kChannels, output);
-    Process(enabled, reinterpret_cast<const double(*)[kChannels]>(x), &output, 1, delayedChannels, limit);
-  }
   // Clears the gain computer and the detector; the lines keep their audio.
   void Reset();
   // Reset, and every delay line emptied: after a time without processing, what the lines held
@@ -235,7 +228,6 @@ public:
   bool Ready() const { return ready_; }
 
   uint32_t latency = 0;  // last value the plug-in computed
-  double output[kChannels] = {};
   double gain[kChannels] = {};
   double gainReduction[kChannels] = {};
 

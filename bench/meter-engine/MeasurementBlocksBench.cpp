@@ -108,23 +108,31 @@ void BM_PeakStage(benchmark::State& state)
 }
 BENCHMARK(BM_PeakStage)->ArgsProduct({{2, 10}, {1, 64}})->ArgNames({"channels", "frames"});
 
-// Ten linked channels; items are frames. The argument is the peak mode (0 Peak, 1 True Peak).
-void BM_Limiter10Channels(benchmark::State& state)
+// Linked channels in passes of 64 frames, as the plug-in runs them; items are frames. The
+// arguments are the channel count (2 or 10) and the peak mode (0 Peak, 1 True Peak).
+void BM_Limiter(benchmark::State& state)
 {
+  constexpr int kPass = 64;
+  constexpr int kStride = PeakLimiter::kChannels;
+  const int channels = static_cast<int>(state.range(0));
   PeakLimiter limiter;
   limiter.Prepare(122, 1, 1, 48000.0);
-  limiter.Setup(0, 1, 4, 61, static_cast<uint32_t>(state.range(0)), 1, 0.0, -1.0, -1.0, 0.0, 0.0, 0.0);
-  const auto in = Noise(kFrames * 10);
-  const uint8_t* all = ChannelConfigTable[11].enabled;
+  limiter.Setup(0, 1, 4, 61, static_cast<uint32_t>(state.range(1)), 1, 0.0, -1.0, -1.0, 0.0, 0.0, 0.0);
+  const auto in = Noise(kFrames * kStride);
+  std::vector<double> out(in.size());
+  const auto* frames = reinterpret_cast<const double(*)[kStride]>(in.data());
+  auto* limited = reinterpret_cast<double(*)[kStride]>(out.data());
+  const uint8_t* enabled = ChannelConfigTable[channels == 2 ? 0 : 11].enabled;
   for (auto _ : state)
   {
-    for (int i = 0; i < kFrames; ++i)
-      limiter.Process(all, &in[i * 10]);
-    benchmark::DoNotOptimize(limiter.output[0]);
+    for (int start = 0; start < kFrames; start += kPass)
+      limiter.Process(enabled, frames + start, limited + start, std::min(kPass, kFrames - start), channels, true);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * kFrames);
 }
-BENCHMARK(BM_Limiter10Channels)->Arg(0)->Arg(1)->ArgName("peakMode");
+BENCHMARK(BM_Limiter)->ArgsProduct({{2, 10}, {0, 1}})->ArgNames({"channels", "peakMode"});
 
 // CPU time of this thread in seconds: a block's own work, without the time a shared machine gives
 // other programs while it runs, which would make the worst block a measure of the machine's load.

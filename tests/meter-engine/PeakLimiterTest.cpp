@@ -16,11 +16,21 @@ namespace {
 constexpr double kFs = 48000.0;
 constexpr int kLatency = 127;
 
+// One frame as a run of one, into out; the channels that pass unchanged keep their input there.
+void ProcessFrame(PeakLimiter& limiter, const uint8_t* enabled, const double in[10], double out[10],
+                  int delayedChannels = 10, bool limit = true)
+{
+  std::copy(in, in + 10, out);
+  limiter.Process(enabled, reinterpret_cast<const double(*)[10]>(in), reinterpret_cast<double(*)[10]>(out), 1,
+                  delayedChannels, limit);
+}
+
 // A limiter prepared and set up as the plug-in does, by default with a second of silence
 // through it.
 struct Limiter
 {
   PeakLimiter limiter;
+  double output[10] = {};
   explicit Limiter(uint32_t peakMode, double ceilingDb = 0.0, bool settle = true)
   {
     EXPECT_TRUE(limiter.Prepare(122, 1, 1, kFs));
@@ -28,13 +38,18 @@ struct Limiter
     for (int i = 0; settle && i < static_cast<int>(kFs); ++i)
       Frame(0.0);
   }
+  // One frame; its results in output.
+  void Step(const uint8_t* enabled, const double in[10], int delayedChannels = 10, bool limit = true)
+  {
+    ProcessFrame(limiter, enabled, in, output, delayedChannels, limit);
+  }
   // One frame of the same sample on every enabled channel; returns channel 0's output.
   double Frame(double x, const uint8_t* enabled = ChannelConfigTable[11].enabled)
   {
     double in[10];
     std::fill(in, in + 10, x);
-    limiter.Process(enabled, in);
-    return limiter.output[0];
+    Step(enabled, in);
+    return output[0];
   }
 };
 
@@ -97,10 +112,10 @@ TEST(PeakLimiter, RandomBurstsNeverExceedTheCeiling)
           in[k] = 0.1 * noise(rng);
         if (i < length)
           in[loud] = level * noise(rng);
-        l.limiter.Process(ChannelConfigTable[11].enabled, in);
+        l.Step(ChannelConfigTable[11].enabled, in);
         for (int k = 0; k < 10; ++k)
         {
-          ASSERT_LE(std::abs(l.limiter.output[k]), ceiling * (1 + 1e-12)) << "mode " << mode;
+          ASSERT_LE(std::abs(l.output[k]), ceiling * (1 + 1e-12)) << "mode " << mode;
           ASSERT_EQ(l.limiter.gain[k], l.limiter.gain[0]);
         }
       }
@@ -169,11 +184,11 @@ TEST(PeakLimiter, DetectorIgnoresChannelsThatAreNotProcessed)
     for (int i = 0; i < 1000; ++i)
     {
       const double in[10] = {4.0, 0.5};
-      l.limiter.Process(right, in, delayedChannels);
-      ASSERT_NEAR(l.limiter.output[0], i < leftDelay ? 0.0 : 4.0, 1e-12) << "frame " << i;
+      l.Step(right, in, delayedChannels);
+      ASSERT_NEAR(l.output[0], i < leftDelay ? 0.0 : 4.0, 1e-12) << "frame " << i;
       if (i > kLatency)
       {
-        ASSERT_NEAR(l.limiter.output[1], 0.5, 1e-12);
+        ASSERT_NEAR(l.output[1], 0.5, 1e-12);
       }
     }
   }
@@ -192,9 +207,9 @@ TEST(PeakLimiter, NotLimitingDelaysWithGainOne)
       in.push_back(SineSample(4.0, 997.0, kFs, i));
       double frame[10];
       std::fill(frame, frame + 10, in.back());
-      l.limiter.Process(ChannelConfigTable[11].enabled, frame, 10, false);
+      l.Step(ChannelConfigTable[11].enabled, frame, 10, false);
       for (int k = 0; k < 10; ++k)
-        ASSERT_NEAR(l.limiter.output[k], i < kLatency ? 0.0 : in[size_t(i - kLatency)], 1e-12) << "mode " << mode;
+        ASSERT_NEAR(l.output[k], i < kLatency ? 0.0 : in[size_t(i - kLatency)], 1e-12) << "mode " << mode;
     }
     EXPECT_LT(l.limiter.gain[0], 0.5);
   }
@@ -215,10 +230,10 @@ TEST(PeakLimiter, GainSwitchedOnHoldsTheCeilingFromTheFirstSample)
       const bool limit = (i / 100) % 2 == 1;
       double frame[10];
       std::fill(frame, frame + 10, noise(random));
-      l.limiter.Process(ChannelConfigTable[11].enabled, frame, 10, limit);
+      l.Step(ChannelConfigTable[11].enabled, frame, 10, limit);
       if (limit)
       {
-        ASSERT_LE(std::abs(l.limiter.output[0]), ceiling * (1 + 1e-12)) << "mode " << mode << ", frame " << i;
+        ASSERT_LE(std::abs(l.output[0]), ceiling * (1 + 1e-12)) << "mode " << mode << ", frame " << i;
       }
     }
   }
@@ -272,9 +287,9 @@ TEST(PeakLimiter, RunsMatchSingleFrames)
                          reinterpret_cast<double(*)[10]>(out.data()), n, delayedChannels, limit);
     for (int i = 0; i < n; ++i)
     {
-      frames.limiter.Process(enabled, &in[size_t(i) * 10], delayedChannels, limit);
+      frames.Step(enabled, &in[size_t(i) * 10], delayedChannels, limit);
       for (int k = 0; k < 10; ++k)
-        ASSERT_EQ(std::bit_cast<uint64_t>(frames.limiter.output[k]), std::bit_cast<uint64_t>(out[size_t(i) * 10 + k]))
+        ASSERT_EQ(std::bit_cast<uint64_t>(frames.output[k]), std::bit_cast<uint64_t>(out[size_t(i) * 10 + k]))
           << "run " << run << ", frame " << i << ", channel " << k;
     }
     ASSERT_EQ(frames.limiter.gain[0], runs.limiter.gain[0]) << "run " << run;
@@ -290,9 +305,10 @@ TEST(PeakLimiter, BadRatePassesTheSignalThrough)
     EXPECT_FALSE(limiter.Prepare(122, 1, 1, rate));
     limiter.Setup(0, 1, 4, 61, 0, 1, 0.0, -6.0, -6.0, 0.0, 0.0, 0.0);
     const double in[10] = {2.0, -3.0};
-    limiter.Process(ChannelConfigTable[0].enabled, in);
-    EXPECT_EQ(limiter.output[0], 2.0);
-    EXPECT_EQ(limiter.output[1], -3.0);
+    double out[10];
+    ProcessFrame(limiter, ChannelConfigTable[0].enabled, in, out);
+    EXPECT_EQ(out[0], 2.0);
+    EXPECT_EQ(out[1], -3.0);
   }
 }
 
