@@ -62,7 +62,32 @@ namespace {
 
 }  // namespace
 
-void Crossfade::Advance(int n, Plan& plan)
+const Crossfade::Ramp& Crossfade::Ramps::Of(double startA, double startB, double stepA, double stepB)
+{
+  for (const Ramp& ramp : ramps_)
+    if (ramp.startA == startA && ramp.startB == startB && ramp.stepA == stepA && ramp.stepB == stepB)
+      return ramp;
+  Ramp& ramp = ramps_[next_];
+  next_ = (next_ + 1) % kRamps;
+  ramp.startA = startA;
+  ramp.startB = startB;
+  ramp.stepA = stepA;
+  ramp.stepB = stepB;
+  // A fade moves one way through a period, so its gain leaves 0 to 1 at most once and stays at
+  // the bound it passed: the steps are summed on their own, a chain that waits on nothing else,
+  // and held between the bounds after.
+  double a = startA, b = startB;
+  for (int t = 0; t <= Ramp::kSteps; ++t)
+  {
+    ramp.gainA[t] = Bounded(a);
+    ramp.gainB[t] = Bounded(b);
+    a += stepA;
+    b += stepB;
+  }
+  return ramp;
+}
+
+void Crossfade::Advance(int n, Plan& plan, Ramps& ramps)
 {
   const int d = Delay();
   const double step = 1.0 / std::max(1, std::min(d, crossfadeLimit_));
@@ -86,6 +111,8 @@ void Crossfade::Advance(int n, Plan& plan)
         stepA_ = step;
         stepB_ = -step;
       }
+      startA_ = gainA_;
+      startB_ = gainB_;
     }
     if (plan.count == 0 || plan.stretches[plan.count - 1].delayA != delayA_ ||
         plan.stretches[plan.count - 1].delayB != delayB_)
@@ -94,10 +121,20 @@ void Crossfade::Advance(int n, Plan& plan)
     // target, counting round its width where it has passed it (a delay set mid-period).
     const uint32_t left = static_cast<uint32_t>(currentTarget_) - 1u - periodCounter_;
     const int m = static_cast<int>(std::min<uint64_t>(uint64_t(left) + 1, uint64_t(n - j)));
+    const uint32_t steps = periodCounter_;
     periodCounter_ = m == int64_t(left) + 1 ? 0 : periodCounter_ + static_cast<uint32_t>(m);
-    // A fade moves one way through a period, so its gain leaves 0 to 1 at most once and stays
-    // at the bound it passed: the steps are summed on their own, a chain that waits on nothing
-    // else, and held between the bounds after.
+    if (uint64_t{steps} + uint64_t(m) <= uint64_t{Ramp::kSteps})
+    {
+      // Within the first steps of the period: its ramp has them.
+      const Ramp& ramp = ramps.Of(startA_, startB_, stepA_, stepB_);
+      std::copy_n(ramp.gainA + steps, m, plan.gainA + j);
+      std::copy_n(ramp.gainB + steps, m, plan.gainB + j);
+      gainA_ = ramp.gainA[steps + uint32_t(m)];
+      gainB_ = ramp.gainB[steps + uint32_t(m)];
+      j += m;
+      continue;
+    }
+    // Past them, the steps go on from where the period stands, as the ramp's do.
     double a = gainA_, b = gainB_;
     for (const int end = j + m; j < end; ++j)
     {
@@ -126,7 +163,7 @@ const Crossfade::Plan& SharedCrossfade::Follow(Crossfade& state, int n)
   Made& made = made_[next_];
   next_ = (next_ + 1) % kPlans;
   made.from = state;
-  state.Advance(n, made.plan);
+  state.Advance(n, made.plan, ramps_);
   made.to = state;
   made.frames = n;
   return made.plan;
@@ -216,9 +253,8 @@ bool LimiterChannel::Prepare(int bufferLength, double sampleRate)
 {
   sampleRate_ = sampleRate;
   window_ = ClearedArray(bufferLength);
-  firstHalf_ = ClearedArray(bufferLength / 2);
-  secondHalf_ = ClearedArray(bufferLength / 2);
-  if (!window_ || !firstHalf_ || !secondHalf_)
+  envelopes_ = ClearedArray(bufferLength);
+  if (!window_ || !envelopes_)
     return false;
   if (!delayA.Prepare(bufferLength, sampleRate) || !delayC.Prepare(bufferLength, sampleRate))
     return false;
@@ -273,12 +309,11 @@ void LimiterChannel::ComputeGains(const double* level, int n, double* gain)
   // The state and the settings in locals for the run, where the stores to the window and the
   // gains cannot reach them.
   const double r = ReleaseCoefficient();
-  const double inputGain = inputGain_, threshold = threshold_, scale = gainScale_, reciprocal = reciprocalWindow_;
+  const double inputGain = inputGain_, threshold = threshold_;
   const int w = windowLength_;
-  const int half = w / 2;
+  const int averaged = w / 2 * 2;
   double* const window = window_.get();
-  double* const firstHalf = firstHalf_.get();
-  double* const secondHalf = secondHalf_.get();
+  double* const envelopes = envelopes_.get();
   double windowMax = windowMax_, envelope = envelope_, smoothSum = smoothSum_;
   int countdown = countdown_, windowPos = windowPos_, smoothPos = smoothPos_;
   // What the envelope rises to while the held maximum stands, worked out when it changes: the
@@ -288,7 +323,6 @@ void LimiterChannel::ComputeGains(const double* level, int n, double* gain)
     return m > threshold ? (m - threshold) / m : -HUGE_VAL;
   };
   double target = reductionOf(windowMax);
-  double reduction = 0.0;
   for (int i = 0; i < n; ++i)
   {
     const double a = std::abs(level[i]);
@@ -300,7 +334,9 @@ void LimiterChannel::ComputeGains(const double* level, int n, double* gain)
     }
     else if (countdown < 1)
     {
-      countdown = Rescan(a, windowPos, windowMax);
+      const Held held = Rescan(a, windowPos);
+      windowMax = held.level;
+      countdown = held.countdown;
       target = reductionOf(windowMax);
     }
     else
@@ -322,16 +358,13 @@ void LimiterChannel::ComputeGains(const double* level, int n, double* gain)
     else
       envelope = decayed;
 
-    // Moving average of the last w envelope values, kept in two halves.
-    const double oldest = secondHalf[smoothPos];
-    secondHalf[smoothPos] = firstHalf[smoothPos];
-    firstHalf[smoothPos] = envelope;
-    smoothSum += envelope - oldest;
-    if (++smoothPos >= half)
+    // Moving sum of the envelope over the last w frames (w - 1 for an odd w), and in gain[i]
+    // for now.
+    smoothSum += envelope - envelopes[smoothPos];
+    envelopes[smoothPos] = envelope;
+    if (++smoothPos == averaged)
       smoothPos = 0;
-
-    reduction = smoothSum * reciprocal;
-    gain[i] = scale * (1.0 - reduction);
+    gain[i] = smoothSum;
   }
   windowMax_ = windowMax;
   envelope_ = envelope;
@@ -339,34 +372,38 @@ void LimiterChannel::ComputeGains(const double* level, int n, double* gain)
   countdown_ = countdown;
   windowPos_ = windowPos;
   smoothPos_ = smoothPos;
+  // The gains from the sums, in vectors.
+  const double scale = gainScale_, reciprocal = reciprocalWindow_;
+  for (int i = 0; i < n; ++i)
+    gain[i] = scale * (1.0 - gain[i] * reciprocal);
   if (n > 0)
-    gainReduction_ = std::min(1.0 - reduction, 1.0);
+    gainReduction_ = std::min(1.0 - smoothSum * reciprocal, 1.0);
 }
 
-int LimiterChannel::Rescan(double a, int windowPos, double& windowMax) const
+LimiterChannel::Held LimiterChannel::Rescan(double a, int windowPos) const
 {
   // The held maximum has left the window: find the new one and how long it stays.
   const int w = windowLength_;
   const double* const window = window_.get();
   const double best = LargestMagnitude(window, w);
+  // The first slot that holds it (the last, w - 1, where none before does): four at a time to
+  // the four that hold it, then one by one.
   int slot = 0;
+  while (slot + 4 < w && (std::abs(window[slot]) != best) & (std::abs(window[slot + 1]) != best) &
+                           (std::abs(window[slot + 2]) != best) & (std::abs(window[slot + 3]) != best))
+    slot += 4;
   while (slot + 1 < w && std::abs(window[slot]) != best)
     ++slot;
   const int next = slot == 0 ? 0 : slot + 1;
-  windowMax = best;
   if (a > best)
-  {
-    windowMax = a;
-    return w;
-  }
-  return next - windowPos + (next < windowPos ? w : 0);
+    return {a, w};
+  return {best, next - windowPos + (next < windowPos ? w : 0)};
 }
 
 void LimiterChannel::Clear()
 {
   std::fill(window_.get(), window_.get() + bufferLength_, 0.0);
-  std::fill(firstHalf_.get(), firstHalf_.get() + bufferLength_ / 2, 0.0);
-  std::fill(secondHalf_.get(), secondHalf_.get() + bufferLength_ / 2, 0.0);
+  std::fill(envelopes_.get(), envelopes_.get() + bufferLength_, 0.0);
   countdown_ = 0;
   envelope_ = windowMax_ = 0.0;
   windowPos_ = smoothPos_ = 0;

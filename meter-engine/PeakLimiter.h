@@ -30,13 +30,33 @@ public:
     int count = 0;
   };
 
+  // A period's gains, summed a step at a time from those it starts at: a period that starts at
+  // the same gains with the same steps takes the same ones. The steps of a line's periods are
+  // the same while its delay is, and each period ends at the bounds, so a few serve them all.
+  struct Ramp
+  {
+    static constexpr int kSteps = 128;
+    double startA = -1.0, startB = -1.0, stepA = 0.0, stepB = 0.0;  // none made while startA < 0
+    double gainA[kSteps + 1], gainB[kSteps + 1];
+  };
+  class Ramps
+  {
+  public:
+    const Ramp& Of(double startA, double startB, double stepA, double stepB);
+
+  private:
+    static constexpr int kRamps = 4;
+    Ramp ramps_[kRamps];
+    int next_ = 0;
+  };
+
   void Prepare(double sampleRate);
   // Both taps at the delay, so that the first period's crossfade is between equal samples.
   void Clear(int delay);
   // The delay takes effect at once.
   void SetDelay(int delay);
-  // Plans the next n samples (at most kRun) and moves past them.
-  void Advance(int n, Plan& plan);
+  // Plans the next n samples (at most kRun) and moves past them, with the gains of `ramps`.
+  void Advance(int n, Plan& plan, Ramps& ramps);
   int Delay() const { return std::max(requested_, 1); }
   bool operator==(const Crossfade&) const = default;
 
@@ -45,6 +65,8 @@ private:
   uint32_t periodCounter_ = 0;
   uint32_t toggle_ = 1;
   double gainA_ = 0.0, gainB_ = 1.0, stepA_ = 0.0, stepB_ = 0.0;
+  // The gains the period started at.
+  double startA_ = 0.0, startB_ = 1.0;
   int delayA_ = 0, delayB_ = 0, currentTarget_ = 0;
   int requested_ = 0;
   int crossfadeLimit_ = 1;
@@ -70,6 +92,7 @@ private:
   };
   Made made_[kPlans];
   int next_ = 0;
+  Crossfade::Ramps ramps_;
 };
 
 // Integer delay line read through two taps that swap once a period and crossfade into each other.
@@ -168,11 +191,17 @@ public:
   CrossfadeDelay delayA, delayC;
 
 private:
-  // For a frame of level a whose held maximum has left the window: sets the new maximum and
-  // returns how many frames it stays.
-  int Rescan(double a, int windowPos, double& windowMax) const;
+  // The held maximum and the frames it stays.
+  struct Held
+  {
+    double level;
+    int countdown;
+  };
+  // For a frame of level a whose held maximum has left the window: the new one.
+  Held Rescan(double a, int windowPos) const;
 
-  std::unique_ptr<double[]> window_, firstHalf_, secondHalf_;
+  // The last levels, and the envelope's last values (2 * (w / 2) of them) for its moving sum.
+  std::unique_ptr<double[]> window_, envelopes_;
   int bufferLength_ = 0;
   double reciprocalWindow_ = 1.0;
   int countdown_ = 0;
