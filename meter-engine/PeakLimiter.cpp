@@ -1,7 +1,11 @@
 #include "meter-engine/PeakLimiter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
 #include <new>
 
 #include "meter-engine/LevelScales.h"
@@ -169,94 +173,231 @@ const Crossfade::Plan& SharedCrossfade::Follow(Crossfade& state, int n)
   return made.plan;
 }
 
-bool CrossfadeDelay::Prepare(int capacity, double sampleRate)
+bool DelayLines::Prepare(int length, double sampleRate)
 {
-  ring_ = ClearedArray(capacity);
+  rows_ = length + 4 * Crossfade::kRun;
+  ring_ = ClearedArray(rows_ * kChannels);
   if (!ring_)
     return false;
-  length_ = capacity;
-  fade_.Prepare(sampleRate);
+  length_ = length;
+  for (Crossfade& fade : fades_)
+    fade.Prepare(sampleRate);
   Clear();
   return true;
 }
 
-void CrossfadeDelay::Clear()
+void DelayLines::Clear()
 {
-  std::fill(ring_.get(), ring_.get() + length_, 0.0);
-  writePos_ = 0;
-  fade_.Clear(std::clamp(requested_, 0, length_));
+  std::fill(ring_.get(), ring_.get() + rows_ * kChannels, 0.0);
+  std::fill_n(write_, kChannels, 0);
+  for (Crossfade& fade : fades_)
+    fade.Clear(std::clamp(requested_, 0, length_));
 }
 
-void CrossfadeDelay::SetDelay(int requested)
+void DelayLines::SetDelay(int requested)
 {
   requested_ = requested;
-  fade_.SetDelay(std::clamp(requested, 0, length_));
+  for (Crossfade& fade : fades_)
+    fade.SetDelay(std::clamp(requested, 0, length_));
 }
 
-template <class Use>
-[[gnu::always_inline]] inline void CrossfadeDelay::Tap(int delay, const double* in, int from, int to, Use use) const
+DelayLines::Run DelayLines::Start(int k, int column, int n, SharedCrossfade& plans)
 {
-  const int back = delay == 0 ? length_ : delay;
-  // Inputs of earlier runs, from the ring (which this run has not yet written), then this run's.
-  const int fromRing = std::max(0, std::min(to, back) - from);
-  if (fromRing > 0)
+  return {ring_.get() + column, rows_, length_, write_[k], &plans.Follow(fades_[k], n)};
+}
+
+namespace {
+
+constexpr std::ptrdiff_t kStride = PeakLimiter::kChannels;
+
+// One kind of line through frames in which none of its rows wraps round the ring: frame i reads
+// its taps from rows taps[0] and taps[1] and writes its input to row `write`, each i rows on,
+// and takes tap 0 times gainA[i] plus tap 1 times gainB[i].
+struct LineStretch
+{
+  const double* taps[2];
+  double* write;
+  const double* gainA;
+  const double* gainB;
+};
+
+// Lanes of one frame side by side: four, two or one.
+using Pair = double __attribute__((vector_size(2 * sizeof(double))));
+using Quad = double __attribute__((vector_size(4 * sizeof(double))));
+template <int W>
+using LaneGroup = std::conditional_t<W == 4, Quad, std::conditional_t<W == 2, Pair, double>>;
+// A lane of all ones or all zeros for each lane of a group of two or four.
+using PairBits = int64_t __attribute__((vector_size(2 * sizeof(int64_t))));
+using QuadBits = int64_t __attribute__((vector_size(4 * sizeof(int64_t))));
+template <int W>
+using LaneBits = std::conditional_t<W == 4, QuadBits, PairBits>;
+
+template <class V>
+[[gnu::always_inline]] inline void LoadLanes(V& v, const double* p)
+{
+  __builtin_memcpy(&v, p, sizeof v);
+}
+
+template <class V>
+[[gnu::always_inline]] inline void StoreLanes(double* p, const V& v)
+{
+  __builtin_memcpy(p, &v, sizeof v);
+}
+
+// Frame i of one kind of line in lanes from `lane` on: tap 0 times gainA[i] plus tap 1 times
+// gainB[i]; where both taps read the same row (`SameTaps`), it is read once.
+template <class V, bool SameTaps>
+[[gnu::always_inline]] inline void Through(V& out, const LineStretch& line, std::ptrdiff_t row, int lane, int i)
+{
+  V first, second;
+  LoadLanes(first, line.taps[0] + row + lane);
+  if constexpr (SameTaps)
+    second = first;
+  else
+    LoadLanes(second, line.taps[1] + row + lane);
+  out = first * line.gainA[i] + second * line.gainB[i];
+}
+
+// The width of the group of lanes that starts at `From`: four while there are, then two, then one.
+template <int Lanes, int From>
+constexpr int kGroupWidth = Lanes - From >= 4   ? 4
+                            : Lanes - From >= 2 ? 2
+                                                : 1;
+
+// Frame i through the look-ahead in the lanes from `From` to `Lanes`: the input goes into the
+// look-ahead, what leaves it into the extra delay.
+template <int Lanes, int From, bool SameTaps>
+[[gnu::always_inline]] inline void LookAheadStep(const LineStretch (&line)[3], std::ptrdiff_t row, int i,
+                                                 const double* x)
+{
+  if constexpr (From < Lanes)
   {
-    int i = writePos_ + from - back;
-    if (i < 0)
-      i += length_;
-    const int first = std::min(fromRing, length_ - i);
-    use(ring_.get() + i, from, from + first);
-    use(ring_.get(), from + first, from + fromRing);
+    using V = LaneGroup<kGroupWidth<Lanes, From>>;
+    V in, a;
+    LoadLanes(in, x + From);
+    Through<V, SameTaps>(a, line[0], row, From, i);
+    StoreLanes(line[0].write + row + From, in);
+    StoreLanes(line[1].write + row + From, a);
+    LookAheadStep<Lanes, From + kGroupWidth<Lanes, From>, SameTaps>(line, row, i, x);
   }
-  const int j = from + fromRing;
-  if (j < to)
-    use(in + j - back, j, to);
 }
 
-[[gnu::always_inline]] inline void CrossfadeDelay::Run(const double* in, double* out, int n, SharedCrossfade& plans)
+// Frame i through the extra delay and the gain: gain[i] in the lanes whose `takes` is all
+// ones, else 1; the result goes into the last line.
+template <int Lanes, int From, bool SameTaps>
+[[gnu::always_inline]] inline void GainStep(const LineStretch (&line)[3], std::ptrdiff_t row, int i, const double* gain,
+                                            const int64_t (&takes)[Lanes])
 {
-  const Crossfade::Plan& plan = plans.Follow(fade_, n);
-  const double* gainA = plan.gainA;
-  const double* gainB = plan.gainB;
-  for (int s = 0; s < plan.count; ++s)
+  if constexpr (From < Lanes)
   {
-    const Crossfade::Plan::Stretch& stretch = plan.stretches[s];
-    const int from = stretch.from;
-    const int to = s + 1 < plan.count ? plan.stretches[s + 1].from : n;
-    if (stretch.delayA == stretch.delayB)
+    constexpr int kWidth = kGroupWidth<Lanes, From>;
+    using V = LaneGroup<kWidth>;
+    V b, gained;
+    Through<V, SameTaps>(b, line[1], row, From, i);
+    if constexpr (kWidth == 1)
+      gained = b * (takes[From] != 0 ? gain[i] : 1.0);
+    else
     {
-      // Both taps read the same samples, as they do once the delay has settled.
-      Tap(stretch.delayA, in, from, to, [&](const double* tap, int j0, int j1) {
-        for (int j = j0; j < j1; ++j)
-          out[j] = tap[j - j0] * gainA[j] + tap[j - j0] * gainB[j];
-      });
-      continue;
+      LaneBits<kWidth> take;
+      __builtin_memcpy(&take, takes + From, sizeof take);
+      gained = take != 0 ? b * gain[i] : b * 1.0;
     }
-    double tapA[Crossfade::kRun];
-    Tap(stretch.delayA, in, from, to,
-        [&](const double* tap, int j0, int j1) { std::copy(tap, tap + j1 - j0, tapA + j0); });
-    Tap(stretch.delayB, in, from, to, [&](const double* tap, int j0, int j1) {
-      for (int j = j0; j < j1; ++j)
-        out[j] = tapA[j] * gainA[j] + tap[j - j0] * gainB[j];
-    });
+    StoreLanes(line[2].write + row + From, gained);
+    GainStep<Lanes, From + kGroupWidth<Lanes, From>, SameTaps>(line, row, i, gain, takes);
   }
-  // The run's inputs into the ring; only the last length_ of them stay.
-  const int kept = std::min(n, length_);
-  const int pos = (writePos_ + n - kept) % length_;
-  const int first = std::min(kept, length_ - pos);
-  std::copy_n(in + n - kept, first, ring_.get() + pos);
-  std::copy_n(in + n - kept + first, kept - first, ring_.get());
-  writePos_ = (writePos_ + n) % length_;
 }
 
-bool LimiterChannel::Prepare(int bufferLength, double sampleRate)
+// Frame i out of the last line.
+template <int Lanes, int From, bool SameTaps>
+[[gnu::always_inline]] inline void LastStep(const LineStretch (&line)[3], std::ptrdiff_t row, int i, double* out)
+{
+  if constexpr (From < Lanes)
+  {
+    using V = LaneGroup<kGroupWidth<Lanes, From>>;
+    V y;
+    Through<V, SameTaps>(y, line[2], row, From, i);
+    StoreLanes(out + From, y);
+    LastStep<Lanes, From + kGroupWidth<Lanes, From>, SameTaps>(line, row, i, out);
+  }
+}
+
+// m frames of `Lanes` channels, side by side, through each kind of line in turn. A line's taps
+// read rows that earlier frames wrote, never one a later frame of the m writes (the ring has more
+// rows than m and the delay), so each kind can take all m frames before the next kind: each
+// loop then keeps its few rows and gains at hand. The output may be the input: every input is
+// read before the first output is written.
+template <int Lanes, bool SameTaps>
+[[gnu::always_inline]] inline void LanesThrough(const LineStretch (&line)[3], const double* x, double* out,
+                                                const double* gain, const int64_t (&takes)[Lanes], int m)
+{
+  for (int i = 0; i < m; ++i)
+    LookAheadStep<Lanes, 0, SameTaps>(line, i * kStride, i, x + i * kStride);
+  for (int i = 0; i < m; ++i)
+    GainStep<Lanes, 0, SameTaps>(line, i * kStride, i, gain, takes);
+  for (int i = 0; i < m; ++i)
+    LastStep<Lanes, 0, SameTaps>(line, i * kStride, i, out + i * kStride);
+}
+
+// n frames of `Lanes` channels through the three kinds of line, in stretches in which each line
+// keeps its delays and no row wraps round a ring.
+template <int Lanes>
+[[gnu::always_inline]] inline void RunLanesOf(DelayLines::Run (&run)[3], const double* x, double* out,
+                                              const double* gain, uint16_t takes, int n)
+{
+  int64_t take[Lanes];
+  for (int l = 0; l < Lanes; ++l)
+    take[l] = (takes >> l & 1u) != 0 ? -1 : 0;
+  int stretch[3] = {};
+  for (int j = 0; j < n;)
+  {
+    int end = n;
+    LineStretch line[3];
+    for (int kind = 0; kind < 3; ++kind)
+    {
+      DelayLines::Run& r = run[kind];
+      const Crossfade::Plan& plan = *r.plan;
+      int& s = stretch[kind];
+      while (s + 1 < plan.count && plan.stretches[s + 1].from <= j)
+        ++s;
+      if (s + 1 < plan.count)
+        end = std::min(end, plan.stretches[s + 1].from);
+      const int delays[2] = {plan.stretches[s].delayA, plan.stretches[s].delayB};
+      for (int t = 0; t < 2; ++t)
+      {
+        // A delay of 0 reads the oldest sample the line holds.
+        int row = r.write - (delays[t] == 0 ? r.length : delays[t]);
+        if (row < 0)
+          row += r.rows;
+        end = std::min(end, j + r.rows - row);
+        line[kind].taps[t] = r.ring + row * kStride;
+      }
+      end = std::min(end, j + r.rows - r.write);
+      line[kind].write = r.ring + r.write * kStride;
+      line[kind].gainA = plan.gainA + j;
+      line[kind].gainB = plan.gainB + j;
+    }
+    if (line[0].taps[0] == line[0].taps[1] && line[1].taps[0] == line[1].taps[1] && line[2].taps[0] == line[2].taps[1])
+      LanesThrough<Lanes, true>(line, x + j * kStride, out + j * kStride, gain + j, take, end - j);
+    else
+      LanesThrough<Lanes, false>(line, x + j * kStride, out + j * kStride, gain + j, take, end - j);
+    for (DelayLines::Run& r : run)
+    {
+      r.write += end - j;
+      if (r.write == r.rows)
+        r.write = 0;
+    }
+    j = end;
+  }
+}
+
+}  // namespace
+
+bool GainComputer::Prepare(int bufferLength, double sampleRate)
 {
   sampleRate_ = sampleRate;
   window_ = ClearedArray(bufferLength);
   envelopes_ = ClearedArray(bufferLength);
   if (!window_ || !envelopes_)
-    return false;
-  if (!delayA.Prepare(bufferLength, sampleRate) || !delayC.Prepare(bufferLength, sampleRate))
     return false;
   bufferLength_ = bufferLength;
   windowLength_ = 1;
@@ -266,7 +407,7 @@ bool LimiterChannel::Prepare(int bufferLength, double sampleRate)
   return true;
 }
 
-void LimiterChannel::Setup(int windowLength, double inputGainDb, double thresholdDb, double ceilingDb, double releaseMs)
+void GainComputer::Setup(int windowLength, double inputGainDb, double thresholdDb, double ceilingDb, double releaseMs)
 {
   const int length = std::max(2, std::min(windowLength, bufferLength_));
   const bool changed = length != windowLength_ || smoothingMode_ != 1;
@@ -280,8 +421,6 @@ void LimiterChannel::Setup(int windowLength, double inputGainDb, double threshol
   gainScale_ = threshold_ > 0.0 ? ceilingGain_ * inputGain_ / threshold_ : 0.0;
   release_ = std::pow(2.0, -1.0 / (sampleRate_ * std::max(releaseMs, 0.001) / 1000.0));
   reciprocalWindow_ = 1.0 / windowLength_;
-  delayA.SetDelay(std::min(windowLength_ - 1, bufferLength_));
-  delayC.SetDelay(std::min(bufferLength_ - (windowLength_ - 1), bufferLength_));
   if (changed)
     Clear();
 }
@@ -304,7 +443,7 @@ double LargestMagnitude(const double* v, int n)
 
 }  // namespace
 
-void LimiterChannel::ComputeGains(const double* level, int n, double* gain)
+void GainComputer::ComputeGains(const double* level, int n, double* gain)
 {
   // The state and the settings in locals for the run, where the stores to the window and the
   // gains cannot reach them.
@@ -380,7 +519,7 @@ void LimiterChannel::ComputeGains(const double* level, int n, double* gain)
     gainReduction_ = std::min(1.0 - smoothSum * reciprocal, 1.0);
 }
 
-LimiterChannel::Held LimiterChannel::Rescan(double a, int windowPos) const
+GainComputer::Held GainComputer::Rescan(double a, int windowPos) const
 {
   // The held maximum has left the window: find the new one and how long it stays.
   const int w = windowLength_;
@@ -400,7 +539,7 @@ LimiterChannel::Held LimiterChannel::Rescan(double a, int windowPos) const
   return {best, next - windowPos + (next < windowPos ? w : 0)};
 }
 
-void LimiterChannel::Clear()
+void GainComputer::Clear()
 {
   std::fill(window_.get(), window_.get() + bufferLength_, 0.0);
   std::fill(envelopes_.get(), envelopes_.get() + bufferLength_, 0.0);
@@ -416,15 +555,16 @@ bool PeakLimiter::Prepare(uint32_t bufferLength, int32_t unitA, uint32_t unitB, 
   if (!(sampleRate > 0.0 && std::isfinite(sampleRate)) || bufferLength < 2 || bufferLength > 65536)
     return false;
   const uint32_t units = std::min(static_cast<uint32_t>(std::max(unitA, 1)), std::max(unitB, 1u));
-  for (auto& c : channels_)
-    if (!c.Prepare(static_cast<int>(bufferLength * units), sampleRate))
-      return false;
+  const int length = static_cast<int>(bufferLength * units);
+  if (!gainComputer_.Prepare(length, sampleRate) || !lookAhead_.Prepare(length, sampleRate) ||
+      !last_.Prepare(length, sampleRate))
+    return false;
   for (auto& o : oversamplers_)
     o.Prepare(sampleRate);
   extraDelay_ = kExtraDelayCapacity;
-  for (auto& d : delayB_)
-    if (!d.Prepare(kExtraDelayCapacity, sampleRate))
-      return false;
+  if (!extra_.Prepare(kExtraDelayCapacity, sampleRate))
+    return false;
+  inStep_ = kAllChannels;
   if (!peakDelay_.Prepare(kExtraDelayCapacity) ||
       !entries_.Prepare(static_cast<int>(bufferLength * units) + kExtraDelayCapacity))
     return false;
@@ -439,8 +579,12 @@ void PeakLimiter::Setup(uint32_t, uint32_t, uint32_t blockMode, uint32_t halfLen
 {
   const uint32_t units = std::max(unit, 1u);
   const uint32_t windowLength = blockMode == 4 && halfLength > 0 ? 2 * halfLength * units : 2 * units;
-  for (auto& c : channels_)
-    c.Setup(static_cast<int>(windowLength), inputGainDb, thresholdDb, ceilingDb, releaseMs);
+  gainComputer_.Setup(static_cast<int>(windowLength), inputGainDb, thresholdDb, ceilingDb, releaseMs);
+  // The look-ahead and the last line together delay by the length.
+  const int length = gainComputer_.BufferLength();
+  const int held = gainComputer_.WindowLength() - 1;
+  lookAhead_.SetDelay(std::min(held, length));
+  last_.SetDelay(std::min(length - held, length));
   // The oversamplers are fed in true-peak mode only: after another mode they hold the audio of
   // the last time it ran. Clearing them cannot lift the gain, whose level is never below the
   // sample peak; the gain computers and the delayed sample peaks stay, so that the audio already
@@ -454,9 +598,8 @@ void PeakLimiter::Setup(uint32_t, uint32_t, uint32_t blockMode, uint32_t halfLen
 void PeakLimiter::UpdateDelays()
 {
   extraDelay_ = detectionMode_ < 2 ? kExtraDelay : 0;
-  for (auto& d : delayB_)
-    d.SetDelay(std::min(extraDelay_, kExtraDelayCapacity));
-  gainStageDelay_ = channels_[0].delayA.Delay() + delayB_[0].Delay();
+  extra_.SetDelay(std::min(extraDelay_, kExtraDelayCapacity));
+  gainStageDelay_ = lookAhead_.Delay() + extra_.Delay();
 }
 
 VECTOR_CLONES void PeakLimiter::DetectPeaks(const uint8_t enabled[kChannels], const double (*x)[kChannels], int n,
@@ -477,6 +620,78 @@ VECTOR_CLONES void PeakLimiter::DetectPeaks(const uint8_t enabled[kChannels], co
     for (int i = 0; i < n; ++i)
       truePeak[i] = std::max(truePeak[i], channelPeaks[i]);
   }
+}
+
+VECTOR_CLONES void PeakLimiter::RunLanes(int k, int column, int lanes, uint16_t takes, const double* gain,
+                                         const double (*x)[kChannels], double (*out)[kChannels], int n)
+{
+  DelayLines::Run run[3] = {lookAhead_.Start(k, column, n, lookAheadFades_), extra_.Start(k, column, n, extraFades_),
+                            last_.Start(k, column, n, lastFades_)};
+  const double* in = &x[0][column];
+  double* to = &out[0][column];
+  switch (lanes)
+  {
+    case 1: RunLanesOf<1>(run, in, to, gain, takes, n); break;
+    case 2: RunLanesOf<2>(run, in, to, gain, takes, n); break;
+    case 3: RunLanesOf<3>(run, in, to, gain, takes, n); break;
+    case 4: RunLanesOf<4>(run, in, to, gain, takes, n); break;
+    case 5: RunLanesOf<5>(run, in, to, gain, takes, n); break;
+    case 6: RunLanesOf<6>(run, in, to, gain, takes, n); break;
+    case 7: RunLanesOf<7>(run, in, to, gain, takes, n); break;
+    case 8: RunLanesOf<8>(run, in, to, gain, takes, n); break;
+    case 9: RunLanesOf<9>(run, in, to, gain, takes, n); break;
+    default: RunLanesOf<10>(run, in, to, gain, takes, n); break;
+  }
+  lookAhead_.Finish(k, run[0]);
+  extra_.Finish(k, run[1]);
+  last_.Finish(k, run[2]);
+}
+
+// After RunLanes, for the reason given at Process.
+void PeakLimiter::RunLines(uint16_t through, const uint16_t* gained, const double* g, const double (*x)[kChannels],
+                           double (*out)[kChannels], int n)
+{
+  // The channels that take the gain at every frame of the run, as they do while nothing changes,
+  // and those that take it at none.
+  uint16_t always = 0xFFFF, never = 0xFFFF;
+  for (int i = 0; i < n; ++i)
+  {
+    always &= gained[i];
+    never &= static_cast<uint16_t>(~gained[i]);
+  }
+  const int lanes = std::popcount(through);
+  if (lanes == 0)
+    return;
+  if (through == (1u << lanes) - 1 && (inStep_ & through) == through && ((always | never) & through) == through)
+  {
+    // Channels from 0 on, at channel 0's place in the lines, side by side; those in step that
+    // stay behind take their own places.
+    for (int k = 1; k < kChannels; ++k)
+      if (((inStep_ & ~through) >> k & 1u) != 0)
+        for (DelayLines* lines : {&lookAhead_, &extra_, &last_})
+          lines->Share(0, k);
+    inStep_ &= through;
+    RunLanes(0, 0, lanes, always, g, x, out, n);
+    return;
+  }
+  // Otherwise each channel at its own place, with the gain of each of its frames.
+  for (int k = 1; k < kChannels; ++k)
+    if ((inStep_ >> k & 1u) != 0)
+      for (DelayLines* lines : {&lookAhead_, &extra_, &last_})
+        lines->Share(0, k);
+  for (int k = 0; k < kChannels; ++k)
+  {
+    if ((through >> k & 1u) == 0)
+      continue;
+    double own[kRun];
+    for (int i = 0; i < n; ++i)
+      own[i] = (gained[i] >> k & 1u) != 0 ? g[i] : 1.0;
+    RunLanes(k, k, 1, 1, own, x, out, n);
+  }
+  inStep_ = 0;
+  for (int k = 0; k < kChannels; ++k)
+    if (lookAhead_.SameAs(k, 0) && extra_.SameAs(k, 0) && last_.SameAs(k, 0))
+      inStep_ = static_cast<uint16_t>(inStep_ | 1u << k);
 }
 
 VECTOR_CLONES void PeakLimiter::ProcessRun(const uint8_t enabled[kChannels], const double (*x)[kChannels],
@@ -505,7 +720,7 @@ VECTOR_CLONES void PeakLimiter::ProcessRun(const uint8_t enabled[kChannels], con
   else if (detectionMode_ != 0)
     std::fill_n(level, n, 0.0);
   double g[kRun];
-  channels_[0].ComputeGains(level, n, g);
+  gainComputer_.ComputeGains(level, n, g);
 
   // Which channels take it: the gain goes to the samples the detector saw enter, if it applied
   // then or applies now, so that one that entered gained and limited leaves limited though "Play"
@@ -517,13 +732,11 @@ VECTOR_CLONES void PeakLimiter::ProcessRun(const uint8_t enabled[kChannels], con
     std::fill_n(entries, n, entering);
     entries_.Run(entries, gained, n, gainStageDelay_);
   }
-  // The channels that take the gain on every frame of the run, as they do while nothing changes.
-  uint16_t allGained = 0xFFFF, arriving = 0;
+  uint16_t arriving = 0;
   for (int i = 0; i < n; ++i)
   {
     arriving = gained[i];
     gained[i] = limit || (arriving & kGainOn) ? arriving : 0;
-    allGained &= gained[i];
   }
   // On the frame the gain comes on, a sample past the gain stage that went in at 1 though the
   // detector saw it leaves with the gain of its frame instead, as every later one does. While
@@ -535,32 +748,17 @@ VECTOR_CLONES void PeakLimiter::ProcessRun(const uint8_t enabled[kChannels], con
     ungained_ = static_cast<uint16_t>(arriving & ~gained[n - 1] & ~kGainOn);
     lastGain_ = g[n - 1];
     std::fill(gain, gain + kChannels, g[n - 1]);
-    std::fill(gainReduction, gainReduction + kChannels, channels_[0].GainReduction());
+    std::fill(gainReduction, gainReduction + kChannels, gainComputer_.GainReduction());
   }
 
-  // Channel by channel through the lines.
+  uint16_t through = 0;
   for (int k = 0; k < kChannels; ++k)
-  {
-    if (!ThroughLines(enabled, k, delayedChannels))
-      continue;
-    LimiterChannel& c = channels_[k];
-    double a[kRun], b[kRun];
-    for (int i = 0; i < n; ++i)
-      a[i] = x[i][k];
-    c.delayA.Run(a, b, n, lookAheadFades_);
-    delayB_[k].Run(b, a, n, extraFades_);
-    if ((allGained >> k & 1u) != 0)
-      for (int i = 0; i < n; ++i)
-        a[i] *= g[i];
-    else
-      for (int i = 0; i < n; ++i)
-        a[i] *= (gained[i] >> k & 1u) != 0 ? g[i] : 1.0;
-    c.delayC.Run(a, b, n, lastFades_);
-    if ((regained >> k & 1u) != 0)
-      b[0] *= regain;
-    for (int i = 0; i < n; ++i)
-      out[i][k] = b[i];
-  }
+    if (ThroughLines(enabled, k, delayedChannels))
+      through = static_cast<uint16_t>(through | 1u << k);
+  RunLines(through, gained, g, x, out, n);
+  for (int k = 0; k < kChannels; ++k)
+    if (((through & regained) >> k & 1u) != 0)
+      out[0][k] *= regain;
 }
 
 // After ProcessRun: clang builds a function for several instruction sets only where no call to it
@@ -582,8 +780,7 @@ void PeakLimiter::DelaySamplePeaks(const double* framePeak, double* delayed, int
 
 void PeakLimiter::Reset()
 {
-  for (auto& c : channels_)
-    c.Clear();
+  gainComputer_.Clear();
   lastGain_ = 1.0;
   ClearOversamplers();
   peakDelay_.Clear();
@@ -594,12 +791,10 @@ void PeakLimiter::Restart()
   if (!ready_)
     return;
   Reset();
-  for (int k = 0; k < kChannels; ++k)
-  {
-    channels_[k].delayA.Clear();
-    channels_[k].delayC.Clear();
-    delayB_[k].Clear();
-  }
+  lookAhead_.Clear();
+  extra_.Clear();
+  last_.Clear();
+  inStep_ = kAllChannels;
   entries_.Clear();
   ungained_ = 0;
 }

@@ -95,32 +95,52 @@ private:
   Crossfade::Ramps ramps_;
 };
 
-// Integer delay line read through two taps that swap once a period and crossfade into each other.
-class CrossfadeDelay
+// One kind of integer delay line for every channel, each read through two taps that swap once a
+// period and crossfade into each other. The ring holds a row of every channel's samples per frame,
+// so that channels that stand at the same place and crossfade go through a run side by side.
+class DelayLines
 {
 public:
-  bool Prepare(int capacity, double sampleRate);
-  // The delay, up to the capacity; a line takes it at once.
+  static constexpr int kChannels = 10;
+  // Where a run of channels reads and writes its line, and the plan it follows.
+  struct Run
+  {
+    double* ring;  // the run's first channel in row 0
+    int rows;
+    int length;
+    int write;  // the row the next frame takes
+    const Crossfade::Plan* plan;
+  };
+
+  // length: the longest delay; a delay of 0 reads the oldest sample, that many frames back.
+  bool Prepare(int length, double sampleRate);
+  // The delay of every channel, up to the length; a line takes it at once.
   void SetDelay(int requested);
-  // n samples (at most Crossfade::kRun) through the line; lines of one kind share `plans`.
-  void Run(const double* in, double* out, int n, SharedCrossfade& plans);
-  // Forgets the audio it holds: silence comes out until new audio has passed the delay.
+  // Forgets the audio of every channel: silence comes out until new audio has passed the delay.
   void Clear();
-  // The delay a sample takes through the line once it has settled.
-  int Delay() const { return fade_.Delay(); }
+  // The delay a sample takes through the lines once they have settled.
+  int Delay() const { return fades_[0].Delay(); }
+  // Channel k's line for the next n frames (at most Crossfade::kRun), read from column `column`
+  // on: those of channels that stand where k does go with it. Lines of one kind share `plans`.
+  Run Start(int k, int column, int n, SharedCrossfade& plans);
+  // Channel k stands where the run left it.
+  void Finish(int k, const Run& run) { write_[k] = run.write; }
+  // Channel `to` takes the place and crossfade of channel `from`.
+  void Share(int from, int to)
+  {
+    write_[to] = write_[from];
+    fades_[to] = fades_[from];
+  }
+  bool SameAs(int k, int other) const { return write_[k] == write_[other] && fades_[k] == fades_[other]; }
 
 private:
-  // Hands use(tap, j0, j1) the samples of a tap for inputs j0 to j1 of the run, in pieces that
-  // cover from to `to`: tap[j - j0] entered `delay` samples before input j, where a delay of 0
-  // reads the oldest sample the line holds.
-  template <class Use>
-  void Tap(int delay, const double* in, int from, int to, Use use) const;
-
   std::unique_ptr<double[]> ring_;
   int length_ = 0;
-  int writePos_ = 0;
+  // The length and four runs more, so that a run's rows wrap round the ring seldom.
+  int rows_ = 0;
   int requested_ = 0;
-  Crossfade fade_;
+  int write_[kChannels] = {};
+  Crossfade fades_[kChannels];
 };
 
 // Whole frames of what travels beside the audio (the detector's sample peaks, what each frame
@@ -173,8 +193,8 @@ private:
   int pos_ = 0;
 };
 
-// One channel's gain computer (only channel 0's drives the gain) and its look-ahead lines.
-class LimiterChannel
+// The gain computer: one detector level per frame in, the gain for the frame out.
+class GainComputer
 {
 public:
   bool Prepare(int bufferLength, double sampleRate);
@@ -187,8 +207,6 @@ public:
   int BufferLength() const { return bufferLength_; }
   int WindowLength() const { return windowLength_; }
   double GainReduction() const { return gainReduction_; }
-
-  CrossfadeDelay delayA, delayC;
 
 private:
   // The held maximum and the frames it stays.
@@ -221,7 +239,7 @@ private:
 class PeakLimiter
 {
 public:
-  static constexpr int kChannels = 10;
+  static constexpr int kChannels = DelayLines::kChannels;
   static constexpr int kExtraDelayCapacity = 6;
   // The extra delay of the peak modes, which the latency counts beside the look-ahead.
   static constexpr int kExtraDelay = 5;
@@ -251,7 +269,7 @@ public:
 
   // The look-ahead; with ExtraDelay() added it is the latency the plug-in reports with the
   // limiter on.
-  uint32_t LookAheadLength() const { return static_cast<uint32_t>(channels_[0].BufferLength()); }
+  uint32_t LookAheadLength() const { return static_cast<uint32_t>(gainComputer_.BufferLength()); }
   uint32_t ExtraDelay() const { return static_cast<uint32_t>(extraDelay_); }
   // Whether the last Prepare succeeded: otherwise the limiter delays and limits nothing.
   bool Ready() const { return ready_; }
@@ -274,10 +292,23 @@ private:
                    double* truePeak);
   // Largest sample magnitudes of the frames, delayed to meet the audio at the gain stage.
   void DelaySamplePeaks(const double* framePeak, double* delayed, int n);
+  // The channels of `through` through the look-ahead, the extra delay, the gain and the last
+  // line: the channels whose gain bits gained[i] hold the whole run take g[i] or 1 at every
+  // frame; out[i][k] is written for those channels only.
+  void RunLines(uint16_t through, const uint16_t* gained, const double* g, const double (*x)[kChannels],
+                double (*out)[kChannels], int n);
+  // `lanes` channels from `column` on, side by side, at channel k's place in the lines; channel
+  // column + l takes gain[i] at frame i where bit l of `takes` is set, else 1.
+  void RunLanes(int k, int column, int lanes, uint16_t takes, const double* gain, const double (*x)[kChannels],
+                double (*out)[kChannels], int n);
 
   TruePeakOversampler oversamplers_[kChannels];
   int extraDelay_ = kExtraDelayCapacity;
-  CrossfadeDelay delayB_[kChannels];
+  // The look-ahead, the extra delay of the peak modes, and the line after the gain.
+  DelayLines lookAhead_, extra_, last_;
+  // The channels whose lines stand where channel 0's do, in every kind: their own places and
+  // crossfades are out of date while they do.
+  uint16_t inStep_ = 0;
   uint32_t detectionMode_ = 0;
   bool ready_ = false;
   FrameDelay<double> peakDelay_;
@@ -286,6 +317,7 @@ private:
   // What each frame took in, delayed to the gain stage: bit k for a channel the detector saw, and
   // kGainOn where the gain applied then.
   static constexpr uint16_t kGainOn = 1u << kChannels;
+  static constexpr uint16_t kAllChannels = kGainOn - 1;
   FrameDelay<uint16_t> entries_;
   // Frames from the entry of the lines to the gain stage.
   int gainStageDelay_ = 2;
@@ -293,5 +325,5 @@ private:
   // gain the last frame computed.
   uint16_t ungained_ = 0;
   double lastGain_ = 1.0;
-  LimiterChannel channels_[kChannels];
+  GainComputer gainComputer_;
 };

@@ -297,6 +297,38 @@ TEST(PeakLimiter, RunsMatchSingleFrames)
   }
 }
 
+// A channel that leaves the lines keeps what they held and the place of its crossfades, and goes
+// on from there when it comes back, to the last bit, as a channel that never left: here channel 1
+// of one limiter is out for 200 frames (its lines then run apart from channel 0's), and a second
+// limiter never sees those frames.
+TEST(PeakLimiter, ChannelBackInTheLinesGoesOnWhereItStood)
+{
+  std::mt19937 random(3);
+  std::uniform_real_distribution<double> noise(-1.0, 1.0);
+  const uint8_t none[10] = {};
+  Limiter away(1, -6.0, false), stayed(1, -6.0, false);
+  int frame = 0;
+  for (int run = 0; run < 30; ++run)
+  {
+    const int n = 37;
+    const bool out = run >= 10 && run < 16;  // 222 frames without channel 1
+    std::vector<double> in(size_t(n) * 10);
+    for (double& v : in)
+      v = 2.0 * noise(random);
+    std::vector<double> left = in, kept = in;
+    away.limiter.Process(none, reinterpret_cast<const double(*)[10]>(in.data()),
+                         reinterpret_cast<double(*)[10]>(left.data()), n, out ? 1 : 2, false);
+    if (out)
+      continue;
+    stayed.limiter.Process(none, reinterpret_cast<const double(*)[10]>(in.data()),
+                           reinterpret_cast<double(*)[10]>(kept.data()), n, 2, false);
+    for (int i = 0; i < n; ++i, ++frame)
+      ASSERT_EQ(std::bit_cast<uint64_t>(left[size_t(i) * 10 + 1]), std::bit_cast<uint64_t>(kept[size_t(i) * 10 + 1]))
+        << "run " << run << ", frame " << i;
+  }
+  EXPECT_GT(frame, 800);
+}
+
 TEST(PeakLimiter, BadRatePassesTheSignalThrough)
 {
   for (double rate : {0.0, -48000.0, std::nan(""), HUGE_VAL})
