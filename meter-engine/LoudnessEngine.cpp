@@ -210,18 +210,29 @@ VECTOR_CLONES LoudnessEngine::MetersToFollow LoudnessEngine::PeakStage(const uin
     const double(*frames)[kChannels] = x + start;
     // Channel by channel, so that the frames' maxima do not wait on one another. A NaN sample
     // raises no maximum (it is passed over), so the order of the compares does not matter; the
-    // maxima take each channel's largest once, in vectors.
+    // maxima take each channel's largest once, in vectors, in true-peak mode in the interpolator's
+    // own pass over the samples.
     double runPeak = 0.0;
     samplePeak = 0.0;
     for (int j = 0; j < count; ++j)
     {
       const int k = measured[j];
-      for (int i = 0; i < run; ++i)
-        magnitudes[j][i] = std::abs(frames[i][k]);
-      largestInput[j] = LargestOf(magnitudes[j], run);
-      runPeak = std::max(runPeak, largestInput[j]);
-      samplePeak = std::max(samplePeak, magnitudes[j][run - 1]);
-      meterInput[j] = magnitudes[j];
+      samplePeak = std::max(samplePeak, std::abs(frames[run - 1][k]));
+      if (peakMode != 0)
+      {
+        const auto largest = oversamplers[k].Process(&frames[0][k], kChannels, run, truePeaks[j]);
+        largestInput[j] = largest.truePeak;
+        runPeak = std::max(runPeak, largest.magnitude);
+        meterInput[j] = truePeaks[j];
+      }
+      else
+      {
+        for (int i = 0; i < run; ++i)
+          magnitudes[j][i] = std::abs(frames[i][k]);
+        largestInput[j] = LargestOf(magnitudes[j], run);
+        runPeak = std::max(runPeak, largestInput[j]);
+        meterInput[j] = magnitudes[j];
+      }
     }
     samplePeakMax = std::max(samplePeakMax, runPeak);
     samplePeakPeriodMax = std::max(samplePeakPeriodMax, runPeak);
@@ -230,16 +241,8 @@ VECTOR_CLONES LoudnessEngine::MetersToFollow LoudnessEngine::PeakStage(const uin
     // peak is ever a NaN, so the order in which the maxima are taken does not matter.
     double idlePeak = 0.0;
     if (peakMode != 0)
-    {
       for (int j = 0; j < idleCount; ++j)
         idlePeak = std::max(idlePeak, oversamplers[idle[j]].truePeak);
-      for (int j = 0; j < count; ++j)
-      {
-        const int k = measured[j];
-        largestInput[j] = oversamplers[k].Process(&frames[0][k], kChannels, run, truePeaks[j]);
-        meterInput[j] = truePeaks[j];
-      }
-    }
     std::fill_n(framePeak, run, idlePeak);
     for (int j = 0; j < count; ++j)
       RaiseTo(framePeak, meterInput[j], run);

@@ -149,8 +149,8 @@ private:
   void UpdatePlr(double reference, bool truePeak);
   void UpdatePsr();
 
-  // The peak stage's last run: each measured channel's sample magnitudes and, in true-peak mode,
-  // its true peaks, one or the other what its meter reads.
+  // The peak stage's last run: each measured channel's sample magnitudes in sample-peak mode or
+  // its true peaks in true-peak mode, what its meter reads.
   double runMagnitudes_[kChannels][kPeakRun];
   double runTruePeaks_[kChannels][kPeakRun];
 };

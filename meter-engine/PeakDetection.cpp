@@ -54,7 +54,6 @@ void TruePeakOversampler::Prepare(double sampleRate)
   // The rate truncated to whole hertz; a rate that is not a number is taken as 0.
   const double rate = std::isnan(sampleRate) ? 0.0 : std::trunc(sampleRate);
   factor_ = rate <= 48000.0 ? 4 : rate <= 96000.0 ? 2 : 1;
-  factorAsDouble_ = factor_;
   if (factor_ == 1)
   {
     coefficients_[0] = 1.0;
@@ -65,14 +64,24 @@ void TruePeakOversampler::Prepare(double sampleRate)
     const auto& table = factor_ == 4 ? TruePeakTable4x : TruePeakTable2x;
     for (int p = 0; p < factor_; ++p)
       for (int i = 0; i < kTaps / factor_; ++i)
-        coefficients_[i * factor_ + p] = table[kTaps - 1 - p - factor_ * i];
+        coefficients_[i * factor_ + p] = table[kTaps - 1 - p - factor_ * i] * factor_;
     tapSum_ = 0.0;
     for (double t : table)
       tapSum_ += t;
   }
   normalisation_ = 1.0 / tapSum_;
-  UseWideVectors(true);
+  UseVectors(Vectors::Wide);
   Clear();
+}
+
+void TruePeakOversampler::UseVectors(Vectors widest)
+{
+  if (widest <= Vectors::Wide && WideVectorsRun())
+    vectors_ = Vectors::Wide;
+  else if (widest <= Vectors::Fused && FusedVectorsRun())
+    vectors_ = Vectors::Fused;
+  else
+    vectors_ = Vectors::Plain;
 }
 
 void TruePeakOversampler::Clear()

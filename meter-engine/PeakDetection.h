@@ -9,6 +9,9 @@
 #include <type_traits>
 
 #include "meter-engine/VectorClones.h"
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include "meter-engine/ZeroedPages.h"
 
 // One channel's polyphase interpolator: 4x at rates up to 48 kHz, 2x up to 96 kHz, none above.
@@ -32,10 +35,16 @@ public:
       default: return Step<1>(x);
     }
   }
+  // The largest true peak and the largest input magnitude of a run of inputs, 0 for none; an input
+  // that is not a number raises neither.
+  struct RunPeaks
+  {
+    double truePeak = 0.0;
+    double magnitude = 0.0;
+  };
   // Runs n inputs, read stride doubles apart, and writes their true peaks to out: the same as n
-  // calls of Process, with the maxima kept in registers until the end. Returns the largest of
-  // the n true peaks (0 for none).
-  [[gnu::always_inline]] double Process(const double* x, std::ptrdiff_t stride, int n, double* out)
+  // calls of Process, with the maxima kept in registers until the end.
+  [[gnu::always_inline]] RunPeaks Process(const double* x, std::ptrdiff_t stride, int n, double* out)
   {
     switch (factor_)
     {
@@ -46,9 +55,12 @@ public:
   }
   // Forgets the signal and the maxima; the design stays.
   void Clear();
-  // Whether runs of inputs go eight to a vector, where the processor has such vectors (the
-  // default), or four; the results are the same.
-  void UseWideVectors(bool use) { wide_ = use && WideVectorsRun(); }
+  // How runs of inputs go: eight to a vector, four, both where the processor has such vectors and
+  // fused multiply-adds, or four in plain code, whose multiply-adds the library computes lane by
+  // lane (slowly where the processor has no such instruction). The results are the same.
+  enum class Vectors { Wide, Fused, Plain };
+  // Takes the first of the kinds from `widest` on that the processor runs; Prepare takes Wide.
+  void UseVectors(Vectors widest);
 
   int Factor() const { return factor_; }
   double Normalisation() const { return normalisation_; }
@@ -59,16 +71,17 @@ public:
   double accumulator = 0.0;        // the last phase output
 
 private:
-  // Vectors of doubles; each lane is multiplied and added on its own, exactly as scalar code.
+  // Vectors of doubles; each lane takes its own fused multiply-adds, exactly as scalar code.
   using Pair = double __attribute__((vector_size(2 * sizeof(double))));
   using Quad = double __attribute__((vector_size(4 * sizeof(double))));
   using Wide = double __attribute__((vector_size(8 * sizeof(double))));
   template <class V>
   static constexpr int kLanes = sizeof(V) / sizeof(double);
 
-  // Each phase output is a_p = sum over i of table[47 - p - L*i] * s(n - i), summed in order of
-  // i. The L phases run side by side in the lanes of one vector (their sums are independent),
-  // which keeps every sum's order and so its result while the phases share each history load.
+  // Each phase output is a_p = sum over i of L * table[47 - p - L*i] * x(n - i), summed in order
+  // of i, each term after the first added with its product in one rounding. The L phases run side by
+  // side in the lanes of one vector (their sums are independent), which keeps every sum's order
+  // and so its result while the phases share each history load.
   template <int L>
   [[gnu::always_inline]] double Step(double x)
   {
@@ -80,62 +93,81 @@ private:
 
   // The same as n steps. The inputs are laid out in one line after the history, so that the
   // outputs of neighbouring inputs share a register: each lane of a vector holds one input's sum
-  // for a phase, and the sums of a run, each a chain of dependent adds, overlap instead of waiting
-  // on one another and on the history's stores.
+  // for a phase, and the sums of a run, each a chain of dependent multiply-adds, overlap instead
+  // of waiting on one another and on the history's stores.
   template <int L>
-  [[gnu::always_inline]] double Run(const double* x, std::ptrdiff_t stride, int n, double* out)
+  [[gnu::always_inline]] RunPeaks Run(const double* x, std::ptrdiff_t stride, int n, double* out)
   {
     if constexpr (L == 1)
     {
-      double runMax = 0.0;
+      RunPeaks largest;
       for (int i = 0; i < n; ++i)
       {
         out[i] = Step<1>(x[i * stride]);
-        runMax = std::max(runMax, out[i]);
+        largest.truePeak = std::max(largest.truePeak, out[i]);
+        largest.magnitude = std::max(largest.magnitude, std::abs(x[i * stride]));
       }
-      return runMax;
+      return largest;
     }
     else
     {
-      constexpr int taps = kTaps / L;
-      constexpr int kChunk = 64;
-      constexpr int kBlock = kLanes<Wide>;
-      // line[taps - 1 + j] is input j of a chunk, scaled; before it, the inputs that came
-      // earlier, oldest first; after the chunk, zeros up to a whole block of the widest vectors.
-      // magnitudes[j] is input j's magnitude, side by side for the vectors to load.
-      double line[taps - 1 + kChunk + kBlock];
-      double magnitudes[kChunk + kBlock];
-      for (int i = 0; i < taps - 1; ++i)
-        line[taps - 2 - i] = history_[pos_ + i];
-      double runMax = 0.0;
-      for (int start = 0; start < n; start += kChunk)
+      switch (vectors_)
       {
-        const int m = std::min(kChunk, n - start);
-        const double* in = x + start * stride;
-        for (int j = 0; j < m; ++j)
-        {
-          line[taps - 1 + j] = in[j * stride] * factorAsDouble_;
-          magnitudes[j] = std::abs(in[j * stride]);
-        }
-        std::fill(line + taps - 1 + m, line + taps - 1 + m + kBlock, 0.0);
-        std::fill(magnitudes + m, magnitudes + m + kBlock, 0.0);
-        const double chunkMax = wide_ ? InterpolateWide<L>(line, magnitudes, out + start, m)
-                                      : InterpolateChunk<L, Quad>(line, magnitudes, out + start, m);
-        runMax = std::max(runMax, chunkMax);
-        std::copy(line + m, line + m + taps - 1, line);
+        case Vectors::Wide: return RunWide<L>(x, stride, n, out);
+        case Vectors::Fused: return RunFused<L>(x, stride, n, out);
+        default: return RunVectors<L, Quad, false>(x, stride, n, out);
       }
-      // Back into the ring, newest first at position 0.
-      pos_ = 0;
-      for (int i = 0; i < taps - 1; ++i)
-        history_[i] = history_[i + taps] = line[taps - 2 - i];
-      if (n > 0)
-      {
-        truePeak = out[n - 1];
-        truePeakMax = std::max(truePeakMax, runMax);
-        truePeakPeriodMax = std::max(truePeakPeriodMax, runMax);
-      }
-      return runMax;
     }
+  }
+
+  // Run on vectors of eight doubles, and on vectors of four with fused multiply-adds, built for
+  // processors that have them; called only where vectors_ says so.
+  template <int L>
+  WIDE_VECTORS RunPeaks RunWide(const double* x, std::ptrdiff_t stride, int n, double* out)
+  {
+    return RunVectors<L, Wide, true>(x, stride, n, out);
+  }
+  template <int L>
+  FUSED_VECTORS RunPeaks RunFused(const double* x, std::ptrdiff_t stride, int n, double* out)
+  {
+    return RunVectors<L, Quad, true>(x, stride, n, out);
+  }
+
+  // Run on vectors V, 64 inputs at a time, their multiply-adds by the instruction where `fused`.
+  template <int L, class V, bool fused>
+  [[gnu::always_inline]] RunPeaks RunVectors(const double* x, std::ptrdiff_t stride, int n, double* out)
+  {
+    constexpr int taps = kTaps / L;
+    constexpr int kChunk = 64;
+    constexpr int kBlock = kLanes<V>;
+    // line[taps - 1 + j] is input j of a chunk; before it, the inputs that came earlier, oldest
+    // first; after the chunk, zeros up to a whole block.
+    double line[taps - 1 + kChunk + kBlock];
+    for (int i = 0; i < taps - 1; ++i)
+      line[taps - 2 - i] = history_[pos_ + i];
+    V largestPeak = {}, largestMagnitude = {};
+    for (int start = 0; start < n; start += kChunk)
+    {
+      const int m = std::min(kChunk, n - start);
+      const double* in = x + start * stride;
+      for (int j = 0; j < m; ++j)
+        line[taps - 1 + j] = in[j * stride];
+      std::fill(line + taps - 1 + m, line + taps - 1 + m + kBlock, 0.0);
+      InterpolateChunk<L, fused>(line, out + start, m, largestPeak, largestMagnitude);
+      std::copy(line + m, line + m + taps - 1, line);
+    }
+    // Back into the ring, newest first at position 0.
+    pos_ = 0;
+    for (int i = 0; i < taps - 1; ++i)
+      history_[i] = history_[i + taps] = line[taps - 2 - i];
+    const RunPeaks largest = {Largest(largestPeak), Largest(largestMagnitude)};
+    if (n > 0)
+    {
+      truePeak = out[n - 1];
+      truePeakMax = std::max(truePeakMax, largest.truePeak);
+      truePeakPeriodMax = std::max(truePeakPeriodMax, largest.truePeak);
+    }
+    return largest;
   }
 
   // The true peak of the next input; only the history and the last phase output change.
@@ -143,10 +175,9 @@ private:
   [[gnu::always_inline]] double Interpolate(double x)
   {
     constexpr int taps = L == 1 ? 1 : kTaps / L;
-    const double s = x * factorAsDouble_;
     pos_ = pos_ == 0 ? taps - 1 : pos_ - 1;
-    history_[pos_] = s;
-    history_[pos_ + taps] = s;
+    history_[pos_] = x;
+    history_[pos_ + taps] = x;
     const double* h = history_ + pos_;
     if constexpr (L == 1)
     {
@@ -161,78 +192,61 @@ private:
       {
         Lanes<L> c;
         __builtin_memcpy(&c, coefficients_ + i * L, sizeof c);
-        sums = i == 0 ? c * h[i] : sums + c * h[i];
+        if (i == 0)
+          sums = c * h[i];
+        else
+          MultiplyAdd(sums, c, h[i]);
       }
       accumulator = sums[L - 1];
       return Peak<L>(sums, x);
     }
   }
 
-  // The true peaks of m inputs laid out in a line as Run lays them, with their magnitudes, in
-  // blocks of vectors V; returns the largest of them (0 for none).
-  template <int L, class V>
-  [[gnu::always_inline]] double InterpolateChunk(const double* line, const double* magnitudes, double* out, int m)
+  // Blocks of vectors of a kind go kGroups<V> at a time: as many sums as the registers hold, so
+  // that enough chains of multiply-adds run side by side to keep the processor's units busy.
+  template <class V>
+  static constexpr int kGroups = kLanes<V> == 8 ? 4 : 2;
+
+  // The true peaks of m inputs laid out in a line as RunVectors lays them, in blocks of vectors V.
+  // Raises the lanes of largestPeak and largestMagnitude to the true peaks and input magnitudes.
+  template <int L, bool fused, class V>
+  [[gnu::always_inline]] void InterpolateChunk(const double* line, double* out, int m, V& largestPeak,
+                                               V& largestMagnitude)
   {
     constexpr int kBlock = kLanes<V>;
-    V largest = {};
+    constexpr int kGroup = kGroups<V> * kBlock;
     int j = 0;
-    for (; j + 2 * kBlock <= m; j += 2 * kBlock)
-      InterpolateBlock<L, 2>(line + j, magnitudes + j, out + j, 2 * kBlock, largest);
+    for (; j + kGroup <= m; j += kGroup)
+      InterpolateBlock<L, kGroups<V>, fused>(line + j, out + j, kGroup, largestPeak, largestMagnitude);
     for (; j < m; j += kBlock)
-      InterpolateBlock<L, 1>(line + j, magnitudes + j, out + j, std::min(kBlock, m - j), largest);
-    double chunkMax = 0.0;
-    for (int k = 0; k < kBlock; ++k)
-      chunkMax = std::max(chunkMax, largest[k]);
-    return chunkMax;
+      InterpolateBlock<L, 1, fused>(line + j, out + j, std::min(kBlock, m - j), largestPeak, largestMagnitude);
   }
 
-  // InterpolateChunk on vectors of eight doubles, built for processors that have them; called only
-  // where wide_ says so.
-  template <int L>
-  WIDE_VECTORS double InterpolateWide(const double* line, const double* magnitudes, double* out, int m)
-  {
-    return InterpolateChunk<L, Wide>(line, magnitudes, out, m);
-  }
-
-  // The true peaks of the first `count` of kLanes<V> * G inputs, whose magnitudes are magnitudes[k]
-  // and whose scaled values stand at line[taps - 1 + k] after the inputs that came before them: the
-  // same sums as single steps, each in its own order, with the inputs in the lanes of a vector and
-  // the phases in vectors of their own. Raises `largest`, lane by lane, to the true peaks stored.
-  template <int L, int G, class V>
-  [[gnu::always_inline]] void InterpolateBlock(const double* line, const double* magnitudes, double* out, int count,
-                                               V& largest)
+  // The true peaks of the first `count` of kLanes<V> * G inputs, which stand at line[taps - 1 + k]
+  // after the inputs that came before them, zeros past the count: the same sums as single steps,
+  // each in its own order, with the inputs in the lanes of a vector and the phases in vectors of
+  // their own. Raises the lanes of largestPeak to the true peaks stored, and those of
+  // largestMagnitude to the input magnitudes.
+  template <int L, int G, bool fused, class V>
+  [[gnu::always_inline]] void InterpolateBlock(const double* line, double* out, int count, V& largestPeak,
+                                               V& largestMagnitude)
   {
     constexpr int taps = kTaps / L;
     constexpr int kBlock = kLanes<V>;
     V sums[G][L];
     // Each sum starts from its first product; the rest are not unrolled: the sums stay in
     // registers and each coefficient is fetched where it is used.
-    const auto tap = [&](int i, auto step) {
-      V inputs[G];
-#pragma GCC unroll 2
-      for (int g = 0; g < G; ++g)
-        __builtin_memcpy(&inputs[g], line + taps - 1 + kBlock * g - i, sizeof(V));
-#pragma GCC unroll 4
-      for (int p = 0; p < L; ++p)
-      {
-        const double c = coefficients_[i * L + p];
-#pragma GCC unroll 2
-        for (int g = 0; g < G; ++g)
-          step(sums[g][p], c * inputs[g]);
-      }
-    };
-    tap(0, [](V& sum, const V& product) { sum = product; });
+    AddTap<L, true, fused>(line, 0, sums);
 #pragma GCC unroll 1
     for (int i = 1; i < taps; ++i)
-      tap(i, [](V& sum, const V& product) { sum += product; });
+      AddTap<L, false, fused>(line, i, sums);
+    accumulator = sums[G - 1][L - 1][count - kBlock * (G - 1) - 1];
     V lane;
     for (int k = 0; k < kBlock; ++k)
       lane[k] = k;
-#pragma GCC unroll 2
+#pragma GCC unroll 4
     for (int g = 0; g < G; ++g)
     {
-      const int stored = std::min(kBlock, count - kBlock * g);
-      accumulator = sums[g][L - 1][stored - 1];
       // A phase that is not a number does not raise the peak, as in Peak.
       V peak = {};
 #pragma GCC unroll 4
@@ -242,19 +256,87 @@ private:
         Raise(peak, sums[g][p]);
       }
       V input;
-      __builtin_memcpy(&input, magnitudes + kBlock * g, sizeof(V));
+      __builtin_memcpy(&input, line + taps - 1 + kBlock * g, sizeof(V));
+      ClearSign(input);
       // As in Peak: an input that is not a number does not count.
       peak *= normalisation_;
       peak = peak < input ? input : peak;
+      const int stored = std::min(kBlock, count - kBlock * g);
       __builtin_memcpy(out + kBlock * g, &peak, stored * sizeof(double));
-      // The lanes past the inputs stored hold no true peak; every true peak is at least 0.
-      Raise(largest, lane < stored ? peak : V{});
+      // The lanes past the inputs stored hold no true peak; every true peak is at least 0. Their
+      // inputs are zeros.
+      Raise(largestPeak, lane < stored ? peak : V{});
+      Raise(largestMagnitude, input);
+    }
+  }
+
+  // Adds tap i's products to the sums of a block laid out as InterpolateBlock lays them; the first
+  // tap starts them.
+  template <int L, bool first, bool fused, int G, class V>
+  [[gnu::always_inline]] void AddTap(const double* line, int i, V (&sums)[G][L]) const
+  {
+    constexpr int taps = kTaps / L;
+    constexpr int kBlock = kLanes<V>;
+    V inputs[G];
+#pragma GCC unroll 4
+    for (int g = 0; g < G; ++g)
+      __builtin_memcpy(&inputs[g], line + taps - 1 + kBlock * g - i, sizeof(V));
+#pragma GCC unroll 4
+    for (int p = 0; p < L; ++p)
+    {
+      const double c = coefficients_[i * L + p];
+#pragma GCC unroll 4
+      for (int g = 0; g < G; ++g)
+      {
+        if constexpr (first)
+          sums[g][p] = c * inputs[g];
+        else if constexpr (fused)
+          FusedMultiplyAdd(sums[g][p], inputs[g], c);
+        else
+          MultiplyAdd(sums[g][p], inputs[g], c);
+      }
     }
   }
 
   template <int L>
   using Lanes = std::conditional_t<L == 4, Quad, Pair>;
 
+  // sum + lanes * factor lane by lane, rounded once: the same in vectors of every width and on
+  // every processor. Here the library computes each lane, slowly where the processor has no fused
+  // multiply-add; FusedMultiplyAdd takes the instruction for the whole vector, for the loops built
+  // for processors that have it.
+  template <class V>
+  [[gnu::always_inline]] static void MultiplyAdd(V& sum, const V& lanes, double factor)
+  {
+    for (int k = 0; k < kLanes<V>; ++k)
+      sum[k] = __builtin_fma(lanes[k], factor, sum[k]);
+  }
+#if defined(__x86_64__)
+  [[gnu::target("avx512f")]] static void FusedMultiplyAdd(Wide& sum, const Wide& lanes, double factor)
+  {
+    sum = _mm512_fmadd_pd(lanes, _mm512_set1_pd(factor), sum);
+  }
+  [[gnu::target("avx,fma")]] static void FusedMultiplyAdd(Quad& sum, const Quad& lanes, double factor)
+  {
+    sum = _mm256_fmadd_pd(lanes, _mm256_set1_pd(factor), sum);
+  }
+#else
+  template <class V>
+  [[gnu::always_inline]] static void FusedMultiplyAdd(V& sum, const V& lanes, double factor)
+  {
+    MultiplyAdd(sum, lanes, factor);
+  }
+#endif
+
+  // The largest lane, not below 0; lanes that are not numbers drop out.
+  template <class V>
+  [[gnu::always_inline]] static double Largest(const V& lanes)
+  {
+    double largest = 0.0;
+    for (int k = 0; k < kLanes<V>; ++k)
+      largest = std::max(largest, lanes[k]);
+    return largest;
+  }
   // Each lane's magnitude, its sign bit cleared; a lane that is not a number stays one.
   template <class V>
   [[gnu::always_inline]] static void ClearSign(V& lanes)
@@ -287,14 +369,14 @@ private:
   }
 
   int factor_ = 1;
-  bool wide_ = false;
-  double factorAsDouble_ = 1.0;
+  Vectors vectors_ = Vectors::Plain;
   double tapSum_ = 1.0;
   double normalisation_ = 1.0;
-  // coefficients_[i * factor + p] multiplies the input i samples back in phase p; at factor 1 a
-  // single unit tap makes the true peak the sample magnitude.
+  // coefficients_[i * factor + p] multiplies the input i samples back in phase p: the table's tap
+  // times the factor, whose product with an input is the tap's with the input times the factor,
+  // to the last bit. At factor 1 a single unit tap makes the true peak the sample magnitude.
   alignas(32) double coefficients_[kTaps] = {1.0};
-  // The last 48 / factor scaled inputs, stored twice so that every phase reads them as one
+  // The last 48 / factor inputs, stored twice so that every phase reads them as one
   // contiguous run starting at pos_ (newest first).
   double history_[2 * kTaps] = {};
   int pos_ = 0;

@@ -16,17 +16,29 @@
 #endif
 
 // A function marked WIDE_VECTORS is built for processors with vectors of eight doubles (AVX-512)
-// and may run only where WideVectorsRun() says the processor has them.
+// and may run only where WideVectorsRun() says the processor has them; one marked FUSED_VECTORS,
+// for processors with vectors of four and fused multiply-adds (AVX2 and FMA), only where
+// FusedVectorsRun() says so. Both sets include fused multiply-adds.
 #if defined(__x86_64__)
 #define WIDE_VECTORS __attribute__((target("arch=x86-64-v4")))
+#define FUSED_VECTORS __attribute__((target("avx2,fma")))
 inline bool WideVectorsRun()
 {
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
          __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
 }
+inline bool FusedVectorsRun()
+{
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
 #else
 #define WIDE_VECTORS
+#define FUSED_VECTORS
 inline bool WideVectorsRun()
+{
+  return false;
+}
+inline bool FusedVectorsRun()
 {
   return false;
 }

@@ -64,14 +64,14 @@ VECTOR_CLONES void RunTruePeak(TruePeakOversampler& tp, const double* x, int n, 
 }
 
 // One channel's true-peak interpolator over runs of 64 samples; the arguments are the sample rate
-// and whether it may use vectors of eight doubles where the processor has them. The samples are
-// floats, as the host's are.
+// and the widest kind of vectors it may use (0 eight doubles, 1 four with fused multiply-adds, 2
+// four in plain code), where the processor has them. The samples are floats, as the host's are.
 void BM_TruePeak(benchmark::State& state)
 {
   constexpr int kRun = 64;
   TruePeakOversampler tp;
   tp.Prepare(static_cast<double>(state.range(0)));
-  tp.UseWideVectors(state.range(1) != 0);
+  tp.UseVectors(static_cast<TruePeakOversampler::Vectors>(state.range(1)));
   auto in = Noise(kFrames);
   for (double& x : in)
     x = static_cast<float>(x);
@@ -84,7 +84,7 @@ void BM_TruePeak(benchmark::State& state)
   }
   state.SetItemsProcessed(state.iterations() * kFrames);
 }
-BENCHMARK(BM_TruePeak)->ArgsProduct({{48000, 96000}, {0, 1}})->ArgNames({"rate", "wide"});
+BENCHMARK(BM_TruePeak)->ArgsProduct({{48000, 96000}, {0, 1, 2}})->ArgNames({"rate", "vectors"});
 
 // The engine's peak stage in true-peak mode, 48 kHz, as the plug-in hands it frames: the first
 // argument is the channel count, the second the frames per call (the plug-in passes up to 64,

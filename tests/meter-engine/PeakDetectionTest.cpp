@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <iterator>
 #include <limits>
 #include <numeric>
@@ -94,7 +95,13 @@ TEST(TruePeakOversampler, ImpulseDcAndSineAt48k)
 }
 
 // The interpolator against the plain form: a 48-slot ring that each input fills factor times,
-// and phase p summing table[47 - p - L*i] times the slot i inputs back. Results are identical.
+// and phase p summing table[47 - p - L*i] times the slot i inputs back, each product added in one
+// rounding. Results are identical. Against sums that round each product before adding it, the
+// arithmetic of earlier builds, a true peak differs by less than 2^-48 (32 roundings) of the sum of
+// its phase's term magnitudes, normalised: a few parts in 1e15 of the signal, far below what is
+// shown. (At 4x
+// the taps have 16 significant bits, so inputs with at most 37, a float's included, give exact
+// products and no difference at all.)
 TEST(TruePeakOversampler, MatchesTheDirectPolyphaseSum)
 {
   for (double fs : {48000.0, 96000.0})
@@ -107,47 +114,66 @@ TEST(TruePeakOversampler, MatchesTheDirectPolyphaseSum)
     int w = 0;
     std::mt19937 rng(5);
     std::uniform_real_distribution<double> noise(-1.0, 1.0);
+    bool anyDifference = false;
     for (int n = 0; n < 2000; ++n)
     {
       const double x = noise(rng);
       const int w0 = w;
-      double largest = 0.0;
+      double largest = 0.0, largestRounded = 0.0, termMagnitudes = 0.0;
       for (int p = 0; p < factor; ++p)
       {
         ring[w] = x * factor;
         w = (w + 1) % 48;
-        double a = 0.0;
+        double a = 0.0, rounded = 0.0, magnitudes = 0.0;
         for (int i = 0; i < 48 / factor; ++i)
-          a += table[47 - p - factor * i] * ring[((w0 - factor * i) % 48 + 48) % 48];
+        {
+          const double tap = table[47 - p - factor * i], input = ring[((w0 - factor * i) % 48 + 48) % 48];
+          a = std::fma(tap, input, a);
+          rounded += tap * input;
+          magnitudes += std::abs(tap * input);
+        }
         largest = std::max(largest, std::abs(a));
+        largestRounded = std::max(largestRounded, std::abs(rounded));
+        termMagnitudes = std::max(termMagnitudes, magnitudes);
       }
-      ASSERT_EQ(tp.Process(x), std::max(largest * tp.Normalisation(), std::abs(x))) << fs << " sample " << n;
+      const double truePeak = tp.Process(x);
+      ASSERT_EQ(truePeak, std::max(largest * tp.Normalisation(), std::abs(x))) << fs << " sample " << n;
+      const double before = std::max(largestRounded * tp.Normalisation(), std::abs(x));
+      ASSERT_LE(std::abs(truePeak - before), 0x1p-48 * termMagnitudes * tp.Normalisation()) << fs << " " << n;
+      anyDifference = anyDifference || truePeak != before;
     }
+    EXPECT_TRUE(anyDifference) << fs;  // the noise's doubles have too many bits for exact products
   }
 }
 
 // The product's loops, built for each instruction set the machine may pick from.
-VECTOR_CLONES double RunAsTheProductDoes(TruePeakOversampler& tp, const double* x, std::ptrdiff_t stride, int n,
-                                         double* out)
+VECTOR_CLONES TruePeakOversampler::RunPeaks RunAsTheProductDoes(TruePeakOversampler& tp, const double* x,
+                                                                std::ptrdiff_t stride, int n, double* out)
 {
   return tp.Process(x, stride, n, out);
 }
 
-// Runs of inputs, of every length, both as the product builds them and plainly, and on vectors of
-// four doubles and of eight where the processor has them, give what the inputs one at a time give,
-// to the last bit, return the largest of them, and leave the interpolator as they would; also
-// where inputs that are not numbers, infinities, the largest doubles and negative zeros pass
-// through the sums.
+// Runs of inputs, of every length, both as the product builds them and plainly, and on every kind
+// of vectors (those the processor lacks fall back to the next), give what the inputs one at a time
+// give, to the last bit, return the largest of them and of the input magnitudes, and leave the
+// interpolator as they would; also where inputs that are not numbers, infinities, the largest
+// doubles and negative zeros pass through the sums.
 TEST(TruePeakOversampler, RunsMatchSingleSteps)
 {
   for (double fs : {44100.0, 96000.0, 192000.0})
   {
-    for (const auto& [asTheProduct, wide] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}})
+    using Vectors = TruePeakOversampler::Vectors;
+    for (const auto& [asTheProduct, vectors] : {std::pair{false, Vectors::Plain},
+                                                {true, Vectors::Plain},
+                                                {false, Vectors::Fused},
+                                                {true, Vectors::Fused},
+                                                {false, Vectors::Wide},
+                                                {true, Vectors::Wide}})
     {
       TruePeakOversampler steps, runs;
       steps.Prepare(fs);
       runs.Prepare(fs);
-      runs.UseWideVectors(wide);
+      runs.UseVectors(vectors);
       std::mt19937 rng(7);
       std::uniform_real_distribution<double> noise(-1.0, 1.0);
       std::vector<double> x(2 * 3000), out(3000);  // stride 2, as in interleaved frames
@@ -160,16 +186,17 @@ TEST(TruePeakOversampler, RunsMatchSingleSteps)
       for (int start = 0, call = 0; start < 3000; ++call)
       {
         const int n = std::min(3000 - start, call * 37 % 150);  // 0 to 149, across the 64-input chunks
-        const double largest = asTheProduct
-                                 ? RunAsTheProductDoes(runs, &x[2 * size_t(start)], 2, n, &out[size_t(start)])
-                                 : runs.Process(&x[2 * size_t(start)], 2, n, &out[size_t(start)]);
-        double stepsLargest = 0.0;
+        const auto largest = asTheProduct ? RunAsTheProductDoes(runs, &x[2 * size_t(start)], 2, n, &out[size_t(start)])
+                                          : runs.Process(&x[2 * size_t(start)], 2, n, &out[size_t(start)]);
+        double stepsLargest = 0.0, largestMagnitude = 0.0;
         for (int i = start; i < start + n; ++i)
         {
-          ASSERT_EQ(out[size_t(i)], steps.Process(x[2 * size_t(i)])) << fs << " " << wide << " " << i;
+          ASSERT_EQ(out[size_t(i)], steps.Process(x[2 * size_t(i)])) << fs << " " << int(vectors) << " " << i;
           stepsLargest = std::max(stepsLargest, out[size_t(i)]);
+          largestMagnitude = std::max(largestMagnitude, std::abs(x[2 * size_t(i)]));
         }
-        ASSERT_EQ(largest, stepsLargest) << fs << " " << wide << " " << start;
+        ASSERT_EQ(largest.truePeak, stepsLargest) << fs << " " << int(vectors) << " " << start;
+        ASSERT_EQ(largest.magnitude, largestMagnitude) << fs << " " << int(vectors) << " " << start;
         ASSERT_EQ(runs.truePeak, steps.truePeak);
         ASSERT_EQ(runs.truePeakMax, steps.truePeakMax);
         ASSERT_EQ(runs.truePeakPeriodMax, steps.truePeakPeriodMax);
