@@ -177,7 +177,8 @@ private:
   [[gnu::always_inline]] static void Run(PowerHistory& history, SlidingPowerWindow* const (&windows)[N],
                                          const double* powers, int n, Alongside& alongside)
   {
-    double s[N], out[N], top[N];
+    using Sums = typename Lanes<N>::Type;
+    Sums s, out, top;
     double* const ring = history.ring.get();
     const auto ringLength = static_cast<uint32_t>(history.length);
     uint32_t h = history.writeIndex;
@@ -214,14 +215,12 @@ private:
       for (size_t j = 0; j < stretch; ++j)
       {
         const double p = in[j];
-#pragma GCC unroll 4
         for (int k = 0; k < N; ++k)
-        {
-          s[k] += p;
           out[k] = kFilling && !full[k] ? 0.0 : leaving[k][j];
-          s[k] = AtLeastZero(s[k] - out[k]);  // rounding must not drive the sum negative
-          top[k] = std::max(top[k], s[k]);
-        }
+        // The windows side by side in the lanes of a vector, each lane stepping as its window
+        // alone; rounding must not drive a sum negative.
+        s = AtLeastZero<N>((s + p) - out);
+        top = top < s ? s : top;  // std::max lane by lane
         // Written after every window has read: the longest reads the very slot.
         written[j] = p;
         alongside(i + static_cast<int>(j));
@@ -248,15 +247,28 @@ private:
       windows[k]->Finish(s[k], out[k], top[k], w[k], n);
   }
 
-  // std::max(0.0, sum), by a branch: a window's sum is a chain of adds that each step extends.
-  [[gnu::always_inline]] static double AtLeastZero(double sum)
+  // N doubles in one vector.
+  template <int N>
+  struct Lanes
   {
-    if (!(sum > 0.0)) [[unlikely]]
+    typedef double Type __attribute__((vector_size(N * sizeof(double))));
+  };
+
+  // std::max(0.0, sum) lane by lane, by a branch: a window's sum is a chain of adds that each step
+  // extends, which a selection would make wait on the compare at every step.
+  template <int N>
+  [[gnu::always_inline]] static typename Lanes<N>::Type AtLeastZero(typename Lanes<N>::Type sums)
+  {
+    const auto positive = sums > 0.0;
+    bool all = true;
+    for (int k = 0; k < N; ++k)
+      all = all && positive[k] != 0;
+    if (!all) [[unlikely]]
     {
-      sum = 0.0;
+      sums = positive ? sums : 0.0;
       KeepBranch();
     }
-    return sum;
+    return sums;
   }
 
   // Stores what a run of n steps ends with.
