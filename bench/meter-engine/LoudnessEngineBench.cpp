@@ -64,6 +64,38 @@ void BM_EngineSecondOfAudio(benchmark::State& state)
 }
 BENCHMARK(BM_EngineSecondOfAudio)->Arg(2)->Arg(10)->ArgName("channels")->Unit(benchmark::kMillisecond);
 
+// The same second handed over as the plug-in hands a host's blocks: the weighted frames made
+// beforehand, the rest in runs of up to 64 frames that end at a hop's end at the latest, where the
+// peak stage's interpolators run through a run at once and the meters follow in the loudness
+// stage's loop. Reported time is CPU time per second of audio.
+void BM_EngineSecondInRuns(benchmark::State& state)
+{
+  Chain chain(static_cast<int>(state.range(0)));
+  constexpr int kFrames = 48000;
+  std::vector<double> x(kFrames * kMeterChannels), y(x.size()), speech(kFrames, 0.0);
+  for (int i = 0; i < kFrames; ++i)
+    for (int k = 0; k < kMeterChannels; ++k)
+    {
+      x[size_t(i) * kMeterChannels + k] = chain.noise[(size_t(i) + 4801 * size_t(k)) % chain.noise.size()];
+      y[size_t(i) * kMeterChannels + k] = chain.config.enabled[k]
+                                            ? chain.filters[k].Process(x[size_t(i) * kMeterChannels + k])
+                                            : 0.0;
+    }
+  const auto* frames = reinterpret_cast<const double(*)[kMeterChannels]>(x.data());
+  const auto* weighted = reinterpret_cast<const double(*)[kMeterChannels]>(y.data());
+  for (auto _ : state)
+  {
+    for (int start = 0; start < kFrames;)
+    {
+      const int n = std::min({64, kFrames - start, chain.engine.FramesToHop()});
+      chain.engine.Measure(chain.config, 1, true, false, frames + start, weighted + start, &speech[size_t(start)], n);
+      start += n;
+    }
+  }
+  benchmark::DoNotOptimize(chain.engine.integratedGate.integrated);
+}
+BENCHMARK(BM_EngineSecondInRuns)->Arg(2)->Arg(10)->ArgName("channels")->Unit(benchmark::kMillisecond);
+
 // Each iteration runs one 100 ms hop in 64-frame blocks and reports its slowest block; the
 // integrated gate and both histograms hold a full hour (36000 entries) throughout.
 void BM_EngineWorstBlock(benchmark::State& state)
