@@ -373,6 +373,42 @@ TEST(PeakBallistics, HoldsThreeSecondsThenDecaysTenfoldPerSecond)
   EXPECT_EQ(b.holdMax, 0.5);
 }
 
+// The level and the hold take each step as level * c + a * (1 - c); earlier builds took it as
+// (level - a) * c + a, which is the same but for roundings. Over a minute of a programme's peaks at
+// 48 kHz, bursts, silences and a rise to full scale, the two stay within 1e-12 of the larger of the
+// level and the input, far below the 0.1 dB the meter shows.
+TEST(PeakBallistics, StepsStayWithinRoundingsOfTheEarlierForm)
+{
+  PeakBallistics b;
+  b.Setup(48000.0);
+  double smoothed = 0.0, holdLevel = 0.0, worst = 0.0;
+  uint32_t holdCounter = 0;
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> noise(0.0, 1.0);
+  for (int i = 0; i < 48000 * 60; ++i)
+  {
+    const int second = i / 48000;
+    const double a = second % 7 == 6 ? 0.0 : second == 30 ? 1.0 : noise(rng) * noise(rng) * std::pow(0.5, second % 5);
+    b.Process(a);
+    smoothed = (smoothed - a) * (a > smoothed ? b.attack : b.release) + a;
+    if (a > holdLevel)
+    {
+      holdLevel = a;
+      holdCounter = 0;
+    }
+    else if (holdCounter++ >= static_cast<uint32_t>(b.holdLength))
+      holdLevel = (holdLevel - a) * b.holdDecay + a;
+    holdLevel = holdLevel < 1e-8 ? 0.0 : holdLevel;
+    worst = std::max(worst, std::abs(b.smoothed - smoothed) / std::max(smoothed, a));
+    if (holdLevel > 0.0)
+      worst = std::max(worst, std::abs(b.holdLevel - holdLevel) / std::max(holdLevel, a));
+    else
+      ASSERT_LT(b.holdLevel, 1e-8 * (1.0 + 1e-12)) << i;
+  }
+  EXPECT_LT(worst, 1e-12);
+  EXPECT_GT(worst, 0.0);  // the forms do round apart
+}
+
 // One or two meters following runs of frames side by side end each run where frames one at a time
 // leave them, with a hold (60 frames at 20 Hz) that rises, runs out and decays inside a run and
 // across runs: rare peaks over silence and quiet noise, in runs of 1 to 150 frames.
