@@ -1,10 +1,11 @@
 // The loudness engine at 48 kHz with the EBU settings (K weighting, G10, true peak): the cost of
-// a second of audio, and the worst 64-frame block, the one that carries the 100 ms hop work over
-// full one-hour histories; and a reset, which the audio thread may pay for, after a measurement
-// that has filled windows of 60 s at 192 kHz.
+// a second of audio, frame by frame and in the plug-in's passes, and the worst 64-frame block,
+// the one that carries the 100 ms hop work over full one-hour histories; and a reset, which the
+// audio thread may pay for, after a measurement that has filled windows of 60 s at 192 kHz.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <random>
@@ -127,6 +128,49 @@ void BM_EngineWorstBlock(benchmark::State& state)
   state.counters["block_budget_us"] = 64.0 / kFs * 1e6;
 }
 BENCHMARK(BM_EngineWorstBlock)->Arg(2)->Arg(10)->ArgName("channels")->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The weighting and the engine as the plug-in runs them, with the EBU settings: the K weighting
+// over passes of 64 frames of ten interleaved channels, then the engine over each pass in runs
+// that end at a hop's end. The argument is the channel count; items are frames.
+void BM_WeightingAndEnginePasses(benchmark::State& state)
+{
+  constexpr int kPass = 64;
+  constexpr int kFrames = 48000;
+  const ChannelConfig& config = ChannelConfigTable[state.range(0) == 2 ? 0 : 11];
+  const ChannelList channels(config);
+  LoudnessEngine engine;
+  engine.Setup(GateMode::G10, MeasurementMode::Sum, kFs, 3000.0, 400.0);
+  WeightingFilter filters[kMeterChannels];
+  for (auto& f : filters)
+    f.Design(1, 0, 0, kFs, 300.0, 16000.0);
+  // Noise whose level moves as a programme's does, so that the meters both rise and fall.
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  std::vector<std::array<double, kMeterChannels>> x(kFrames);
+  for (int i = 0; i < kFrames; ++i)
+    for (int k = 0; k < kMeterChannels; ++k)
+      x[size_t(i)][size_t(k)] = u(rng) * (0.05 + 0.3 * std::abs(std::sin(i * 0.0007 + k)));
+  const auto* frames = reinterpret_cast<const double(*)[kMeterChannels]>(x.data());
+  const double speech[kPass] = {};
+  for (auto _ : state)
+  {
+    for (int start = 0; start < kFrames; start += kPass)
+    {
+      double y[kPass][kMeterChannels];
+      WeightingFilter::ProcessChannels(filters, channels.index, channels.count, &frames[start][0], &y[0][0], kPass,
+                                       kMeterChannels, nullptr);
+      for (int i = 0; i < kPass;)
+      {
+        const int run = std::min(kPass - i, engine.FramesToHop());
+        engine.Measure(config, 1, true, false, frames + start + i, y + i, speech, run);
+        i += run;
+      }
+    }
+  }
+  benchmark::DoNotOptimize(engine.integratedGate.integrated);
+  state.SetItemsProcessed(state.iterations() * kFrames);
+}
+BENCHMARK(BM_WeightingAndEnginePasses)->Arg(2)->Arg(10)->ArgName("channels");
 
 void BM_EngineReset(benchmark::State& state)
 {
