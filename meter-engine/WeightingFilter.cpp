@@ -2,8 +2,10 @@
 
 #include "meter-engine/VectorClones.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <iterator>
 #include <numbers>
 #include <type_traits>
 
@@ -302,6 +304,27 @@ template <int Lanes>
     return v[lane];
 }
 
+// smallest = min(smallest, |v|) lane by lane. A NaN in v leaves its lane as it was: a NaN is the
+// same NaN with 1e-24 added.
+template <class V>
+[[gnu::always_inline]] inline void KeepSmallest(V& smallest, const V& v)
+{
+  typedef int64_t Bits __attribute__((vector_size(sizeof(V))));
+  const V magnitude = (V)((Bits)v & INT64_MAX);
+  smallest = magnitude < smallest ? magnitude : smallest;
+}
+
+// Whether every lane of v is at least `floor`; false where one is a NaN.
+template <class V>
+[[gnu::always_inline]] inline bool AllAtLeast(const V& v, double floor)
+{
+  const auto atLeast = v >= floor;
+  bool all = true;
+  for (size_t l = 0; l < sizeof(V) / sizeof(double); ++l)
+    all = all && atLeast[l] != 0;
+  return all;
+}
+
 // One section's coefficients and state, a lane per filter.
 template <int Lanes>
 struct StageLanes
@@ -338,10 +361,14 @@ struct StageLanes
     }
   }
 
-  // Returns the output in y. The 1e-24 keeps silent input from decaying into denormal numbers.
+  // Returns the output in y. The 1e-24 keeps silent input from decaying into denormal numbers;
+  // kSkipTiny leaves it out (see RunStaggered).
+  template <bool kSkipTiny = false>
   [[gnu::always_inline]] void Step(const V& in, V& y)
   {
-    y = b0 * in + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2 + 1e-24;
+    y = b0 * in + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+    if constexpr (!kSkipTiny)
+      y += 1e-24;
     x2 = x1;
     x1 = in;
     y2 = y1;
@@ -412,6 +439,7 @@ template <int Lanes, int Stages>
   constexpr int kLanes = Lanes * Stages;
   constexpr int kLag = (Stages - 1) * kDelay;  // steps from a sample's first stage to its last
   constexpr int kLast = (Stages - 1) * Lanes;  // the last stage's first lane
+  constexpr int kPlainRunsAfterSilence = 8;
   using V = Lane<kLanes>;
   typedef int64_t Bits __attribute__((vector_size(sizeof(V))));
   if (n <= 0)
@@ -426,15 +454,28 @@ template <int Lanes, int Stages>
   // Step t takes sample t into the first stage and sample t - s * kDelay through stage s. While
   // the stages fill and drain, a stage with no sample to take keeps its state.
   V outputs[kDelay] = {};  // the outputs of the last kDelay steps, the oldest first
-  auto step = [&](StageLanes<kLanes> & lanes, int t, bool filling) __attribute__((always_inline))
+  // With kSkipTiny the 1e-24 is not added, to the stages' inputs nor to their outputs. Added to a
+  // value of 2^-25 or more it changes nothing (the doubles next to such a value lie more than
+  // twice 1e-24 from it), so where none of them was smaller, the steps gave exactly what they give
+  // with it; the adds left out shorten the chain by which each step waits on the one before.
+  // `smallest` keeps the smallest magnitude among the inputs and outputs.
+  V smallest;
+  auto step = [&]<bool kSkipTiny = false>(StageLanes<kLanes> & lanes, int t, bool filling)
+    __attribute__((always_inline))
   {
     V x;
     for (int q = 0; q < kLanes; ++q)
       x[q] = q >= Lanes ? outputs[0][q - Lanes] : t < n ? in[q][size_t(t) * size_t(stride)] : 0.0;
-    x += 1e-24;
+    if constexpr (!kSkipTiny)
+      x += 1e-24;
     const StageLanes<kLanes> before = lanes;
     V y;
-    lanes.Step(x, y);
+    lanes.template Step<kSkipTiny>(x, y);
+    if constexpr (kSkipTiny)
+    {
+      KeepSmallest(smallest, x);
+      KeepSmallest(smallest, y);
+    }
     if (filling)
     {
       const Bits active = (lag <= double(t)) & (lag > double(t - n));
@@ -457,9 +498,33 @@ template <int Lanes, int Stages>
   int t = 0;
   for (; t < kLag; ++t)
     step(st, t, true);
+  // The steps between filling and draining go without the 1e-24 first, and again with it from the
+  // same start where a value among them was smaller than 2^-25 (near silence). The next few runs
+  // then go with it at once: silence tends to last.
+  int& plainRuns = filters[0]->plainRuns_;
+  const bool withoutFirst = plainRuns == 0;
+  const StageLanes<kLanes> start = st;
+  V startOutputs[kDelay];
+  std::copy(std::begin(outputs), std::end(outputs), startOutputs);
+  smallest = V{} + 1.0;
+  if (withoutFirst)
+  {
 #pragma GCC unroll 2
-  for (; t < n; ++t)
-    step(st, t, false);
+    for (; t < n; ++t)
+      step.template operator()<true>(st, t, false);
+  }
+  else
+    --plainRuns;
+  if (!withoutFirst || !AllAtLeast(smallest, 0x1p-25)) [[unlikely]]
+  {
+    if (withoutFirst)
+      plainRuns = kPlainRunsAfterSilence;
+    st = start;
+    std::copy(std::begin(startOutputs), std::end(startOutputs), outputs);
+#pragma GCC unroll 2
+    for (t = kLag; t < n; ++t)
+      step(st, t, false);
+  }
   for (; t < n + kLag; ++t)
     step(st, t, true);
   st.Store(stage);

@@ -121,4 +121,7 @@ private:
   double correctionGain_ = 1.0;
   RunEntry run_[6] = {};
   int runCount_ = 0;
+  // Runs of stages side by side left to take with the 1e-24 at once, after one met a value near
+  // silence (see RunStaggered); only how a run is computed depends on it, not what it gives.
+  int plainRuns_ = 0;
 };

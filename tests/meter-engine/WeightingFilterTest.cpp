@@ -239,3 +239,44 @@ TEST(WeightingFilter, ChannelsTogetherMatchSampleBySample)
 }
 
 }  // namespace
+
+// Passes of 64 frames, as the plug-in hands them over, over noise that fades from full scale to
+// 1e-12 and back give every sample as each filter alone, one sample at a time: also where the
+// samples are small enough that the 1e-24 that keeps the filters out of denormal numbers changes
+// their last bits, and on the way in and out of that range.
+TEST(WeightingFilter, QuietPassagesMatchSampleBySample)
+{
+  constexpr int kStride = 10;
+  constexpr int kFrames = 96000;
+  constexpr int kPass = 64;
+  for (const std::vector<int>& channels : {std::vector<int>{0, 1}, std::vector<int>{4}})
+  {
+    WeightingFilter filters[kStride], references[kStride];
+    const double weights[kStride] = {0.9, 1.41, 1.0, 1.0, 1.2, 1.0, 1.0, 1.0, 1.0, 1.0};
+    for (const int k : channels)
+      for (WeightingFilter* f : {&filters[k], &references[k]})
+        f->Design(1, 0, 0, 48000.0, 40.0, 9000.0);
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<double> noise(-1.0, 1.0);
+    std::vector<double> in(size_t(kFrames) * kStride), out(in.size(), 0.0);
+    for (int i = 0; i < kFrames; ++i)
+    {
+      const double fade = 1.0 - std::abs(2.0 * i / kFrames - 1.0);  // 0, up to 1 halfway, back to 0
+      for (int k = 0; k < kStride; ++k)
+        in[size_t(i) * kStride + size_t(k)] = noise(rng) * std::pow(10.0, -12.0 * fade);
+    }
+    for (int start = 0; start < kFrames; start += kPass)
+    {
+      const size_t at = size_t(start) * kStride;
+      WeightingFilter::ProcessChannels(filters, channels.data(), int(channels.size()), &in[at], &out[at], kPass,
+                                       kStride, weights);
+    }
+    for (int i = 0; i < kFrames; ++i)
+      for (const int k : channels)
+      {
+        const size_t at = size_t(i) * kStride + size_t(k);
+        const double want = references[k].Process(in[at]) * weights[k];
+        ASSERT_EQ(std::memcmp(&out[at], &want, sizeof want), 0) << "channel " << k << " frame " << i;
+      }
+  }
+}
