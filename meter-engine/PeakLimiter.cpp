@@ -699,7 +699,8 @@ VECTOR_CLONES void PeakLimiter::ProcessRun(const uint8_t enabled[kChannels], con
 {
   if (!ready_)
   {
-    std::copy_n(&x[0][0], n * kChannels, &out[0][0]);
+    if (&out[0][0] != &x[0][0])
+      std::copy_n(&x[0][0], n * kChannels, &out[0][0]);
     return;
   }
   uint16_t entering = limit ? kGainOn : 0;

@@ -258,7 +258,7 @@ public:
   // the channels of a stream keep time, and those from there on pass unchanged. A sample that
   // entered on an enabled channel takes the gain if `limit` was set then or is set when it
   // reaches the gain: one that entered limited leaves limited, and one the detector did not see
-  // leaves unchanged. Those that pass unchanged are not written to out.
+  // leaves unchanged. Those that pass unchanged are not written to out. out may be x.
   void Process(const uint8_t enabled[kChannels], const double (*x)[kChannels], double (*out)[kChannels], int n,
                int delayedChannels, bool limit);
   // Clears the gain computer and the detector; the lines keep their audio.

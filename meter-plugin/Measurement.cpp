@@ -321,16 +321,18 @@ void Vantorelix::MeasureBlock(double** inputs, double** outputs, int nFrames, in
         x[i][measured[j]] = 0.0;
     if (limiting)
     {
-      double limited[kPassFrames][kMeterChannels];
-      mLimiter.Process(config.enabled, x, limited, n, nOut, play);
-      // Every output takes what leaves the limiter, and the engine reads the measured channels
-      // so. The frames keep the other channels' input: what left the limiter must not go in again.
+      // The limiter writes over the frames: the engine reads the measured channels as they leave
+      // it, and every output takes what left it.
+      mLimiter.Process(config.enabled, x, x, n, nOut, play);
       for (int k = 0; k < nOut; ++k)
         for (int i = 0; i < n; ++i)
-          outputs[k][start + i] = limited[i][k];
-      for (int j = 0; j < nEnabled; ++j)
-        for (int i = 0; i < n; ++i)
-          x[i][measured[j]] = limited[i][measured[j]];
+          outputs[k][start + i] = x[i][k];
+      // The channels past the inputs that no pass fills again are silent going in: what left the
+      // limiter on them must not go in again.
+      for (int k = nIn; k < nOut; ++k)
+        if (!config.enabled[k])
+          for (int i = 0; i < n; ++i)
+            x[i][k] = 0.0;
     }
     else
       for (int k = nIn; k < nOut; ++k)

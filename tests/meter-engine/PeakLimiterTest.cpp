@@ -242,7 +242,7 @@ TEST(PeakLimiter, GainSwitchedOnHoldsTheCeilingFromTheFirstSample)
 // Runs of any length give the same output, to the last bit, as the same frames one at a time,
 // through changes of channels, peak mode, ceiling and "Play", restarts, and signals that the
 // limiter does and does not reduce: runs cut the crossfades of the delay lines, the gain's
-// hold and the look-ahead at every point.
+// hold and the look-ahead at every point. Every other run writes over its input.
 TEST(PeakLimiter, RunsMatchSingleFrames)
 {
   std::mt19937 random(5);
@@ -283,7 +283,8 @@ TEST(PeakLimiter, RunsMatchSingleFrames)
       v = level * noise(random);
     // The channels that pass unchanged are the caller's to take from the input.
     out = in;
-    runs.limiter.Process(enabled, reinterpret_cast<const double(*)[10]>(in.data()),
+    const double* from = run % 2 == 0 ? in.data() : out.data();
+    runs.limiter.Process(enabled, reinterpret_cast<const double(*)[10]>(from),
                          reinterpret_cast<double(*)[10]>(out.data()), n, delayedChannels, limit);
     for (int i = 0; i < n; ++i)
     {
