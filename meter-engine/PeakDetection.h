@@ -500,10 +500,12 @@ struct PeakBallistics
   // A level's step towards a with a coefficient: level * c + a * (1 - c), whose chain of steps
   // waits on one multiply and one add a step, a's share being computed aside. (Written as
   // (level - a) * c + a it waited on three, and read no closer: the two differ by roundings.)
+  // The level is taken and given back by reference: a vector returned by value would change how
+  // the copies built without such vectors call it.
   template <class T, class C>
-  [[gnu::always_inline]] static T Towards(const T& level, const T& a, const C& coefficient)
+  [[gnu::always_inline]] static void StepTowards(T& level, const T& a, const C& coefficient)
   {
-    return level * coefficient + a * (1.0 - coefficient);
+    level = level * coefficient + a * (1.0 - coefficient);
   }
   // The level's step towards a. A branch, not a selection of the coefficient: a rise is rare and
   // predicted, and each step then waits on the last one's arithmetic alone, not also on a
@@ -511,13 +513,21 @@ struct PeakBallistics
   void Smooth(double a)
   {
     if (__builtin_expect(a > smoothed, 0))
-      smoothed = Towards(smoothed, a, attack);
+      StepTowards(smoothed, a, attack);
     else
-      smoothed = Towards(smoothed, a, release);
+      StepTowards(smoothed, a, release);
   }
   // The hold level is floored where it moves; where it does not, it keeps a floored value.
-  void RaiseHold(double a) { holdLevel = Floored(Towards(holdLevel, a, holdAttack)); }
-  void DecayHold(double a) { holdLevel = Floored(Towards(holdLevel, a, holdDecay)); }
+  void RaiseHold(double a)
+  {
+    StepTowards(holdLevel, a, holdAttack);
+    holdLevel = Floored(holdLevel);
+  }
+  void DecayHold(double a)
+  {
+    StepTowards(holdLevel, a, holdDecay);
+    holdLevel = Floored(holdLevel);
+  }
   // The hold through a run of frames numbered from 0: while holding, the counter stands at
   // counterBase + i as frame i comes, and the hold decays from frame `expiry` on.
   struct RunHold
@@ -610,13 +620,14 @@ struct PeakBallistics
         v.rawMax = v.rawMax < x ? x : v.rawMax;
         const Quad a = (Quad)((Bits)x & INT64_MAX);  // std::abs
         v.inputMax = v.inputMax < a ? a : v.inputMax;
-        v.smoothed = Towards(v.smoothed, a, a > v.smoothed ? v.attack : v.release);
+        StepTowards(v.smoothed, a, a > v.smoothed ? v.attack : v.release);
         v.holdMax = v.holdMax < a ? a : v.holdMax;
         const auto rise = a > v.holdLevel;
         const auto holding = v.holdState == 1.0;
         const auto expired = holding & (v.holdCounter >= v.holdLength);
         const auto decaying = (v.holdState == 4.0) | expired;
-        const Quad moved = Towards(v.holdLevel, a, rise ? v.holdAttack : v.holdDecay);
+        Quad moved = v.holdLevel;
+        StepTowards(moved, a, rise ? v.holdAttack : v.holdDecay);
         v.holdLevel = rise | decaying ? moved : v.holdLevel;
         v.holdLevel = v.holdLevel < 1e-8 ? zero : v.holdLevel;
         v.holdCounter = rise ? zero : holding ? v.holdCounter + 1.0 : v.holdCounter;
