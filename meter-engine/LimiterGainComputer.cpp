@@ -1,0 +1,177 @@
+// The limiter's gain computer: from the detected peaks to the gain that keeps them under the
+// ceiling, through the look-ahead window's maximum, the envelope and its smoothing.
+#include "meter-engine/PeakLimiter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "meter-engine/LevelScales.h"
+#include "meter-engine/VectorClones.h"
+
+namespace {
+
+double GainOfDb(double db)
+{
+  return db <= levels::kSilenceLevel ? 0.0 : std::pow(10.0, db / 20.0);
+}
+
+}  // namespace
+
+bool GainComputer::Prepare(int bufferLength, double sampleRate)
+{
+  sampleRate_ = sampleRate;
+  // Cleared below, once both are had.
+  window_.reset(new (std::nothrow) double[bufferLength]);
+  envelopes_.reset(new (std::nothrow) double[bufferLength]);
+  if (!window_ || !envelopes_)
+    return false;
+  bufferLength_ = bufferLength;
+  windowLength_ = 1;
+  smoothingMode_ = 0;
+  ceilingGain_ = inputGain_ = release_ = 1.0;
+  Clear();
+  return true;
+}
+
+void GainComputer::Setup(int windowLength, double inputGainDb, double thresholdDb, double ceilingDb, double releaseMs)
+{
+  const int length = std::max(2, std::min(windowLength, bufferLength_));
+  const bool changed = length != windowLength_ || smoothingMode_ != 1;
+  windowLength_ = length;
+  smoothingMode_ = 1;
+  inputGain_ = GainOfDb(inputGainDb);
+  threshold_ = GainOfDb(thresholdDb);
+  ceilingGain_ = GainOfDb(ceilingDb);
+  // A ceiling at or below -144 dB gives a zero threshold: the limiter then outputs silence
+  // instead of dividing by zero.
+  gainScale_ = threshold_ > 0.0 ? ceilingGain_ * inputGain_ / threshold_ : 0.0;
+  release_ = std::pow(2.0, -1.0 / (sampleRate_ * std::max(releaseMs, 0.001) / 1000.0));
+  reciprocalWindow_ = 1.0 / windowLength_;
+  if (changed)
+    Clear();
+}
+
+namespace {
+
+// The largest magnitude of n values that are numbers, in four maxima side by side rather than
+// one chain of compares.
+double LargestMagnitude(const double* v, int n)
+{
+  double m[4] = {};
+  int j = 0;
+  for (; j + 4 <= n; j += 4)
+    for (int l = 0; l < 4; ++l)
+      m[l] = std::max(m[l], std::abs(v[j + l]));
+  for (; j < n; ++j)
+    m[0] = std::max(m[0], std::abs(v[j]));
+  return std::max(std::max(m[0], m[1]), std::max(m[2], m[3]));
+}
+
+}  // namespace
+
+void GainComputer::ComputeGains(const double* level, int n, double* gain)
+{
+  // The state and the settings in locals for the run, where the stores to the window and the
+  // gains cannot reach them.
+  const double r = ReleaseCoefficient();
+  const double inputGain = inputGain_, threshold = threshold_;
+  const int w = windowLength_;
+  const int averaged = w / 2 * 2;
+  double* const window = window_.get();
+  double* const envelopes = envelopes_.get();
+  double windowMax = windowMax_, envelope = envelope_, smoothSum = smoothSum_;
+  int countdown = countdown_, windowPos = windowPos_, smoothPos = smoothPos_;
+  // What the envelope rises to while the held maximum stands, worked out when it changes: the
+  // held level's reduction where it is above the threshold, else nothing that lifts it.
+  const auto reductionOf = [&](double held) {
+    const double m = inputGain * held;
+    return m > threshold ? (m - threshold) / m : -HUGE_VAL;
+  };
+  double target = reductionOf(windowMax);
+  for (int i = 0; i < n; ++i)
+  {
+    const double a = std::abs(level[i]);
+    if (a >= windowMax)
+    {
+      windowMax = a;
+      countdown = w;
+      target = reductionOf(windowMax);
+    }
+    else if (countdown < 1)
+    {
+      const Held held = Rescan(a, windowPos);
+      windowMax = held.level;
+      countdown = held.countdown;
+      target = reductionOf(windowMax);
+    }
+    else
+    {
+      --countdown;
+    }
+    window[windowPos] = level[i];
+    if (++windowPos == w)
+      windowPos = 0;
+
+    // The envelope decays and is raised to the target, by a branch: the same side is taken for
+    // long, and the next frame's envelope then waits on neither the decay nor the compare.
+    const double decayed = envelope * r;
+    if (decayed < target)
+    {
+      envelope = target;
+      KeepBranch();
+    }
+    else
+      envelope = decayed;
+
+    // Moving sum of the envelope over the last w frames (w - 1 for an odd w), and in gain[i]
+    // for now.
+    smoothSum += envelope - envelopes[smoothPos];
+    envelopes[smoothPos] = envelope;
+    if (++smoothPos == averaged)
+      smoothPos = 0;
+    gain[i] = smoothSum;
+  }
+  windowMax_ = windowMax;
+  envelope_ = envelope;
+  smoothSum_ = smoothSum;
+  countdown_ = countdown;
+  windowPos_ = windowPos;
+  smoothPos_ = smoothPos;
+  // The gains from the sums, in vectors.
+  const double scale = gainScale_, reciprocal = reciprocalWindow_;
+  for (int i = 0; i < n; ++i)
+    gain[i] = scale * (1.0 - gain[i] * reciprocal);
+  if (n > 0)
+    gainReduction_ = std::min(1.0 - smoothSum * reciprocal, 1.0);
+}
+
+GainComputer::Held GainComputer::Rescan(double a, int windowPos) const
+{
+  // The held maximum has left the window: find the new one and how long it stays.
+  const int w = windowLength_;
+  const double* const window = window_.get();
+  const double best = LargestMagnitude(window, w);
+  // The first slot that holds it (the last, w - 1, where none before does): four at a time to
+  // the four that hold it, then one by one.
+  int slot = 0;
+  while (slot + 4 < w && (std::abs(window[slot]) != best) & (std::abs(window[slot + 1]) != best) &
+                           (std::abs(window[slot + 2]) != best) & (std::abs(window[slot + 3]) != best))
+    slot += 4;
+  while (slot + 1 < w && std::abs(window[slot]) != best)
+    ++slot;
+  const int next = slot == 0 ? 0 : slot + 1;
+  if (a > best)
+    return {a, w};
+  return {best, next - windowPos + (next < windowPos ? w : 0)};
+}
+
+void GainComputer::Clear()
+{
+  std::fill(window_.get(), window_.get() + bufferLength_, 0.0);
+  std::fill(envelopes_.get(), envelopes_.get() + bufferLength_, 0.0);
+  countdown_ = 0;
+  envelope_ = windowMax_ = 0.0;
+  windowPos_ = smoothPos_ = 0;
+  smoothSum_ = 0.0;
+}
