@@ -13,14 +13,6 @@
 
 namespace {
 
-std::unique_ptr<double[]> ClearedArray(int n)
-{
-  std::unique_ptr<double[]> a(new (std::nothrow) double[n]);
-  if (a)
-    std::fill(a.get(), a.get() + n, 0.0);
-  return a;
-}
-
 // Whether channel k goes through the lines rather than straight out.
 bool ThroughLines(const uint8_t enabled[PeakLimiter::kChannels], int k, int delayedChannels)
 {
@@ -170,7 +162,8 @@ const Crossfade::Plan& SharedCrossfade::Follow(Crossfade& state, int n)
 bool DelayLines::Prepare(int length, double sampleRate)
 {
   rows_ = length + 4 * Crossfade::kRun;
-  ring_ = ClearedArray(rows_ * kChannels);
+  // Cleared below, once it is had.
+  ring_.reset(new (std::nothrow) double[rows_ * kChannels]);
   if (!ring_)
     return false;
   length_ = length;
