@@ -77,8 +77,10 @@ const Crossfade::Ramp& Crossfade::Ramps::Of(double startA, double startB, double
   return ramp;
 }
 
-void Crossfade::Advance(int n, Plan& plan, Ramps& ramps)
+void Crossfade::Advance(int n, Plan& plan, Gains& gains, Ramps& ramps)
 {
+  plan.gainA = gains.a;
+  plan.gainB = gains.b;
   const int d = Delay();
   const double step = 1.0 / std::max(1, std::min(d, crossfadeLimit_));
   plan.count = 0;
@@ -117,8 +119,8 @@ void Crossfade::Advance(int n, Plan& plan, Ramps& ramps)
     {
       // Within the first steps of the period: its ramp has them.
       const Ramp& ramp = ramps.Of(startA_, startB_, stepA_, stepB_);
-      std::copy_n(ramp.gainA + steps, m, plan.gainA + j);
-      std::copy_n(ramp.gainB + steps, m, plan.gainB + j);
+      std::copy_n(ramp.gainA + steps, m, gains.a + j);
+      std::copy_n(ramp.gainB + steps, m, gains.b + j);
       gainA_ = ramp.gainA[steps + uint32_t(m)];
       gainB_ = ramp.gainB[steps + uint32_t(m)];
       j += m;
@@ -128,8 +130,8 @@ void Crossfade::Advance(int n, Plan& plan, Ramps& ramps)
     double a = gainA_, b = gainB_;
     for (const int end = j + m; j < end; ++j)
     {
-      plan.gainA[j] = Bounded(a);
-      plan.gainB[j] = Bounded(b);
+      gains.a[j] = Bounded(a);
+      gains.b[j] = Bounded(b);
       a += stepA_;
       b += stepB_;
     }
@@ -138,25 +140,89 @@ void Crossfade::Advance(int n, Plan& plan, Ramps& ramps)
   }
 }
 
+bool CrossfadeCycle::Make(const Crossfade& from, Crossfade::Ramps& ramps)
+{
+  length_ = 0;
+  const int d = from.Delay();
+  if (2 * d > kLongest)
+    return false;
+  // Single steps give the gains and states of longer runs: a period of at most kLongest / 2
+  // steps takes its gains from its ramp whichever way it is cut.
+  Crossfade state = from;
+  Crossfade::Plan plan;
+  Crossfade::Gains gains;
+  auto settledStep = [&] {
+    state.Advance(1, plan, gains, ramps);
+    return plan.stretches[0].delayA == d && plan.stretches[0].delayB == d;
+  };
+  // From the next period's start, where the cycle's place 0 is. A count past the delay (one set
+  // mid-period shorter than the count) comes round only after counting round its width.
+  if (state.periodCounter_ >= static_cast<uint32_t>(d))
+    return false;
+  while (state.periodCounter_ != 0)
+    if (!settledStep())
+      return false;
+  const int length = 2 * d;
+  for (int place = 0; place < length; ++place)
+  {
+    states_[place] = state;
+    if (!settledStep())
+      return false;
+    gainA_[place] = gains.a[0];
+    gainB_[place] = gains.b[0];
+  }
+  if (!(state == states_[0]))
+    return false;
+  for (int place = length; place < length + Crossfade::kRun; ++place)
+  {
+    gainA_[place] = gainA_[place % length];
+    gainB_[place] = gainB_[place % length];
+  }
+  length_ = length;
+  return true;
+}
+
+int CrossfadeCycle::PlaceOf(const Crossfade& state) const
+{
+  // Place 0 starts a period; the toggle flips as each period's first sample is taken, so a
+  // state's toggle and count within its period give its place.
+  const int d = length_ / 2;
+  const auto counter = static_cast<int>(state.periodCounter_);
+  if (length_ == 0 || counter >= d)
+    return -1;
+  const bool firstToggle = state.toggle_ == states_[0].toggle_;
+  if (counter == 0)
+    return firstToggle ? 0 : d;
+  return firstToggle ? d + counter : counter;
+}
+
+bool CrossfadeCycle::Follow(Crossfade& state, int n, Crossfade::Plan& plan) const
+{
+  const int place = PlaceOf(state);
+  if (place < 0 || !(state == states_[place]))
+    return false;
+  const int d = length_ / 2;
+  plan.gainA = gainA_ + place;
+  plan.gainB = gainB_ + place;
+  plan.stretches[0] = {0, d, d};
+  plan.count = 1;
+  state = states_[(place + n) % length_];
+  return true;
+}
+
 const Crossfade::Plan& SharedCrossfade::Follow(Crossfade& state, int n)
 {
-  // The plan made last first: every line after the first of a run follows it.
-  for (int back = 1; back <= kPlans; ++back)
-  {
-    const Made& made = made_[(next_ + kPlans - back) % kPlans];
-    if (n == made.frames && state == made.from)
-    {
-      state = made.to;
-      return made.plan;
-    }
-  }
-  Made& made = made_[next_];
-  next_ = (next_ + 1) % kPlans;
-  made.from = state;
-  state.Advance(n, made.plan, ramps_);
-  made.to = state;
-  made.frames = n;
-  return made.plan;
+  if (cycle_.Follow(state, n, plan_))
+    return plan_;
+  // Off the cycle: the first run, or a new delay. Once the delay has settled, its cycle is kept.
+  if (retryIn_ > 0)
+    --retryIn_;
+  else if (cycle_.Make(state, ramps_) && cycle_.Follow(state, n, plan_))
+    return plan_;
+  else
+    retryIn_ = kRetryAfter;
+  state.Advance(n, plan_, gains_, ramps_);
+  return plan_;
 }
 
 bool DelayLines::Prepare(int length, double sampleRate)

@@ -25,9 +25,15 @@ public:
     {
       int from, delayA, delayB;
     };
-    double gainA[kRun], gainB[kRun];
+    const double* gainA = nullptr;
+    const double* gainB = nullptr;
     Stretch stretches[3];
     int count = 0;
+  };
+  // Where Advance writes a plan's gains.
+  struct Gains
+  {
+    double a[kRun], b[kRun];
   };
 
   // A period's gains, summed a step at a time from those it starts at: a period that starts at
@@ -55,12 +61,15 @@ public:
   void Clear(int delay);
   // The delay takes effect at once.
   void SetDelay(int delay);
-  // Plans the next n samples (at most kRun) and moves past them, with the gains of `ramps`.
-  void Advance(int n, Plan& plan, Ramps& ramps);
+  // Plans the next n samples (at most kRun) and moves past them, with the gains of `ramps`
+  // written to `gains`.
+  void Advance(int n, Plan& plan, Gains& gains, Ramps& ramps);
   int Delay() const { return std::max(requested_, 1); }
   bool operator==(const Crossfade&) const = default;
 
 private:
+  friend class CrossfadeCycle;
+
   // What moves from run to run first, so that states compare unequal at once.
   uint32_t periodCounter_ = 0;
   uint32_t toggle_ = 1;
@@ -72,10 +81,37 @@ private:
   int crossfadeLimit_ = 1;
 };
 
-// The plans of runs for the lines of one kind: one made for the first line is followed by every
-// other line in the same state, and by later runs that start in a state a kept plan started in.
-// A line of the extra delay (5 samples, a cycle of its taps every 10) starts a run of 64 samples
-// in one of five states, the last line (1 sample) always in the same one.
+// Once a line's delay has settled, its crossfade repeats every two periods, the taps swapping
+// back: each period starts at the bounds its gains ended the one before at. Such a cycle is kept
+// whole, its states and gains at every place in it, so that a run that starts on it reads its
+// gains from there instead of having them planned.
+class CrossfadeCycle
+{
+public:
+  // Two periods of the longest delay the cycle is kept for: the plug-in's look-ahead and more.
+  static constexpr int kLongest = 256;
+
+  // Keeps the cycle that `from` goes round, stepping copies of it with the gains of `ramps`; false,
+  // keeping none, where its delays have not settled, it is longer than kLongest or it does not
+  // come round to the same state.
+  bool Make(const Crossfade& from, Crossfade::Ramps& ramps);
+  // Where `state` stands on the cycle: the plan of its next n samples (at most Crossfade::kRun),
+  // and `state` moved past them. False, changing nothing, where it stands off the cycle.
+  bool Follow(Crossfade& state, int n, Crossfade::Plan& plan) const;
+
+private:
+  // The place a state would take on the cycle, if it is on it: -1 where it cannot be.
+  int PlaceOf(const Crossfade& state) const;
+
+  int length_ = 0;  // 0 while none is kept
+  Crossfade states_[kLongest];
+  // The gains at each place and kRun places on round the cycle, so that a run reads them in one
+  // stretch from wherever it starts.
+  double gainA_[kLongest + Crossfade::kRun], gainB_[kLongest + Crossfade::kRun];
+};
+
+// The crossfades of the lines of one kind: every line on the kind's cycle follows it; a line off
+// it (while a new delay settles) has its runs planned.
 class SharedCrossfade
 {
 public:
@@ -83,15 +119,13 @@ public:
   const Crossfade::Plan& Follow(Crossfade& state, int n);
 
 private:
-  static constexpr int kPlans = 5;
-  struct Made
-  {
-    Crossfade from, to;
-    int frames = -1;
-    Crossfade::Plan plan;
-  };
-  Made made_[kPlans];
-  int next_ = 0;
+  // Runs planned off the cycle before another try to keep one: a new delay settles within two
+  // periods, and a try steps through two.
+  static constexpr int kRetryAfter = 16;
+  CrossfadeCycle cycle_;
+  int retryIn_ = 0;
+  Crossfade::Plan plan_;
+  Crossfade::Gains gains_;
   Crossfade::Ramps ramps_;
 };
 

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "meter-engine/MeasurementRecords.h"
@@ -328,6 +329,54 @@ TEST(PeakLimiter, ChannelBackInTheLinesGoesOnWhereItStood)
         << "run " << run << ", frame " << i;
   }
   EXPECT_GT(frame, 800);
+}
+
+// The delays sample j of a plan reads at.
+std::pair<int, int> DelaysAt(const Crossfade::Plan& plan, int j)
+{
+  int s = 0;
+  while (s + 1 < plan.count && plan.stretches[s + 1].from <= j)
+    ++s;
+  return {plan.stretches[s].delayA, plan.stretches[s].delayB};
+}
+
+// A line that follows its kind's kept cycle crossfades exactly as one whose runs are planned one
+// by one: the same gains and delays at every sample and the same state after each run, through
+// runs of every length and new delays, some set mid-period, some too long for a cycle to be kept.
+TEST(Crossfade, KeptCycleFollowsAsPlannedRuns)
+{
+  std::mt19937 random(3);
+  const auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  Crossfade planned;
+  planned.Prepare(kFs);
+  planned.Clear(121);
+  Crossfade followed = planned;
+  Crossfade::Ramps ramps;
+  Crossfade::Plan plan;
+  Crossfade::Gains gains;
+  SharedCrossfade shared;
+  for (int run = 0; run < 20000; ++run)
+  {
+    if (uniform(0, 150) == 0)
+    {
+      // A line cleared starts a period; a delay set mid-period shorter than the period's count
+      // leaves the line off any cycle until its count comes round.
+      const int delay = uniform(0, 140);
+      const bool clear = uniform(0, 1) == 0;
+      for (Crossfade* line : {&planned, &followed})
+        clear ? line->Clear(delay) : line->SetDelay(delay);
+    }
+    const int n = uniform(1, Crossfade::kRun);
+    planned.Advance(n, plan, gains, ramps);
+    const Crossfade::Plan& got = shared.Follow(followed, n);
+    ASSERT_TRUE(followed == planned) << "run " << run;
+    for (int j = 0; j < n; ++j)
+    {
+      ASSERT_EQ(std::bit_cast<uint64_t>(got.gainA[j]), std::bit_cast<uint64_t>(plan.gainA[j])) << "run " << run;
+      ASSERT_EQ(std::bit_cast<uint64_t>(got.gainB[j]), std::bit_cast<uint64_t>(plan.gainB[j])) << "run " << run;
+      ASSERT_EQ(DelaysAt(got, j), DelaysAt(plan, j)) << "run " << run << ", sample " << j;
+    }
+  }
 }
 
 TEST(PeakLimiter, BadRatePassesTheSignalThrough)
