@@ -46,10 +46,11 @@ constexpr std::array<double, 48> MakeTable2x()
 
 }  // namespace
 
-const std::array<double, 48> TruePeakOversampler::TruePeakTable4x = MakeTable4x();
-const std::array<double, 48> TruePeakOversampler::TruePeakTable2x = MakeTable2x();
+const std::array<double, 48> TruePeakTables::TruePeakTable4x = MakeTable4x();
+const std::array<double, 48> TruePeakTables::TruePeakTable2x = MakeTable2x();
 
-void TruePeakOversampler::Prepare(double sampleRate)
+template <class Sample>
+void BasicTruePeakOversampler<Sample>::Prepare(double sampleRate)
 {
   // The rate truncated to whole hertz; a rate that is not a number is taken as 0.
   const double rate = std::isnan(sampleRate) ? 0.0 : std::trunc(sampleRate);
@@ -64,17 +65,18 @@ void TruePeakOversampler::Prepare(double sampleRate)
     const auto& table = factor_ == 4 ? TruePeakTable4x : TruePeakTable2x;
     for (int p = 0; p < factor_; ++p)
       for (int i = 0; i < kTaps / factor_; ++i)
-        coefficients_[i * factor_ + p] = table[kTaps - 1 - p - factor_ * i] * factor_;
+        coefficients_[i * factor_ + p] = Sample(table[kTaps - 1 - p - factor_ * i] * factor_);
     tapSum_ = 0.0;
     for (double t : table)
       tapSum_ += t;
   }
-  normalisation_ = 1.0 / tapSum_;
+  normalisation_ = Sample(1.0 / tapSum_);
   UseVectors(Vectors::Wide);
   Clear();
 }
 
-void TruePeakOversampler::UseVectors(Vectors widest)
+template <class Sample>
+void BasicTruePeakOversampler<Sample>::UseVectors(Vectors widest)
 {
   if (widest <= Vectors::Wide && WideVectorsRun())
     vectors_ = Vectors::Wide;
@@ -84,12 +86,16 @@ void TruePeakOversampler::UseVectors(Vectors widest)
     vectors_ = Vectors::Plain;
 }
 
-void TruePeakOversampler::Clear()
+template <class Sample>
+void BasicTruePeakOversampler<Sample>::Clear()
 {
-  std::fill(std::begin(history_), std::end(history_), 0.0);
+  std::fill(std::begin(history_), std::end(history_), Sample(0));
   pos_ = 0;
   truePeak = truePeakMax = truePeakPeriodMax = accumulator = 0.0;
 }
+
+template class BasicTruePeakOversampler<double>;
+template class BasicTruePeakOversampler<float>;
 
 bool PeakWindowTracker::Init(double windowMs, double sampleRate)
 {

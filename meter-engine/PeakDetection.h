@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <type_traits>
 
 #include "meter-engine/VectorClones.h"
@@ -14,15 +15,21 @@
 #endif
 #include "meter-engine/ZeroedPages.h"
 
-// One channel's polyphase interpolator: 4x at rates up to 48 kHz, 2x up to 96 kHz, none above.
-class TruePeakOversampler
+// The interpolators' filters. Prototype order: entry p + 4*i is tap i of phase p.
+struct TruePeakTables
 {
-public:
   static constexpr int kTaps = 48;
-  // Prototype order: entry p + 4*i is tap i of phase p.
   static const std::array<double, kTaps> TruePeakTable4x;
   static const std::array<double, kTaps> TruePeakTable2x;
+};
 
+// One channel's polyphase interpolator: 4x at rates up to 48 kHz, 2x up to 96 kHz, none above.
+// Its sums are taken in `Sample`s: doubles for what is measured; floats for the limiter's
+// detector, whose level needs no more than their 24 bits and which then runs twice the lanes.
+template <class Sample>
+class BasicTruePeakOversampler : public TruePeakTables
+{
+public:
   void Prepare(double sampleRate);
   // Returns the new true peak (linear) and raises both maxima. Always inlined, so that it takes
   // the instruction set of the loop that calls it.
@@ -55,15 +62,18 @@ public:
   }
   // Forgets the signal and the maxima; the design stays.
   void Clear();
-  // How runs of inputs go: eight to a vector, four, both where the processor has such vectors and
-  // fused multiply-adds, or four in plain code, whose multiply-adds the library computes lane by
-  // lane (slowly where the processor has no such instruction). The results are the same.
+  // How runs of inputs go: in vectors of 64 bytes (eight doubles, sixteen floats), of 32, both
+  // where the processor has such vectors and fused multiply-adds, or of 32 in plain code, whose
+  // multiply-adds the library computes lane by lane (slowly where the processor has no such
+  // instruction). The results are the same.
   enum class Vectors { Wide, Fused, Plain };
   // Takes the first of the kinds from `widest` on that the processor runs; Prepare takes Wide.
   void UseVectors(Vectors widest);
 
   int Factor() const { return factor_; }
   double Normalisation() const { return normalisation_; }
+  // The magnitude of an input as a run reports it: that of the input as the sums take it.
+  static double Magnitude(double x) { return std::abs(double(ToSample(x))); }
 
   double truePeak = 0.0;
   double truePeakMax = 0.0;        // since the last clearing
@@ -71,12 +81,25 @@ public:
   double accumulator = 0.0;        // the last phase output
 
 private:
-  // Vectors of doubles; each lane takes its own fused multiply-adds, exactly as scalar code.
-  using Pair = double __attribute__((vector_size(2 * sizeof(double))));
-  using Quad = double __attribute__((vector_size(4 * sizeof(double))));
-  using Wide = double __attribute__((vector_size(8 * sizeof(double))));
+  // Vectors of samples of 32 and 64 bytes; each lane takes its own fused multiply-adds,
+  // exactly as scalar code.
+  typedef Sample Quad __attribute__((vector_size(32)));
+  typedef Sample Wide __attribute__((vector_size(64)));
   template <class V>
-  static constexpr int kLanes = sizeof(V) / sizeof(double);
+  static constexpr int kLanes = sizeof(V) / sizeof(Sample);
+  // An input as the sums take it. Floats are held within a sixteenth of the largest float, so
+  // that no sum of taps (at most about eight times the input) overflows into an infinite level;
+  // the limiter takes the exact sample peak beside it. A NaN stays one.
+  static Sample ToSample(double x)
+  {
+    if constexpr (std::is_same_v<Sample, double>)
+      return x;
+    else
+    {
+      constexpr double kLargest = double(std::numeric_limits<Sample>::max()) / 16;
+      return Sample(std::min(std::max(x, -kLargest), kLargest));
+    }
+  }
 
   // Each phase output is a_p = sum over i of L * table[47 - p - L*i] * x(n - i), summed in order
   // of i, each term after the first added with its product in one rounding. The L phases run side by
@@ -85,7 +108,7 @@ private:
   template <int L>
   [[gnu::always_inline]] double Step(double x)
   {
-    truePeak = Interpolate<L>(x);
+    truePeak = Interpolate<L>(ToSample(x));
     truePeakMax = std::max(truePeakMax, truePeak);
     truePeakPeriodMax = std::max(truePeakPeriodMax, truePeak);
     return truePeak;
@@ -105,7 +128,7 @@ private:
       {
         out[i] = Step<1>(x[i * stride]);
         largest.truePeak = std::max(largest.truePeak, out[i]);
-        largest.magnitude = std::max(largest.magnitude, std::abs(x[i * stride]));
+        largest.magnitude = std::max(largest.magnitude, Magnitude(x[i * stride]));
       }
       return largest;
     }
@@ -142,7 +165,7 @@ private:
     constexpr int kBlock = kLanes<V>;
     // line[taps - 1 + j] is input j of a chunk; before it, the inputs that came earlier, oldest
     // first; after the chunk, zeros up to a whole block.
-    double line[taps - 1 + kChunk + kBlock];
+    Sample line[taps - 1 + kChunk + kBlock];
     for (int i = 0; i < taps - 1; ++i)
       line[taps - 2 - i] = history_[pos_ + i];
     V largestPeak = {}, largestMagnitude = {};
@@ -151,8 +174,8 @@ private:
       const int m = std::min(kChunk, n - start);
       const double* in = x + start * stride;
       for (int j = 0; j < m; ++j)
-        line[taps - 1 + j] = in[j * stride];
-      std::fill(line + taps - 1 + m, line + taps - 1 + m + kBlock, 0.0);
+        line[taps - 1 + j] = ToSample(in[j * stride]);
+      std::fill(line + taps - 1 + m, line + taps - 1 + m + kBlock, Sample(0));
       InterpolateChunk<L, fused>(line, out + start, m, largestPeak, largestMagnitude);
       std::copy(line + m, line + m + taps - 1, line);
     }
@@ -172,17 +195,18 @@ private:
 
   // The true peak of the next input; only the history and the last phase output change.
   template <int L>
-  [[gnu::always_inline]] double Interpolate(double x)
+  [[gnu::always_inline]] double Interpolate(Sample x)
   {
     constexpr int taps = L == 1 ? 1 : kTaps / L;
     pos_ = pos_ == 0 ? taps - 1 : pos_ - 1;
     history_[pos_] = x;
     history_[pos_ + taps] = x;
-    const double* h = history_ + pos_;
+    const Sample* h = history_ + pos_;
     if constexpr (L == 1)
     {
-      accumulator = coefficients_[0] * h[0];
-      return std::max(std::max(0.0, std::abs(accumulator)) * normalisation_, std::abs(x));
+      const Sample a = coefficients_[0] * h[0];
+      accumulator = a;
+      return std::max(double(std::max(Sample(0), std::abs(a)) * normalisation_), double(std::abs(x)));
     }
     else
     {
@@ -205,12 +229,12 @@ private:
   // Blocks of vectors of a kind go kGroups<V> at a time: as many sums as the registers hold, so
   // that enough chains of multiply-adds run side by side to keep the processor's units busy.
   template <class V>
-  static constexpr int kGroups = kLanes<V> == 8 ? 4 : 2;
+  static constexpr int kGroups = sizeof(V) == 64 ? 4 : 2;
 
   // The true peaks of m inputs laid out in a line as RunVectors lays them, in blocks of vectors V.
   // Raises the lanes of largestPeak and largestMagnitude to the true peaks and input magnitudes.
   template <int L, bool fused, class V>
-  [[gnu::always_inline]] void InterpolateChunk(const double* line, double* out, int m, V& largestPeak,
+  [[gnu::always_inline]] void InterpolateChunk(const Sample* line, double* out, int m, V& largestPeak,
                                                V& largestMagnitude)
   {
     constexpr int kBlock = kLanes<V>;
@@ -228,7 +252,7 @@ private:
   // their own. Raises the lanes of largestPeak to the true peaks stored, and those of
   // largestMagnitude to the input magnitudes.
   template <int L, int G, bool fused, class V>
-  [[gnu::always_inline]] void InterpolateBlock(const double* line, double* out, int count, V& largestPeak,
+  [[gnu::always_inline]] void InterpolateBlock(const Sample* line, double* out, int count, V& largestPeak,
                                                V& largestMagnitude)
   {
     constexpr int taps = kTaps / L;
@@ -262,10 +286,10 @@ private:
       peak *= normalisation_;
       peak = peak < input ? input : peak;
       const int stored = std::min(kBlock, count - kBlock * g);
-      __builtin_memcpy(out + kBlock * g, &peak, stored * sizeof(double));
+      StorePeaks(out + kBlock * g, peak, stored);
       // The lanes past the inputs stored hold no true peak; every true peak is at least 0. Their
       // inputs are zeros.
-      Raise(largestPeak, lane < stored ? peak : V{});
+      Raise(largestPeak, lane < Sample(stored) ? peak : V{});
       Raise(largestMagnitude, input);
     }
   }
@@ -273,7 +297,7 @@ private:
   // Adds tap i's products to the sums of a block laid out as InterpolateBlock lays them; the first
   // tap starts them.
   template <int L, bool first, bool fused, int G, class V>
-  [[gnu::always_inline]] void AddTap(const double* line, int i, V (&sums)[G][L]) const
+  [[gnu::always_inline]] void AddTap(const Sample* line, int i, V (&sums)[G][L]) const
   {
     constexpr int taps = kTaps / L;
     constexpr int kBlock = kLanes<V>;
@@ -284,7 +308,7 @@ private:
 #pragma GCC unroll 4
     for (int p = 0; p < L; ++p)
     {
-      const double c = coefficients_[i * L + p];
+      const Sample c = coefficients_[i * L + p];
 #pragma GCC unroll 4
       for (int g = 0; g < G; ++g)
       {
@@ -298,51 +322,100 @@ private:
     }
   }
 
+  // The L phases of one step.
   template <int L>
-  using Lanes = std::conditional_t<L == 4, Quad, Pair>;
+  struct PhaseLanes
+  {
+    typedef Sample Type __attribute__((vector_size(L * sizeof(Sample))));
+  };
+  template <int L>
+  using Lanes = typename PhaseLanes<L>::Type;
+
+  // The first `count` lanes of peaks to out, as doubles.
+  template <class V>
+  [[gnu::always_inline]] static void StorePeaks(double* out, const V& peaks, int count)
+  {
+    typedef double Doubles __attribute__((vector_size(kLanes<V> * sizeof(double))));
+    const Doubles wide = __builtin_convertvector(peaks, Doubles);
+    __builtin_memcpy(out, &wide, count * sizeof(double));
+  }
 
   // sum + lanes * factor lane by lane, rounded once: the same in vectors of every width and on
   // every processor. Here the library computes each lane, slowly where the processor has no fused
   // multiply-add; FusedMultiplyAdd takes the instruction for the whole vector, for the loops built
   // for processors that have it.
   template <class V>
-  [[gnu::always_inline]] static void MultiplyAdd(V& sum, const V& lanes, double factor)
+  [[gnu::always_inline]] static void MultiplyAdd(V& sum, const V& lanes, Sample factor)
   {
     for (int k = 0; k < kLanes<V>; ++k)
-      sum[k] = __builtin_fma(lanes[k], factor, sum[k]);
+      sum[k] = std::fma(lanes[k], factor, sum[k]);
   }
 #if defined(__x86_64__)
-  [[gnu::target("avx512f")]] static void FusedMultiplyAdd(Wide& sum, const Wide& lanes, double factor)
+  // Named apart, not overloaded: overloads built for different instruction sets in a template
+  // would be taken for versions of one function.
+  [[gnu::target("avx512f")]] static void WideMultiplyAdd(Wide& sum, const Wide& lanes, Sample factor)
   {
-    sum = _mm512_fmadd_pd(lanes, _mm512_set1_pd(factor), sum);
+    if constexpr (std::is_same_v<Sample, double>)
+      sum = _mm512_fmadd_pd(lanes, _mm512_set1_pd(factor), sum);
+    else
+      sum = _mm512_fmadd_ps(lanes, _mm512_set1_ps(factor), sum);
   }
-  [[gnu::target("avx,fma")]] static void FusedMultiplyAdd(Quad& sum, const Quad& lanes, double factor)
+  [[gnu::target("avx,fma")]] static void QuadMultiplyAdd(Quad& sum, const Quad& lanes, Sample factor)
   {
-    sum = _mm256_fmadd_pd(lanes, _mm256_set1_pd(factor), sum);
+    if constexpr (std::is_same_v<Sample, double>)
+      sum = _mm256_fmadd_pd(lanes, _mm256_set1_pd(factor), sum);
+    else
+      sum = _mm256_fmadd_ps(lanes, _mm256_set1_ps(factor), sum);
+  }
+  template <class V>
+  [[gnu::always_inline]] static void FusedMultiplyAdd(V& sum, const V& lanes, Sample factor)
+  {
+    if constexpr (sizeof(V) == sizeof(Wide))
+      WideMultiplyAdd(sum, lanes, factor);
+    else
+      QuadMultiplyAdd(sum, lanes, factor);
   }
 #else
   template <class V>
-  [[gnu::always_inline]] static void FusedMultiplyAdd(V& sum, const V& lanes, double factor)
+  [[gnu::always_inline]] static void FusedMultiplyAdd(V& sum, const V& lanes, Sample factor)
   {
     MultiplyAdd(sum, lanes, factor);
   }
 #endif
 
-  // The largest lane, not below 0; lanes that are not numbers drop out.
+  // The largest lane, not below 0, of lanes raised from 0 (none of them a NaN): by halves, lane by
+  // lane, the order of the compares being free.
   template <class V>
-  [[gnu::always_inline]] static double Largest(const V& lanes)
+  [[gnu::always_inline]] static Sample Largest(const V& lanes)
   {
-    double largest = 0.0;
-    for (int k = 0; k < kLanes<V>; ++k)
-      largest = std::max(largest, lanes[k]);
-    return largest;
+    if constexpr (kLanes<V> == 16)
+    {
+      const auto low = __builtin_shufflevector(lanes, lanes, 0, 1, 2, 3, 4, 5, 6, 7);
+      const auto high = __builtin_shufflevector(lanes, lanes, 8, 9, 10, 11, 12, 13, 14, 15);
+      return Largest(low < high ? high : low);
+    }
+    else if constexpr (kLanes<V> == 8)
+    {
+      const auto low = __builtin_shufflevector(lanes, lanes, 0, 1, 2, 3);
+      const auto high = __builtin_shufflevector(lanes, lanes, 4, 5, 6, 7);
+      return Largest(low < high ? high : low);
+    }
+    else if constexpr (kLanes<V> == 4)
+    {
+      const auto low = __builtin_shufflevector(lanes, lanes, 0, 1);
+      const auto high = __builtin_shufflevector(lanes, lanes, 2, 3);
+      return Largest(low < high ? high : low);
+    }
+    else
+      return std::max(std::max(Sample(0), lanes[0]), lanes[1]);
   }
   // Each lane's magnitude, its sign bit cleared; a lane that is not a number stays one.
   template <class V>
   [[gnu::always_inline]] static void ClearSign(V& lanes)
   {
-    typedef int64_t Bits __attribute__((vector_size(sizeof(V))));
-    lanes = (V)((Bits)lanes & INT64_MAX);
+    using Bit = std::conditional_t<sizeof(Sample) == 8, int64_t, int32_t>;
+    typedef Bit Bits __attribute__((vector_size(sizeof(V))));
+    lanes = (V)((Bits)lanes & std::numeric_limits<Bit>::max());
   }
   // std::max lane by lane; a b that is not a number leaves a as it is.
   template <class V>
@@ -355,32 +428,35 @@ private:
   // interpolated curve passes through the samples, so a true peak is never below the sample peak
   // (a table that reads a phase low near Nyquist would otherwise pull the sample itself down).
   template <int L>
-  [[gnu::always_inline]] double Peak(const Lanes<L>& sums, double x) const
+  [[gnu::always_inline]] double Peak(const Lanes<L>& sums, Sample x) const
   {
     // Raised from 0, the lanes that are not numbers drop out, and the order in which the rest
     // are compared is free.
     Lanes<L> magnitude = sums, peak = {};
     ClearSign(magnitude);
     Raise(peak, magnitude);
-    double largest = std::max(peak[0], peak[1]);
+    Sample largest = std::max(peak[0], peak[1]);
     if constexpr (L == 4)
       largest = std::max(largest, std::max(peak[2], peak[3]));
-    return std::max(largest * normalisation_, std::abs(x));
+    return std::max(double(largest * normalisation_), double(std::abs(x)));
   }
 
   int factor_ = 1;
   Vectors vectors_ = Vectors::Plain;
   double tapSum_ = 1.0;
-  double normalisation_ = 1.0;
+  Sample normalisation_ = 1;
   // coefficients_[i * factor + p] multiplies the input i samples back in phase p: the table's tap
   // times the factor, whose product with an input is the tap's with the input times the factor,
   // to the last bit. At factor 1 a single unit tap makes the true peak the sample magnitude.
-  alignas(32) double coefficients_[kTaps] = {1.0};
+  alignas(64) Sample coefficients_[kTaps] = {1};
   // The last 48 / factor inputs, stored twice so that every phase reads them as one
   // contiguous run starting at pos_ (newest first).
-  double history_[2 * kTaps] = {};
+  Sample history_[2 * kTaps] = {};
   int pos_ = 0;
 };
+
+using TruePeakOversampler = BasicTruePeakOversampler<double>;
+using FloatTruePeakOversampler = BasicTruePeakOversampler<float>;
 
 // The highest peak level inside the short-term window, kept in 0.1 dB bins so that a frame
 // costs one bin write instead of a scan of the window.

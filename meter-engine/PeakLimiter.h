@@ -336,7 +336,7 @@ private:
   void RunLanes(int k, int column, int lanes, uint16_t takes, const double* gain, const double (*x)[kChannels],
                 double (*out)[kChannels], int n);
 
-  TruePeakOversampler oversamplers_[kChannels];
+  FloatTruePeakOversampler oversamplers_[kChannels];
   int extraDelay_ = kExtraDelayCapacity;
   // The look-ahead, the extra delay of the peak modes, and the line after the gain.
   DelayLines lookAhead_, extra_, last_;

@@ -9,6 +9,7 @@
 #include <limits>
 #include <numeric>
 #include <random>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -152,17 +153,30 @@ VECTOR_CLONES TruePeakOversampler::RunPeaks RunAsTheProductDoes(TruePeakOversamp
 {
   return tp.Process(x, stride, n, out);
 }
+VECTOR_CLONES FloatTruePeakOversampler::RunPeaks RunAsTheProductDoes(FloatTruePeakOversampler& tp, const double* x,
+                                                                     std::ptrdiff_t stride, int n, double* out)
+{
+  return tp.Process(x, stride, n, out);
+}
+
+// The interpolators that sum in doubles (the meter's) and in floats (the limiter's detector).
+template <class Oversampler>
+class EveryOversampler : public testing::Test
+{
+};
+using Oversamplers = testing::Types<TruePeakOversampler, FloatTruePeakOversampler>;
+TYPED_TEST_SUITE(EveryOversampler, Oversamplers);
 
 // Runs of inputs, of every length, both as the product builds them and plainly, and on every kind
 // of vectors (those the processor lacks fall back to the next), give what the inputs one at a time
 // give, to the last bit, return the largest of them and of the input magnitudes, and leave the
 // interpolator as they would; also where inputs that are not numbers, infinities, the largest
 // doubles and negative zeros pass through the sums.
-TEST(TruePeakOversampler, RunsMatchSingleSteps)
+TYPED_TEST(EveryOversampler, RunsMatchSingleSteps)
 {
   for (double fs : {44100.0, 96000.0, 192000.0})
   {
-    using Vectors = TruePeakOversampler::Vectors;
+    using Vectors = typename TypeParam::Vectors;
     for (const auto& [asTheProduct, vectors] : {std::pair{false, Vectors::Plain},
                                                 {true, Vectors::Plain},
                                                 {false, Vectors::Fused},
@@ -170,7 +184,7 @@ TEST(TruePeakOversampler, RunsMatchSingleSteps)
                                                 {false, Vectors::Wide},
                                                 {true, Vectors::Wide}})
     {
-      TruePeakOversampler steps, runs;
+      TypeParam steps, runs;
       steps.Prepare(fs);
       runs.Prepare(fs);
       runs.UseVectors(vectors);
@@ -193,7 +207,7 @@ TEST(TruePeakOversampler, RunsMatchSingleSteps)
         {
           ASSERT_EQ(out[size_t(i)], steps.Process(x[2 * size_t(i)])) << fs << " " << int(vectors) << " " << i;
           stepsLargest = std::max(stepsLargest, out[size_t(i)]);
-          largestMagnitude = std::max(largestMagnitude, std::abs(x[2 * size_t(i)]));
+          largestMagnitude = std::max(largestMagnitude, TypeParam::Magnitude(x[2 * size_t(i)]));
         }
         ASSERT_EQ(largest.truePeak, stepsLargest) << fs << " " << int(vectors) << " " << start;
         ASSERT_EQ(largest.magnitude, largestMagnitude) << fs << " " << int(vectors) << " " << start;
@@ -207,6 +221,70 @@ TEST(TruePeakOversampler, RunsMatchSingleSteps)
       for (int i = 0; i < 20; ++i)
         ASSERT_EQ(runs.Process(x[size_t(i)]), steps.Process(x[size_t(i)]));
     }
+  }
+}
+
+// The limiter's detector sums in floats: its true peaks lie within sixteen roundings of a float
+// of the measured ones, taken over the largest input the taps hold times the taps' total, at
+// every rate and on every kind of vectors, from quiet to loud; inputs too large for the float
+// sums read finite, held at a sixteenth of the largest float, below the sample peak they carry.
+TYPED_TEST(EveryOversampler, FloatSumsStayWithinTheirRoundingsOfTheDoubleOnes)
+{
+  if constexpr (std::is_same_v<TypeParam, FloatTruePeakOversampler>)
+  {
+    using Vectors = TypeParam::Vectors;
+    for (double fs : {48000.0, 96000.0, 192000.0})
+      for (Vectors vectors : {Vectors::Plain, Vectors::Fused, Vectors::Wide})
+      {
+        TruePeakOversampler exact;
+        TypeParam coarse;
+        exact.Prepare(fs);
+        coarse.Prepare(fs);
+        coarse.UseVectors(vectors);
+        const int factor = exact.Factor();
+        const int taps = 48 / factor;
+        const auto& table = factor == 4 ? TruePeakTables::TruePeakTable4x : TruePeakTables::TruePeakTable2x;
+        double total = 1.0;  // the largest sum of a phase's tap magnitudes, normalised
+        if (factor > 1)
+        {
+          total = 0.0;
+          for (int p = 0; p < factor; ++p)
+          {
+            double phase = 0.0;
+            for (int i = 0; i < taps; ++i)
+              phase += std::abs(table[size_t(p + factor * i)]);
+            total = std::max(total, phase * factor * exact.Normalisation());
+          }
+        }
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<double> noise(-1.0, 1.0);
+        std::vector<double> x(64 * 64), fromExact(x.size()), fromCoarse(x.size());
+        for (size_t i = 0; i < x.size(); ++i)
+          x[i] = noise(rng) * std::pow(10.0, double(i / 512) - 6.0);  // 1e-6 up to 10
+        for (size_t start = 0; start < x.size(); start += 64)
+        {
+          exact.Process(&x[start], 1, 64, &fromExact[start]);
+          coarse.Process(&x[start], 1, 64, &fromCoarse[start]);
+        }
+        double worst = 0.0;
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+          double held = 0.0;  // the largest input among the taps
+          for (size_t back = 0; back < size_t(taps) && back <= i; ++back)
+            held = std::max(held, std::abs(x[i - back]));
+          const double bound = 16 * 0x1p-24 * total * held;
+          ASSERT_LE(std::abs(fromCoarse[i] - fromExact[i]), bound) << fs << " " << int(vectors) << " " << i;
+          worst = std::max(worst, std::abs(fromCoarse[i] - fromExact[i]) / held);
+        }
+        EXPECT_GT(worst, 0.0) << fs;  // the floats do round
+        for (double huge : {1e300, -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::max()})
+        {
+          double peak;
+          coarse.Process(&huge, 1, 1, &peak);
+          EXPECT_TRUE(std::isfinite(peak)) << huge;
+          EXPECT_GE(peak, double(std::numeric_limits<float>::max()) / 16) << huge;
+        }
+      }
   }
 }
 
