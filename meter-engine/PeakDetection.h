@@ -90,15 +90,34 @@ private:
   // An input as the sums take it. Floats are held within a sixteenth of the largest float, so
   // that no sum of taps (at most about eight times the input) overflows into an infinite level;
   // the limiter takes the exact sample peak beside it. A NaN stays one.
+  static constexpr double kLargestInput = double(std::numeric_limits<Sample>::max()) / 16;
   static Sample ToSample(double x)
   {
     if constexpr (std::is_same_v<Sample, double>)
       return x;
     else
+      return Sample(x < -kLargestInput ? -kLargestInput : x > kLargestInput ? kLargestInput : x);
+  }
+  // ToSample of m inputs read stride doubles apart, into `to`: for floats four at a time, where
+  // the holding is a vector maximum and minimum rather than branches.
+  static void ToSamples(const double* in, std::ptrdiff_t stride, int m, Sample* to)
+  {
+    int j = 0;
+    if constexpr (!std::is_same_v<Sample, double>)
     {
-      constexpr double kLargest = double(std::numeric_limits<Sample>::max()) / 16;
-      return Sample(std::min(std::max(x, -kLargest), kLargest));
+      typedef double Inputs __attribute__((vector_size(4 * sizeof(double))));
+      typedef Sample Samples __attribute__((vector_size(4 * sizeof(Sample))));
+      for (; j + 4 <= m; j += 4)
+      {
+        Inputs v = {in[j * stride], in[(j + 1) * stride], in[(j + 2) * stride], in[(j + 3) * stride]};
+        v = v < -kLargestInput ? -kLargestInput : v;
+        v = v > kLargestInput ? kLargestInput : v;
+        const Samples samples = __builtin_convertvector(v, Samples);
+        __builtin_memcpy(to + j, &samples, sizeof samples);
+      }
     }
+    for (; j < m; ++j)
+      to[j] = ToSample(in[j * stride]);
   }
 
   // Each phase output is a_p = sum over i of L * table[47 - p - L*i] * x(n - i), summed in order
@@ -173,8 +192,7 @@ private:
     {
       const int m = std::min(kChunk, n - start);
       const double* in = x + start * stride;
-      for (int j = 0; j < m; ++j)
-        line[taps - 1 + j] = ToSample(in[j * stride]);
+      ToSamples(in, stride, m, line + taps - 1);
       std::fill(line + taps - 1 + m, line + taps - 1 + m + kBlock, Sample(0));
       InterpolateChunk<L, fused>(line, out + start, m, largestPeak, largestMagnitude);
       std::copy(line + m, line + m + taps - 1, line);
