@@ -1,6 +1,8 @@
 #include "reports/AudioFile.h"
 #include "reports/AudioFileIO.h"
 
+#include "meter-engine/VectorClones.h"
+
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -114,7 +116,8 @@ float Decode(const uint8_t* p)
 // Channel c of frame i goes to samples[c x stride + i]. Mono and stereo, most files, have their
 // channel count fixed at compile time, so that the loop over a frame's channels unrolls.
 template <Encoding E, bool BigEndian, uint32_t FixedChannels>
-void Deinterleave(const uint8_t* block, float* samples, uint64_t stride, uint32_t frames, uint32_t channels)
+[[gnu::always_inline]] inline void Deinterleave(const uint8_t* block, float* samples, uint64_t stride, uint32_t frames,
+                                                uint32_t channels)
 {
   const uint32_t n = FixedChannels ? FixedChannels : channels;
   const uint8_t* p = block;
@@ -124,7 +127,8 @@ void Deinterleave(const uint8_t* block, float* samples, uint64_t stride, uint32_
 }
 
 template <Encoding E, bool BigEndian>
-void Deinterleave(const uint8_t* block, float* samples, uint64_t stride, uint32_t frames, uint32_t channels)
+[[gnu::always_inline]] inline void Deinterleave(const uint8_t* block, float* samples, uint64_t stride, uint32_t frames,
+                                                uint32_t channels)
 {
   if (channels == 1)
     Deinterleave<E, BigEndian, 1>(block, samples, stride, frames, channels);
@@ -135,8 +139,8 @@ void Deinterleave(const uint8_t* block, float* samples, uint64_t stride, uint32_
 }
 
 template <Encoding E>
-void Deinterleave(const uint8_t* block, float* samples, uint64_t stride, uint32_t frames, uint32_t channels,
-                  const Format& format)
+[[gnu::always_inline]] inline void Deinterleave(const uint8_t* block, float* samples, uint64_t stride, uint32_t frames,
+                                                uint32_t channels, const Format& format)
 {
   if (format.bigEndian)
     Deinterleave<E, true>(block, samples, stride, frames, channels);
@@ -144,8 +148,10 @@ void Deinterleave(const uint8_t* block, float* samples, uint64_t stride, uint32_
     Deinterleave<E, false>(block, samples, stride, frames, channels);
 }
 
-void Convert(const uint8_t* block, float* samples, uint64_t stride, uint32_t frames, uint32_t channels,
-             const Format& format)
+// Built for each instruction set; the loops above are inlined into it, and so take the set of its
+// copy: where the processor has them, a vector holds eight samples, not four.
+VECTOR_CLONES void Convert(const uint8_t* block, float* samples, uint64_t stride, uint32_t frames, uint32_t channels,
+                           const Format& format)
 {
   switch (format.encoding)
   {
