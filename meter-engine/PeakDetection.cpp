@@ -106,6 +106,7 @@ bool PeakWindowTracker::Init(double windowMs, double sampleRate)
   leavesAt_ = std::move(leavesAt);
   windowLength_ = length;
   highest_ = -1;  // the bins are fresh: nothing to clear
+  UseWideVectors(true);
   Clear();
   return true;
 }
@@ -128,6 +129,60 @@ namespace {
     return kHighest;
   return kStart[cell] + (a >= kEdge[cell] ? 1 : 0);
 }
+
+#if defined(__x86_64__)
+// Lane by lane the larger of a and b, b where a is not a number.
+[[gnu::always_inline]] WIDE_VECTORS inline __m512d Larger(__m512d a, __m512d b)
+{
+  return a > b ? a : b;
+}
+
+// Of the count frames from `frames` on (count at most 64), walked from the newest: bit i is set
+// where frame i is above `later` and every frame after it; later is raised to their maximum. A
+// vector of eight frames takes the highest of the lanes above each lane in three shifts, and
+// compares each lane with that and with the highest of the frames after the vector.
+WIDE_VECTORS uint64_t MarkRises(const double* frames, int count, double& later)
+{
+  const __m512d zero = {};
+  const __m512i up1 = _mm512_set_epi64(7, 7, 6, 5, 4, 3, 2, 1);
+  const __m512i up2 = _mm512_set_epi64(7, 7, 7, 6, 5, 4, 3, 2);
+  const __m512i up4 = _mm512_set_epi64(7, 7, 7, 7, 7, 6, 5, 4);
+  __m512d after = _mm512_set1_pd(later);  // of the frames after the vector
+  uint64_t rises = 0;
+  for (int g = (count - 1) / 8; g >= 0; --g)
+  {
+    // Lanes past the run read as 0, which is above nothing.
+    const auto lanes = static_cast<__mmask8>((1u << std::min(8, count - 8 * g)) - 1);
+    const __m512d x = _mm512_maskz_loadu_pd(lanes, frames + 8 * g);
+    const __m512d m = Larger(_mm512_abs_pd(x), zero);  // a magnitude that is not a number: 0
+    // Lane j of `from`: the highest of lanes j to 7.
+    __m512d from = Larger(m, _mm512_maskz_permutexvar_pd(0x7F, up1, m));
+    from = Larger(from, _mm512_maskz_permutexvar_pd(0x3F, up2, from));
+    from = Larger(from, _mm512_maskz_permutexvar_pd(0x0F, up4, from));
+    const __m512d above = Larger(_mm512_maskz_permutexvar_pd(0x7F, up1, from), after);
+    rises |= uint64_t{_mm512_cmp_pd_mask(m, above, _CMP_GT_OQ)} << (8 * g);
+    after = Larger(after, _mm512_set1_pd(from[0]));
+  }
+  later = after[0];
+  return rises;
+}
+#else
+// The same, frame by frame.
+uint64_t MarkRises(const double* frames, int count, double& later)
+{
+  uint64_t rises = 0;
+  for (int i = count - 1; i >= 0; --i)
+  {
+    const double a = std::fabs(frames[i]);
+    if (a > later)
+    {
+      rises |= uint64_t{1} << i;
+      later = a;
+    }
+  }
+  return rises;
+}
+#endif
 
 }  // namespace
 
@@ -152,21 +207,48 @@ void PeakWindowTracker::Update(const double* amplitudes, int n)
   const double newest = std::fabs(amplitudes[n - 1]);
   double later = newest > 0.0 ? newest : 0.0;
   int laterBin = newest_ = AmplitudeBin(later);
-  for (int i = n - 2; i >= 0; --i)
-  {
-    const double a = std::fabs(amplitudes[i]);
-    if (__builtin_expect(a > later, 0))
+  if (wide_)
+    laterBin = RegisterRisesInVectors(amplitudes, n - 1, later, laterBin);
+  else
+    for (int i = n - 2; i >= 0; --i)
     {
-      later = a;
-      const int bin = AmplitudeBin(a);
-      if (bin != laterBin)
-        leavesAt_[bin] = frames_ + i + 1 + window;
-      laterBin = bin;
+      const double a = std::fabs(amplitudes[i]);
+      if (__builtin_expect(a > later, 0))
+      {
+        later = a;
+        const int bin = AmplitudeBin(a);
+        if (bin != laterBin)
+          leavesAt_[bin] = frames_ + i + 1 + window;
+        laterBin = bin;
+      }
     }
-  }
   // The frames found rise towards the run's start, so the last one's bin is the run's highest.
   highest_ = std::max(highest_, laterBin);
   frames_ += n;
+}
+
+int PeakWindowTracker::RegisterRisesInVectors(const double* amplitudes, int count, double later, int laterBin)
+{
+  // The frames above every later one come in streaks, at whose ends a branch on each frame guesses
+  // wrong. So they are marked first, 64 at a time from the newest, and then registered oldest first:
+  // the bins rise towards the oldest, so the newest frame in each bin is the last to write it. A
+  // bin that a later frame took, the first of these frames' bins, keeps its time.
+  for (int end = count; end > 0; end -= 64)
+  {
+    const int first = std::max(0, end - 64);
+    const int taken = laterBin;
+    uint64_t rises = MarkRises(amplitudes + first, end - first, later);
+    if (rises != 0)
+      laterBin = AmplitudeBin(later);
+    for (; rises != 0; rises &= rises - 1)
+    {
+      const int i = first + std::countr_zero(rises);
+      const int bin = AmplitudeBin(amplitudes[i]);
+      if (bin != taken)
+        leavesAt_[bin] = frames_ + i + 1 + windowLength_;
+    }
+  }
+  return laterBin;
 }
 
 double PeakWindowTracker::Maximum() const

@@ -495,6 +495,9 @@ public:
   // Highest level registered inside the window; before the first frame, the stored level.
   double Maximum() const;
   void Clear();
+  // Whether runs are looked at eight frames to a vector, where the processor has such vectors
+  // (Init asks for them), or frame by frame. The results are the same.
+  void UseWideVectors(bool use) { wide_ = use && WideVectorsRun(); }
 
   int WindowLength() const { return windowLength_; }
 
@@ -523,6 +526,11 @@ private:
   int highest_ = -1;
   int64_t frames_ = 0;  // registered since the last clearing
   int windowLength_ = 0;
+  bool wide_ = false;
+
+  // Registers frames 0 to count - 1 of a run, of which the later frames rose to `later`, in bin
+  // laterBin; returns the bin of the highest.
+  int RegisterRisesInVectors(const double* amplitudes, int count, double later, int laterBin);
 };
 
 // One channel's peak meter: smoothed level plus a 3-second hold that then decays.

@@ -377,35 +377,60 @@ TEST(PeakWindowTracker, MaximumLeavesExactlyOneWindowLater)
   EXPECT_NEAR(t.Maximum(), -20.0, 1e-9);
 }
 
-// Runs of frames give the maximum that frames one at a time give, whatever the run lengths: peaks
-// that repeat, fall within a bin, turn negative or are not numbers, with a window shorter than
-// some runs.
+// Runs of frames give the maximum that frames one at a time give, whatever the run lengths, with
+// the runs looked at frame by frame or in vectors: peaks that repeat, fall within a bin, turn
+// negative or are not numbers, and falls of many frames that each stay in a bin a while, with a
+// window shorter than some runs and one longer than most.
 TEST(PeakWindowTracker, RunsMatchSingleFrames)
 {
-  // Mostly quiet frames and two peaks of one bin, now and then a negative, a NaN, a zero or a peak
-  // beyond the top bin.
-  const double kinds[] = {0.0, 0.5, 0.50001, -0.7, std::nan(""), 0.0, 1e9};
-  std::discrete_distribution<int> pick({40, 20, 20, 2, 2, 2, 1});
+  // Mostly quiet frames, two peaks of one bin, and falls, now and then a negative, a NaN, a zero
+  // or a peak beyond the top bin.
+  const double kinds[] = {0.0, 0.5, 0.50001, -0.7, std::nan(""), 0.0, 1e9, 0.0};
+  std::discrete_distribution<int> pick({40, 20, 20, 2, 2, 2, 1, 30});
   std::uniform_real_distribution<double> quiet(-100.0, -10.0);
-  std::uniform_int_distribution<int> runLength(1, 40);
-  std::mt19937 rng(3);
-  PeakWindowTracker runs, single;
-  ASSERT_TRUE(runs.Init(1.0, 16000.0));  // 16 frames
-  ASSERT_TRUE(single.Init(1.0, 16000.0));
-  std::vector<double> run;
-  for (int n = 0; n < 20000;)
-  {
-    run.resize(runLength(rng));
-    for (double& a : run)
+  std::uniform_int_distribution<int> runLength(1, 150);
+  for (const bool wide : {false, true})
+    for (const double windowMs : {1.0, 12.5})  // 16 and 200 frames
     {
-      const int k = pick(rng);
-      a = k == 0 ? levels::DbToAmplitude(quiet(rng)) : kinds[k];
-      single.Update(a);
+      SCOPED_TRACE(testing::Message() << (wide ? "vectors" : "frame by frame") << ", window " << windowMs << " ms");
+      std::mt19937 rng(3);
+      PeakWindowTracker runs, single;
+      ASSERT_TRUE(runs.Init(windowMs, 16000.0));
+      ASSERT_TRUE(single.Init(windowMs, 16000.0));
+      runs.UseWideVectors(wide);
+      std::vector<double> run;
+      double last = 0.5;
+      for (int n = 0; n < 40000;)
+      {
+        run.resize(runLength(rng));
+        for (double& a : run)
+        {
+          const int k = pick(rng);
+          a = k == 0 ? levels::DbToAmplitude(quiet(rng)) : k == 7 ? std::fabs(last) * 0.999 : kinds[k];
+          last = std::isnan(a) ? 0.5 : a;
+          single.Update(a);
+        }
+        runs.Update(run.data(), static_cast<int>(run.size()));
+        n += static_cast<int>(run.size());
+        ASSERT_EQ(runs.Maximum(), single.Maximum()) << "frame " << n;
+      }
+
+      // A run of more frames than a vector pass takes at once, 64, whose newest rise and one 64
+      // frames older lie in one bin: the newer one keeps the bin until it leaves the window.
+      run.assign(128, 0.0);
+      run[127] = 0.1;
+      run[126] = 0.2;
+      run[62] = 0.2001;
+      for (double a : run)
+        single.Update(a);
+      runs.Update(run.data(), static_cast<int>(run.size()));
+      for (int i = 0; i < 200; ++i)
+      {
+        single.Update(0.0);
+        runs.Update(0.0);
+        ASSERT_EQ(runs.Maximum(), single.Maximum()) << "frame " << i << " after the run";
+      }
     }
-    runs.Update(run.data(), static_cast<int>(run.size()));
-    n += static_cast<int>(run.size());
-    ASSERT_EQ(runs.Maximum(), single.Maximum()) << "frame " << n;
-  }
 }
 
 // Amplitudes are binned without a logarithm. Every double within 256 steps of every bin edge,
