@@ -287,12 +287,11 @@ void Vantorelix::MeasureBlock(double** inputs, double** outputs, int nFrames, in
   mLimiting = limiting;
   // Frame-major, so that a frame's channels are at hand for the limiter and the engine. Only the
   // measured channels are filled, and with the limiter every channel: those beyond the inputs
-  // are silent, and only the measured ones among them change in a pass.
+  // are silent, and only the measured ones among them change in a pass. Cleared whole: one
+  // stretch of memory goes faster than a column for each silent channel.
   double x[kPassFrames][kMeterChannels];
   if (limiting)
-    for (int k = nIn; k < kMeterChannels; ++k)
-      for (int i = 0; i < kPassFrames; ++i)
-        x[i][k] = 0.0;
+    std::fill_n(&x[0][0], kPassFrames * kMeterChannels, 0.0);
   // A pass also ends at the next 100 ms boundary, where the period work reads the measurement
   // as it stands after exactly the frames before it, wherever the host's blocks end.
   for (int start = 0; start < nFrames;)
