@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <new>
 
 #include "meter-engine/LevelScales.h"
@@ -54,18 +55,75 @@ void GainComputer::Setup(int windowLength, double inputGainDb, double thresholdD
 
 namespace {
 
-// The largest magnitude of n values that are numbers, in four maxima side by side rather than
-// one chain of compares.
-double LargestMagnitude(const double* v, int n)
+// The largest magnitude in the window and the first slot that holds it.
+struct WindowPeak
 {
-  double m[4] = {};
+  double level;
+  int slot;
+};
+
+using Quad = double __attribute__((vector_size(4 * sizeof(double))));
+using QuadBits = int64_t __attribute__((vector_size(4 * sizeof(int64_t))));
+
+// The magnitudes of the four values from v on, by their sign bits cleared.
+[[gnu::always_inline]] inline void LoadMagnitudes(Quad& magnitudes, const double* v)
+{
+  QuadBits bits;
+  __builtin_memcpy(&bits, v, sizeof bits);
+  bits &= INT64_MAX;
+  __builtin_memcpy(&magnitudes, &bits, sizeof magnitudes);
+}
+
+// Raises the lanes of m to those of a, but not to a value that is not a number.
+[[gnu::always_inline]] inline void Raise(Quad& m, const Quad& a)
+{
+  m = m < a ? a : m;
+}
+
+// The largest magnitude of the w values that are numbers (0 for none), and the first slot that
+// holds it (w - 1 where none before does). Sixteen maxima side by side: the largest of numbers is
+// the same whichever order they are compared in. Built for each instruction set, and before its
+// callers, as clang needs.
+VECTOR_CLONES WindowPeak LargestInWindow(const double* v, int w)
+{
+  Quad m[4] = {};
   int j = 0;
-  for (; j + 4 <= n; j += 4)
-    for (int l = 0; l < 4; ++l)
-      m[l] = std::max(m[l], std::abs(v[j + l]));
-  for (; j < n; ++j)
-    m[0] = std::max(m[0], std::abs(v[j]));
-  return std::max(std::max(m[0], m[1]), std::max(m[2], m[3]));
+  for (; j + 16 <= w; j += 16)
+    for (int g = 0; g < 4; ++g)
+    {
+      Quad a;
+      LoadMagnitudes(a, v + j + 4 * g);
+      Raise(m[g], a);
+    }
+  Raise(m[0], m[1]);
+  Raise(m[2], m[3]);
+  Raise(m[0], m[2]);
+  for (; j + 4 <= w; j += 4)
+  {
+    Quad a;
+    LoadMagnitudes(a, v + j);
+    Raise(m[0], a);
+  }
+  double best = std::max(std::max(m[0][0], m[0][1]), std::max(m[0][2], m[0][3]));
+  for (; j < w; ++j)
+    best = std::max(best, std::abs(v[j]));
+  // Its first slot: sixteen at a time to the sixteen that hold it, then one by one.
+  int slot = 0;
+  for (; slot + 16 < w; slot += 16)
+  {
+    QuadBits holds = {};
+    for (int g = 0; g < 4; ++g)
+    {
+      Quad a;
+      LoadMagnitudes(a, v + slot + 4 * g);
+      holds |= a == best;
+    }
+    if ((holds[0] | holds[1] | holds[2] | holds[3]) != 0)
+      break;
+  }
+  while (slot + 1 < w && std::abs(v[slot]) != best)
+    ++slot;
+  return {best, slot};
 }
 
 }  // namespace
@@ -150,16 +208,7 @@ GainComputer::Held GainComputer::Rescan(double a, int windowPos) const
 {
   // The held maximum has left the window: find the new one and how long it stays.
   const int w = windowLength_;
-  const double* const window = window_.get();
-  const double best = LargestMagnitude(window, w);
-  // The first slot that holds it (the last, w - 1, where none before does): four at a time to
-  // the four that hold it, then one by one.
-  int slot = 0;
-  while (slot + 4 < w && (std::abs(window[slot]) != best) & (std::abs(window[slot + 1]) != best) &
-                           (std::abs(window[slot + 2]) != best) & (std::abs(window[slot + 3]) != best))
-    slot += 4;
-  while (slot + 1 < w && std::abs(window[slot]) != best)
-    ++slot;
+  const auto [best, slot] = LargestInWindow(window_.get(), w);
   const int next = slot == 0 ? 0 : slot + 1;
   if (a > best)
     return {a, w};
