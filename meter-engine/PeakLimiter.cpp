@@ -374,20 +374,88 @@ template <int Lanes, int From, bool SameTaps>
   }
 }
 
+// Lanes 0 and 1 of two frames in one vector of four: those of row p, then those of the row after.
+[[gnu::always_inline]] inline void LoadFramePair(Quad& v, const double* p)
+{
+  Pair first, second;
+  LoadLanes(first, p);
+  LoadLanes(second, p + kStride);
+  v = __builtin_shufflevector(first, second, 0, 1, 2, 3);
+}
+
+[[gnu::always_inline]] inline void StoreFramePair(double* p, const Quad& v)
+{
+  StoreLanes(p, Pair(__builtin_shufflevector(v, v, 0, 1)));
+  StoreLanes(p + kStride, Pair(__builtin_shufflevector(v, v, 2, 3)));
+}
+
+// Each of two frames' factors in both of its lanes.
+[[gnu::always_inline]] inline void LoadFactorPair(Quad& v, const double* factor)
+{
+  Pair two;
+  LoadLanes(two, factor);
+  v = __builtin_shufflevector(two, two, 0, 0, 1, 1);
+}
+
+// Frames i and i + 1 of one kind of line, in lanes 0 and 1, as Through takes each.
+template <bool SameTaps>
+[[gnu::always_inline]] inline void ThroughPair(Quad& out, const LineStretch& line, std::ptrdiff_t row, int i)
+{
+  Quad first, second, gainA, gainB;
+  LoadFramePair(first, line.taps[0] + row);
+  if constexpr (SameTaps)
+    second = first;
+  else
+    LoadFramePair(second, line.taps[1] + row);
+  LoadFactorPair(gainA, line.gainA + i);
+  LoadFactorPair(gainB, line.gainB + i);
+  out = first * gainA + second * gainB;
+}
+
 // m frames of `Lanes` channels, side by side, through each kind of line in turn. A line's taps
 // read rows that earlier frames wrote, never one a later frame of the m writes (the ring has more
 // rows than m and the delay), so each kind can take all m frames before the next kind: each
 // loop then keeps its few rows and gains at hand. The output may be the input: every input is
 // read before the first output is written.
+// Two lanes fill only half a vector of four, so they go two frames at a time, each lane with
+// exactly its own steps, where `framePairs` is set: where no look-ahead tap reads the row that
+// the frame before writes, which a pair would read before writing.
 template <int Lanes, bool SameTaps>
 [[gnu::always_inline]] inline void LanesThrough(const LineStretch (&line)[3], const double* x, double* out,
-                                                const double* gain, const int64_t (&takes)[Lanes], int m)
+                                                const double* gain, const int64_t (&takes)[Lanes], int m,
+                                                bool framePairs)
 {
-  for (int i = 0; i < m; ++i)
+  const int paired = Lanes == 2 && framePairs ? m / 2 * 2 : 0;
+  for (int i = 0; i < paired; i += 2)
+  {
+    Quad in, a;
+    LoadFramePair(in, x + i * kStride);
+    ThroughPair<SameTaps>(a, line[0], i * kStride, i);
+    StoreFramePair(line[0].write + i * kStride, in);
+    StoreFramePair(line[1].write + i * kStride, a);
+  }
+  for (int i = paired; i < m; ++i)
     LookAheadStep<Lanes, 0, SameTaps>(line, i * kStride, i, x + i * kStride);
-  for (int i = 0; i < m; ++i)
+  if constexpr (Lanes == 2)
+  {
+    const QuadBits take = {takes[0], takes[1], takes[0], takes[1]};
+    for (int i = 0; i < paired; i += 2)
+    {
+      Quad b, factor;
+      ThroughPair<SameTaps>(b, line[1], i * kStride, i);
+      LoadFactorPair(factor, gain + i);
+      StoreFramePair(line[2].write + i * kStride, take != 0 ? b * factor : b * 1.0);
+    }
+  }
+  for (int i = paired; i < m; ++i)
     GainStep<Lanes, 0, SameTaps>(line, i * kStride, i, gain, takes);
-  for (int i = 0; i < m; ++i)
+  for (int i = 0; i < paired; i += 2)
+  {
+    Quad y;
+    ThroughPair<SameTaps>(y, line[2], i * kStride, i);
+    StoreFramePair(out + i * kStride, y);
+  }
+  for (int i = paired; i < m; ++i)
     LastStep<Lanes, 0, SameTaps>(line, i * kStride, i, out + i * kStride);
 }
 
@@ -429,10 +497,11 @@ template <int Lanes>
       line[kind].gainA = plan.gainA + j;
       line[kind].gainB = plan.gainB + j;
     }
+    const bool framePairs = line[0].taps[0] + kStride != line[0].write && line[0].taps[1] + kStride != line[0].write;
     if (line[0].taps[0] == line[0].taps[1] && line[1].taps[0] == line[1].taps[1] && line[2].taps[0] == line[2].taps[1])
-      LanesThrough<Lanes, true>(line, x + j * kStride, out + j * kStride, gain + j, take, end - j);
+      LanesThrough<Lanes, true>(line, x + j * kStride, out + j * kStride, gain + j, take, end - j, framePairs);
     else
-      LanesThrough<Lanes, false>(line, x + j * kStride, out + j * kStride, gain + j, take, end - j);
+      LanesThrough<Lanes, false>(line, x + j * kStride, out + j * kStride, gain + j, take, end - j, framePairs);
     for (DelayLines::Run& r : run)
     {
       r.write += end - j;

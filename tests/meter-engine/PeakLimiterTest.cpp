@@ -299,6 +299,39 @@ TEST(PeakLimiter, RunsMatchSingleFrames)
   }
 }
 
+// Two channels go through the lines two frames at a time, except where the look-ahead reads the
+// frame before (a window of two frames): runs of any length give what single frames give, for
+// look-aheads of one, three and 121 frames.
+TEST(PeakLimiter, StereoRunsMatchSingleFramesAtEveryLookAhead)
+{
+  std::mt19937 random(9);
+  std::uniform_real_distribution<double> noise(-2.0, 2.0);
+  const uint8_t* stereo = ChannelConfigTable[0].enabled;
+  for (uint32_t halfLength : {1u, 2u, 61u})
+  {
+    Limiter frames(1, -6.0, false), runs(1, -6.0, false);
+    for (Limiter* l : {&frames, &runs})
+      l->limiter.Setup(0, 1, 4, halfLength, 1, 1, 0.0, -6.0, -6.0, 0.0, 0.0, 0.0);
+    for (int run = 0; run < 100; ++run)
+    {
+      const int n = 1 + run * 13 % 64;
+      std::vector<double> in(size_t(n) * 10, 0.0), out(in.size());
+      for (int i = 0; i < n; ++i)
+        for (int k = 0; k < 2; ++k)
+          in[size_t(i) * 10 + size_t(k)] = noise(random);
+      runs.limiter.Process(stereo, reinterpret_cast<const double(*)[10]>(in.data()),
+                           reinterpret_cast<double(*)[10]>(out.data()), n, 2, true);
+      for (int i = 0; i < n; ++i)
+      {
+        frames.Step(stereo, &in[size_t(i) * 10], 2);
+        for (int k = 0; k < 2; ++k)
+          ASSERT_EQ(std::bit_cast<uint64_t>(frames.output[k]), std::bit_cast<uint64_t>(out[size_t(i) * 10 + size_t(k)]))
+            << "half length " << halfLength << ", run " << run << ", frame " << i << ", channel " << k;
+      }
+    }
+  }
+}
+
 // A channel that leaves the lines keeps what they held and the place of its crossfades, and goes
 // on from there when it comes back, to the last bit, as a channel that never left: here channel 1
 // of one limiter is out for 200 frames (its lines then run apart from channel 0's), and a second
