@@ -567,24 +567,105 @@ void PeakLimiter::UpdateDelays()
   gainStageDelay_ = lookAhead_.Delay() + extra_.Delay();
 }
 
+namespace {
+
+// Raises the lanes of m to those of a, but not to a value that is not a number, as std::max(m, a).
+[[gnu::always_inline]] inline void RaiseLanes(Quad& m, const Quad& a)
+{
+  m = m < a ? a : m;
+}
+
+[[gnu::always_inline]] inline void ClearSigns(Quad& lanes)
+{
+  lanes = (Quad)((QuadBits)lanes & INT64_MAX);
+}
+
+// Raises each frame's samplePeak to the magnitudes of channels k and k + 1, from 0 where not
+// `raise`. The pair's samples of four frames are loaded two at a time and sorted into each
+// channel's four.
+template <bool raise>
+[[gnu::always_inline]] inline void PairPeaks(const double (*x)[kStride], int k, int n, double* samplePeak)
+{
+  int i = 0;
+  for (; i + 4 <= n; i += 4)
+  {
+    Pair frame[4];
+    for (int f = 0; f < 4; ++f)
+      __builtin_memcpy(&frame[f], &x[i + f][k], sizeof(Pair));
+    // Frames i and i + 2 side by side, and i + 1 and i + 3.
+    const Quad even = __builtin_shufflevector(frame[0], frame[2], 0, 1, 2, 3);
+    const Quad odd = __builtin_shufflevector(frame[1], frame[3], 0, 1, 2, 3);
+    Quad first = __builtin_shufflevector(even, odd, 0, 4, 2, 6);
+    Quad second = __builtin_shufflevector(even, odd, 1, 5, 3, 7);
+    ClearSigns(first);
+    ClearSigns(second);
+    Quad peak = {};
+    if constexpr (raise)
+      __builtin_memcpy(&peak, samplePeak + i, sizeof peak);
+    RaiseLanes(peak, first);
+    RaiseLanes(peak, second);
+    __builtin_memcpy(samplePeak + i, &peak, sizeof peak);
+  }
+  for (; i < n; ++i)
+  {
+    const double peak = std::max(raise ? samplePeak[i] : 0.0, std::abs(x[i][k]));
+    samplePeak[i] = std::max(peak, std::abs(x[i][k + 1]));
+  }
+}
+
+// The same for channel k alone.
+template <bool raise>
+[[gnu::always_inline]] inline void ChannelPeaks(const double (*x)[kStride], int k, int n, double* samplePeak)
+{
+  for (int i = 0; i < n; ++i)
+    samplePeak[i] = std::max(raise ? samplePeak[i] : 0.0, std::abs(x[i][k]));
+}
+
+}  // namespace
+
 VECTOR_CLONES void PeakLimiter::DetectPeaks(const uint8_t enabled[kChannels], const double (*x)[kChannels], int n,
                                             double* samplePeak, double* truePeak)
 {
-  std::fill_n(samplePeak, n, 0.0);
-  std::fill_n(truePeak, n, 0.0);
+  // Channels that stand side by side go in pairs; the largest of numbers is the same in any order
+  // of compares. The first channel's peaks are the largest so far: a true peak is a number and
+  // at least 0, as the sample peaks are raised from.
+  bool first = true;
+  for (int k = 0; k < kChannels; ++k)
+  {
+    if (!enabled[k])
+      continue;
+    if (k + 1 < kChannels && enabled[k + 1])
+    {
+      if (first)
+        PairPeaks<false>(x, k, n, samplePeak);
+      else
+        PairPeaks<true>(x, k, n, samplePeak);
+      ++k;
+    }
+    else if (first)
+      ChannelPeaks<false>(x, k, n, samplePeak);
+    else
+      ChannelPeaks<true>(x, k, n, samplePeak);
+    first = false;
+  }
+  if (first)
+    std::fill_n(samplePeak, n, 0.0);
+  if (detectionMode_ != 1)
+    return;
+  first = true;
   double channelPeaks[kRun];
   for (int k = 0; k < kChannels; ++k)
   {
     if (!enabled[k])
       continue;
-    for (int i = 0; i < n; ++i)
-      samplePeak[i] = std::max(samplePeak[i], std::abs(x[i][k]));
-    if (detectionMode_ != 1)
-      continue;
-    oversamplers_[k].Process(&x[0][k], kChannels, n, channelPeaks);
-    for (int i = 0; i < n; ++i)
-      truePeak[i] = std::max(truePeak[i], channelPeaks[i]);
+    oversamplers_[k].Process(&x[0][k], kChannels, n, first ? truePeak : channelPeaks);
+    if (!first)
+      for (int i = 0; i < n; ++i)
+        truePeak[i] = std::max(truePeak[i], channelPeaks[i]);
+    first = false;
   }
+  if (first)
+    std::fill_n(truePeak, n, 0.0);
 }
 
 VECTOR_CLONES void PeakLimiter::RunLanes(int k, int column, int lanes, uint16_t takes, const double* gain,

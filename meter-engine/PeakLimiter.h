@@ -320,8 +320,8 @@ private:
   // A run of at most kRun frames.
   void ProcessRun(const uint8_t enabled[kChannels], const double (*x)[kChannels], double (*out)[kChannels], int n,
                   int delayedChannels, bool limit);
-  // Each frame's largest sample magnitude over the enabled channels and, in true-peak mode, their
-  // largest true peak (else 0).
+  // Each frame's largest sample magnitude over the enabled channels and, in true-peak mode only,
+  // their largest true peak.
   void DetectPeaks(const uint8_t enabled[kChannels], const double (*x)[kChannels], int n, double* samplePeak,
                    double* truePeak);
   // Largest sample magnitudes of the frames, delayed to meet the audio at the gain stage.
