@@ -411,8 +411,7 @@ TEST(EditorActions, AlertResetsWhileBlocksAreMeasured)
   std::atomic<bool> done{false};
   std::thread audio([&] {
     product_test::Block block(2, 480, 0.9);
-    while (!done)
-      product_test::Process(plug, block);
+    product_test::PlayUntil(plug, block, done);
   });
   for (int click = 0; click < 200; ++click)
     for (int action = kActionResetIlAlerts; action <= kActionResetPeakAlerts2; ++action)

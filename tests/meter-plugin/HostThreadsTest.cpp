@@ -28,8 +28,7 @@ TEST(ParameterChanged, HostChangesAndRestoresWhileBlocksAreMeasured)
   std::atomic<bool> done{false};
   std::thread audio([&] {
     product_test::Block block(2, 480, 0.9);
-    while (!done)
-      product_test::Process(plug, block);
+    product_test::PlayUntil(plug, block, done);
   });
   for (int round = 0; round < 20; ++round)
   {

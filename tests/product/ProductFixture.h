@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace product_test {
@@ -56,6 +58,18 @@ inline void Prepare(Vantorelix& plug, double sampleRate, int blockSize, int nCha
 inline void Process(Vantorelix& plug, Block& block)
 {
   plug.ProcessBlock(block.inPtr.data(), block.outPtr.data(), block.Frames());
+}
+
+// An audio thread's blocks until `done`. Between blocks it gives way, as a host's audio thread
+// waits for its next buffer: without that the thread takes the plug-in mutex again at once, and
+// a busy machine can keep another thread waiting for it for minutes.
+inline void PlayUntil(Vantorelix& plug, Block& block, const std::atomic<bool>& done)
+{
+  while (!done)
+  {
+    Process(plug, block);
+    std::this_thread::yield();
+  }
 }
 
 inline void WriteText(const std::string& path, const std::string& text)
