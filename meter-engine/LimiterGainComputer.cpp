@@ -147,48 +147,54 @@ void GainComputer::ComputeGains(const double* level, int n, double* gain)
     return m > threshold ? (m - threshold) / m : -HUGE_VAL;
   };
   double target = reductionOf(windowMax);
-  for (int i = 0; i < n; ++i)
+  // The frames go in stretches in which neither ring comes round, so that a frame only moves
+  // its places on by one.
+  for (int i = 0; i < n;)
   {
-    const double a = std::abs(level[i]);
-    if (a >= windowMax)
+    const int end = i + std::min({n - i, w - windowPos, averaged - smoothPos});
+    for (; i < end; ++i, ++windowPos, ++smoothPos)
     {
-      windowMax = a;
-      countdown = w;
-      target = reductionOf(windowMax);
+      const double a = std::abs(level[i]);
+      if (a >= windowMax)
+      {
+        windowMax = a;
+        countdown = w;
+        target = reductionOf(windowMax);
+      }
+      else if (countdown < 1)
+      {
+        const Held held = Rescan(a, windowPos);
+        windowMax = held.level;
+        countdown = held.countdown;
+        target = reductionOf(windowMax);
+      }
+      else
+      {
+        --countdown;
+      }
+      window[windowPos] = level[i];
+
+      // The envelope decays and is raised to the target, by a branch: the same side is taken
+      // for long, and the next frame's envelope then waits on neither the decay nor the compare.
+      const double decayed = envelope * r;
+      if (decayed < target)
+      {
+        envelope = target;
+        KeepBranch();
+      }
+      else
+        envelope = decayed;
+
+      // Moving sum of the envelope over the last w frames (w - 1 for an odd w), and in gain[i]
+      // for now.
+      smoothSum += envelope - envelopes[smoothPos];
+      envelopes[smoothPos] = envelope;
+      gain[i] = smoothSum;
     }
-    else if (countdown < 1)
-    {
-      const Held held = Rescan(a, windowPos);
-      windowMax = held.level;
-      countdown = held.countdown;
-      target = reductionOf(windowMax);
-    }
-    else
-    {
-      --countdown;
-    }
-    window[windowPos] = level[i];
-    if (++windowPos == w)
+    if (windowPos == w)
       windowPos = 0;
-
-    // The envelope decays and is raised to the target, by a branch: the same side is taken for
-    // long, and the next frame's envelope then waits on neither the decay nor the compare.
-    const double decayed = envelope * r;
-    if (decayed < target)
-    {
-      envelope = target;
-      KeepBranch();
-    }
-    else
-      envelope = decayed;
-
-    // Moving sum of the envelope over the last w frames (w - 1 for an odd w), and in gain[i]
-    // for now.
-    smoothSum += envelope - envelopes[smoothPos];
-    envelopes[smoothPos] = envelope;
-    if (++smoothPos == averaged)
+    if (smoothPos == averaged)
       smoothPos = 0;
-    gain[i] = smoothSum;
   }
   windowMax_ = windowMax;
   envelope_ = envelope;
