@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <new>
 
+#include "meter-engine/Lanes.h"
 #include "meter-engine/LevelScales.h"
 #include "meter-engine/VectorClones.h"
 
@@ -65,19 +66,11 @@ struct WindowPeak
 using Quad = double __attribute__((vector_size(4 * sizeof(double))));
 using QuadBits = int64_t __attribute__((vector_size(4 * sizeof(int64_t))));
 
-// The magnitudes of the four values from v on, by their sign bits cleared.
+// The magnitudes of the four values from v on.
 [[gnu::always_inline]] inline void LoadMagnitudes(Quad& magnitudes, const double* v)
 {
-  QuadBits bits;
-  __builtin_memcpy(&bits, v, sizeof bits);
-  bits &= INT64_MAX;
-  __builtin_memcpy(&magnitudes, &bits, sizeof magnitudes);
-}
-
-// Raises the lanes of m to those of a, but not to a value that is not a number.
-[[gnu::always_inline]] inline void Raise(Quad& m, const Quad& a)
-{
-  m = m < a ? a : m;
+  __builtin_memcpy(&magnitudes, v, sizeof magnitudes);
+  lanes::ClearSigns(magnitudes);
 }
 
 // The largest magnitude of the w values that are numbers (0 for none), and the first slot that
@@ -93,16 +86,16 @@ VECTOR_CLONES WindowPeak LargestInWindow(const double* v, int w)
     {
       Quad a;
       LoadMagnitudes(a, v + j + 4 * g);
-      Raise(m[g], a);
+      lanes::Raise(m[g], a);
     }
-  Raise(m[0], m[1]);
-  Raise(m[2], m[3]);
-  Raise(m[0], m[2]);
+  lanes::Raise(m[0], m[1]);
+  lanes::Raise(m[2], m[3]);
+  lanes::Raise(m[0], m[2]);
   for (; j + 4 <= w; j += 4)
   {
     Quad a;
     LoadMagnitudes(a, v + j);
-    Raise(m[0], a);
+    lanes::Raise(m[0], a);
   }
   double best = std::max(std::max(m[0][0], m[0][1]), std::max(m[0][2], m[0][3]));
   for (; j < w; ++j)

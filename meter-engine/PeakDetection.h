@@ -9,6 +9,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "meter-engine/Lanes.h"
 #include "meter-engine/VectorClones.h"
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -294,12 +295,12 @@ private:
 #pragma GCC unroll 4
       for (int p = 0; p < L; ++p)
       {
-        ClearSign(sums[g][p]);
-        Raise(peak, sums[g][p]);
+        lanes::ClearSigns(sums[g][p]);
+        lanes::Raise(peak, sums[g][p]);
       }
       V input;
       __builtin_memcpy(&input, line + taps - 1 + kBlock * g, sizeof(V));
-      ClearSign(input);
+      lanes::ClearSigns(input);
       // As in Peak: an input that is not a number does not count.
       peak *= normalisation_;
       peak = peak < input ? input : peak;
@@ -307,8 +308,8 @@ private:
       StorePeaks(out + kBlock * g, peak, stored);
       // The lanes past the inputs stored hold no true peak; every true peak is at least 0. Their
       // inputs are zeros.
-      Raise(largestPeak, lane < Sample(stored) ? peak : V{});
-      Raise(largestMagnitude, input);
+      lanes::Raise(largestPeak, lane < Sample(stored) ? peak : V{});
+      lanes::Raise(largestMagnitude, input);
     }
   }
 
@@ -427,20 +428,6 @@ private:
     else
       return std::max(std::max(Sample(0), lanes[0]), lanes[1]);
   }
-  // Each lane's magnitude, its sign bit cleared; a lane that is not a number stays one.
-  template <class V>
-  [[gnu::always_inline]] static void ClearSign(V& lanes)
-  {
-    using Bit = std::conditional_t<sizeof(Sample) == 8, int64_t, int32_t>;
-    typedef Bit Bits __attribute__((vector_size(sizeof(V))));
-    lanes = (V)((Bits)lanes & std::numeric_limits<Bit>::max());
-  }
-  // std::max lane by lane; a b that is not a number leaves a as it is.
-  template <class V>
-  [[gnu::always_inline]] static void Raise(V& a, const V& b)
-  {
-    a = a < b ? b : a;
-  }
 
   // The largest phase magnitude, normalised, not below 0 nor below the input's own: the
   // interpolated curve passes through the samples, so a true peak is never below the sample peak
@@ -451,8 +438,8 @@ private:
     // Raised from 0, the lanes that are not numbers drop out, and the order in which the rest
     // are compared is free.
     Lanes<L> magnitude = sums, peak = {};
-    ClearSign(magnitude);
-    Raise(peak, magnitude);
+    lanes::ClearSigns(magnitude);
+    lanes::Raise(peak, magnitude);
     Sample largest = std::max(peak[0], peak[1]);
     if constexpr (L == 4)
       largest = std::max(largest, std::max(peak[2], peak[3]));

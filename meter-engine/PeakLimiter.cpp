@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <new>
 
+#include "meter-engine/Lanes.h"
 #include "meter-engine/SampleCount.h"
 #include "meter-engine/VectorClones.h"
 
@@ -569,17 +570,6 @@ void PeakLimiter::UpdateDelays()
 
 namespace {
 
-// Raises the lanes of m to those of a, but not to a value that is not a number, as std::max(m, a).
-[[gnu::always_inline]] inline void RaiseLanes(Quad& m, const Quad& a)
-{
-  m = m < a ? a : m;
-}
-
-[[gnu::always_inline]] inline void ClearSigns(Quad& lanes)
-{
-  lanes = (Quad)((QuadBits)lanes & INT64_MAX);
-}
-
 // Raises each frame's samplePeak to the magnitudes of channels k and k + 1, from 0 where not
 // `raise`. The pair's samples of four frames are loaded two at a time and sorted into each
 // channel's four.
@@ -597,13 +587,13 @@ template <bool raise>
     const Quad odd = __builtin_shufflevector(frame[1], frame[3], 0, 1, 2, 3);
     Quad first = __builtin_shufflevector(even, odd, 0, 4, 2, 6);
     Quad second = __builtin_shufflevector(even, odd, 1, 5, 3, 7);
-    ClearSigns(first);
-    ClearSigns(second);
+    lanes::ClearSigns(first);
+    lanes::ClearSigns(second);
     Quad peak = {};
     if constexpr (raise)
       __builtin_memcpy(&peak, samplePeak + i, sizeof peak);
-    RaiseLanes(peak, first);
-    RaiseLanes(peak, second);
+    lanes::Raise(peak, first);
+    lanes::Raise(peak, second);
     __builtin_memcpy(samplePeak + i, &peak, sizeof peak);
   }
   for (; i < n; ++i)

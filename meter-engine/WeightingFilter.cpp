@@ -1,5 +1,6 @@
 #include "meter-engine/WeightingFilter.h"
 
+#include "meter-engine/Lanes.h"
 #include "meter-engine/VectorClones.h"
 
 #include <algorithm>
@@ -309,8 +310,8 @@ template <int Lanes>
 template <class V>
 [[gnu::always_inline]] inline void KeepSmallest(V& smallest, const V& v)
 {
-  typedef int64_t Bits __attribute__((vector_size(sizeof(V))));
-  const V magnitude = (V)((Bits)v & INT64_MAX);
+  V magnitude = v;
+  lanes::ClearSigns(magnitude);
   smallest = magnitude < smallest ? magnitude : smallest;
 }
 
