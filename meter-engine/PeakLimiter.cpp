@@ -147,33 +147,52 @@ bool CrossfadeCycle::Make(const Crossfade& from, Crossfade::Ramps& ramps)
   const int d = from.Delay();
   if (2 * d > kLongest)
     return false;
-  // Single steps give the gains and states of longer runs: a period of at most kLongest / 2
-  // steps takes its gains from its ramp whichever way it is cut.
+  // A period of at most kLongest / 2 steps takes its gains from its ramp whichever way it is cut,
+  // so a run gives the gains and the final state of its single steps.
   Crossfade state = from;
-  Crossfade::Plan plan;
-  Crossfade::Gains gains;
-  auto settledStep = [&] {
-    state.Advance(1, plan, gains, ramps);
-    return plan.stretches[0].delayA == d && plan.stretches[0].delayB == d;
+  // Steps n samples on, in runs, with their gains written to `a` and `b`; false where a delay
+  // has not settled.
+  auto settledRun = [&](int n, double* a, double* b) {
+    Crossfade::Plan plan;
+    Crossfade::Gains gains;
+    for (int done = 0; done < n;)
+    {
+      const int m = std::min(n - done, Crossfade::kRun);
+      state.Advance(m, plan, gains, ramps);
+      if (!(plan.count == 1 && plan.stretches[0].delayA == d && plan.stretches[0].delayB == d))
+        return false;
+      std::copy_n(gains.a, m, a + done);
+      std::copy_n(gains.b, m, b + done);
+      done += m;
+    }
+    return true;
   };
   // From the next period's start, where the cycle's place 0 is. A count past the delay (one set
   // mid-period shorter than the count) comes round only after counting round its width.
   if (state.periodCounter_ >= static_cast<uint32_t>(d))
     return false;
-  while (state.periodCounter_ != 0)
-    if (!settledStep())
-      return false;
-  const int length = 2 * d;
-  for (int place = 0; place < length; ++place)
+  // The gains on the way are written where the cycle's go, over which the cycle's are written.
+  if (state.periodCounter_ != 0 && !settledRun(d - static_cast<int>(state.periodCounter_), gainA_, gainB_))
+    return false;
+  for (int start = 0; start < 2 * d; start += d)
   {
-    states_[place] = state;
-    if (!settledStep())
+    states_[start] = state;
+    if (!settledRun(d, gainA_ + start, gainB_ + start))
       return false;
-    gainA_[place] = gains.a[0];
-    gainB_[place] = gains.b[0];
+    // Within a period only the count and the gains move, and the gains a state holds are those
+    // its next sample takes.
+    for (int count = 1; count < d; ++count)
+    {
+      Crossfade& within = states_[start + count];
+      within = state;
+      within.periodCounter_ = static_cast<uint32_t>(count);
+      within.gainA_ = gainA_[start + count];
+      within.gainB_ = gainB_[start + count];
+    }
   }
   if (!(state == states_[0]))
     return false;
+  const int length = 2 * d;
   for (int place = length; place < length + Crossfade::kRun; ++place)
   {
     gainA_[place] = gainA_[place % length];
