@@ -15,7 +15,7 @@
 class Crossfade
 {
 public:
-  static constexpr int kRun = 64;
+  static constexpr int kRun = 128;
   // A run's reading: sample j takes tap A times gainA[j] plus tap B times gainB[j], at the delays
   // of the last stretch that starts at or before j. A run has at most three stretches: the delays
   // it starts with, and each tap's move to the delay of the line.

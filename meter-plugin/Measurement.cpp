@@ -273,7 +273,9 @@ void Vantorelix::MeasureBlock(double** inputs, double** outputs, int nFrames, in
   // weighting channel by channel (channels side by side), then the engine in runs that end at a
   // hop's end at the latest. Each stage sees the same samples in the same order as a
   // frame-by-frame walk through all of them.
-  constexpr int kPassFrames = 64;
+  // Each pass costs the limiter and the engine some work of its own (plans, states loaded and
+  // stored); against 64 frames, 128 halve it, while the pass's frames (20 KB) still stay at hand.
+  constexpr int kPassFrames = 128;
   // The limiter works on whole frames and changes what goes out; without it each output channel
   // is its input, with the gain where it is measured, and is written straight from the input.
   // While it is on, it runs whether "Play" is or not, and delays every output channel by the
