@@ -130,11 +130,11 @@ void BM_EngineWorstBlock(benchmark::State& state)
 BENCHMARK(BM_EngineWorstBlock)->Arg(2)->Arg(10)->ArgName("channels")->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The weighting and the engine as the plug-in runs them, with the EBU settings: the K weighting
-// over passes of 64 frames of ten interleaved channels, then the engine over each pass in runs
+// over passes of 128 frames of ten interleaved channels, then the engine over each pass in runs
 // that end at a hop's end. The argument is the channel count; items are frames.
 void BM_WeightingAndEnginePasses(benchmark::State& state)
 {
-  constexpr int kPass = 64;
+  constexpr int kPass = 128;
   constexpr int kFrames = 48000;
   const ChannelConfig& config = ChannelConfigTable[state.range(0) == 2 ? 0 : 11];
   const ChannelList channels(config);

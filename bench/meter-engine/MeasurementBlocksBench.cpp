@@ -27,12 +27,12 @@ std::vector<double> Noise(int n, unsigned seed = 1)
   return v;
 }
 
-// The weighting filters as the plug-in runs them: the channels side by side, over passes of 64
+// The weighting filters as the plug-in runs them: the channels side by side, over passes of 128
 // frames of ten interleaved channels, each output times its channel weight. The arguments are
 // the weighting mode and the channel count; items are channel-samples.
 void BM_WeightingFilter(benchmark::State& state)
 {
-  constexpr int kPass = 64;
+  constexpr int kPass = 128;
   constexpr int kStride = LoudnessEngine::kChannels;
   const int channels = static_cast<int>(state.range(1));
   WeightingFilter filters[kStride];
@@ -47,7 +47,8 @@ void BM_WeightingFilter(benchmark::State& state)
     for (int start = 0; start < kFrames; start += kPass)
     {
       const size_t at = static_cast<size_t>(start) * kStride;
-      WeightingFilter::ProcessChannels(filters, measured, channels, &in[at], &out[at], kPass, kStride, weights);
+      WeightingFilter::ProcessChannels(filters, measured, channels, &in[at], &out[at], std::min(kPass, kFrames - start),
+                                       kStride, weights);
     }
     benchmark::DoNotOptimize(out.data());
   }
@@ -108,11 +109,11 @@ void BM_PeakStage(benchmark::State& state)
 }
 BENCHMARK(BM_PeakStage)->ArgsProduct({{2, 10}, {1, 64}})->ArgNames({"channels", "frames"});
 
-// Linked channels in passes of 64 frames, as the plug-in runs them; items are frames. The
+// Linked channels in passes of 128 frames, as the plug-in runs them; items are frames. The
 // arguments are the channel count (2 or 10) and the peak mode (0 Peak, 1 True Peak).
 void BM_Limiter(benchmark::State& state)
 {
-  constexpr int kPass = 64;
+  constexpr int kPass = 128;
   constexpr int kStride = PeakLimiter::kChannels;
   const int channels = static_cast<int>(state.range(0));
   PeakLimiter limiter;

@@ -240,7 +240,7 @@ TEST(WeightingFilter, ChannelsTogetherMatchSampleBySample)
 
 }  // namespace
 
-// Passes of 64 frames, as the plug-in hands them over, over noise that fades from full scale to
+// Passes of 128 frames, as the plug-in hands them over, over noise that fades from full scale to
 // 1e-12 and back give every sample as each filter alone, one sample at a time: also where the
 // samples are small enough that the 1e-24 that keeps the filters out of denormal numbers changes
 // their last bits, and on the way in and out of that range.
@@ -248,7 +248,7 @@ TEST(WeightingFilter, QuietPassagesMatchSampleBySample)
 {
   constexpr int kStride = 10;
   constexpr int kFrames = 96000;
-  constexpr int kPass = 64;
+  constexpr int kPass = 128;
   for (const std::vector<int>& channels : {std::vector<int>{0, 1}, std::vector<int>{4}})
   {
     WeightingFilter filters[kStride], references[kStride];
