@@ -8,6 +8,12 @@
 
 namespace lanes {
 
+// Two and four doubles side by side, and a lane of all ones or all zeros for each of them.
+using Pair = double __attribute__((vector_size(2 * sizeof(double))));
+using Quad = double __attribute__((vector_size(4 * sizeof(double))));
+using PairBits = int64_t __attribute__((vector_size(2 * sizeof(int64_t))));
+using QuadBits = int64_t __attribute__((vector_size(4 * sizeof(int64_t))));
+
 // Each lane's magnitude, its sign bit cleared; a lane that is not a number stays one.
 template <class V>
 [[gnu::always_inline]] inline void ClearSigns(V& v)

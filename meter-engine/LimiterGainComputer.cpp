@@ -63,8 +63,8 @@ struct WindowPeak
   int slot;
 };
 
-using Quad = double __attribute__((vector_size(4 * sizeof(double))));
-using QuadBits = int64_t __attribute__((vector_size(4 * sizeof(int64_t))));
+using lanes::Quad;
+using lanes::QuadBits;
 
 // The magnitudes of the four values from v on.
 [[gnu::always_inline]] inline void LoadMagnitudes(Quad& magnitudes, const double* v)

@@ -295,13 +295,13 @@ struct LineStretch
 };
 
 // Lanes of one frame side by side: four, two or one.
-using Pair = double __attribute__((vector_size(2 * sizeof(double))));
-using Quad = double __attribute__((vector_size(4 * sizeof(double))));
+using lanes::Pair;
+using lanes::Quad;
 template <int W>
 using LaneGroup = std::conditional_t<W == 4, Quad, std::conditional_t<W == 2, Pair, double>>;
 // A lane of all ones or all zeros for each lane of a group of two or four.
-using PairBits = int64_t __attribute__((vector_size(2 * sizeof(int64_t))));
-using QuadBits = int64_t __attribute__((vector_size(4 * sizeof(int64_t))));
+using lanes::PairBits;
+using lanes::QuadBits;
 template <int W>
 using LaneBits = std::conditional_t<W == 4, QuadBits, PairBits>;
 
@@ -589,9 +589,16 @@ void PeakLimiter::UpdateDelays()
 
 namespace {
 
-// Raises each frame's samplePeak to the magnitudes of channels k and k + 1, from 0 where not
-// `raise`. The pair's samples of four frames are loaded two at a time and sorted into each
-// channel's four.
+// Raises each frame's samplePeak to the magnitude of channel k, from 0 where not `raise`.
+template <bool raise>
+[[gnu::always_inline]] inline void ChannelPeaks(const double (*x)[kStride], int k, int n, double* samplePeak)
+{
+  for (int i = 0; i < n; ++i)
+    samplePeak[i] = std::max(raise ? samplePeak[i] : 0.0, std::abs(x[i][k]));
+}
+
+// The same for channels k and k + 1. The pair's samples of four frames are loaded two at a time
+// and sorted into each channel's four.
 template <bool raise>
 [[gnu::always_inline]] inline void PairPeaks(const double (*x)[kStride], int k, int n, double* samplePeak)
 {
@@ -615,19 +622,8 @@ template <bool raise>
     lanes::Raise(peak, second);
     __builtin_memcpy(samplePeak + i, &peak, sizeof peak);
   }
-  for (; i < n; ++i)
-  {
-    const double peak = std::max(raise ? samplePeak[i] : 0.0, std::abs(x[i][k]));
-    samplePeak[i] = std::max(peak, std::abs(x[i][k + 1]));
-  }
-}
-
-// The same for channel k alone.
-template <bool raise>
-[[gnu::always_inline]] inline void ChannelPeaks(const double (*x)[kStride], int k, int n, double* samplePeak)
-{
-  for (int i = 0; i < n; ++i)
-    samplePeak[i] = std::max(raise ? samplePeak[i] : 0.0, std::abs(x[i][k]));
+  ChannelPeaks<raise>(x + i, k, n - i, samplePeak + i);
+  ChannelPeaks<true>(x + i, k + 1, n - i, samplePeak + i);
 }
 
 }  // namespace
