@@ -217,6 +217,7 @@ public:
     platform::SetClipboard(&mWindow);
     mPointerMoves = platform::CursorMoveCount();
     mStart = Clock::now();
+    mClockAtStart = CFAbsoluteTimeGetCurrent();
     return "";
   }
 
@@ -293,6 +294,12 @@ private:
     return true;
   }
 
+  // While the file plays, the audio rendered moves the run loop's clock on; when the process was
+  // held up (a busy machine), that clock lags the wall clock until the audio missed is rendered.
+  // What the person did meanwhile meets the editor at the time it was done: a menu whose fade had
+  // its time takes the click that came.
+  void KeepClockUp() { platform::AdvanceClock(Since(mStart) - (CFAbsoluteTimeGetCurrent() - mClockAtStart)); }
+
   void Serve()
   {
     if (EndAsked())
@@ -303,6 +310,7 @@ private:
     int budget = kEventsPerRound;
     while (std::optional<WindowInput> input = mWindow.NextInput(budget))
     {
+      KeepClockUp();
       Deliver(*input);
       if (mClosed || EndAsked())
         return;
@@ -448,6 +456,7 @@ private:
   std::optional<ParameterDescription> mHeightParameter;
   std::optional<ParameterDescription> mScaleParameter;
   Clock::time_point mStart;
+  CFAbsoluteTime mClockAtStart = 0;
   bool mClosed = false;
   int mPresented = 0;
   std::optional<std::string> mToolTipText;  // the tooltip shown in the window

@@ -67,6 +67,31 @@ TEST_F(AuHostWindow, APresetIsChosenInTheMenuAndAClickBesideTheMenuChoosesNothin
   EXPECT_EQ(Pixels(restored, kPresetName), loaded);
 }
 
+// A busy machine holds the editor up while the file plays, and the audio falls behind. A click made
+// meanwhile, once the menu's fade has had its time, meets the menu open when the editor goes on,
+// not at the time the audio stalled at, when the menu was still opening and took no clicks.
+TEST_F(AuHostWindow, AClickMadeWhileTheEditorWasHeldUpMeetsTheMenuOpen)
+{
+  const Picture untouched = EditorPicture(ToneFile(1.0, 1), "untouched.png");
+  ASSERT_GT(untouched.width, 0) << plugin_test::ReadFile(Path("stderr.txt"));
+  // Long enough to be playing still when the click comes, on a slow build too; closing ends it.
+  Child editor;
+  ASSERT_TRUE(StartEditor(editor, {product_test::WriteTone(Path("long.wav"), 60.0, 1)}));
+  const Window window = FindWindow("Vantorelix");
+  ASSERT_NE(window, 0u) << "the editor never showed: " << plugin_test::ReadFile(Path("err.txt"));
+  const auto closed = {kPresetMenuTop, kProbes[0], kProbes[1], kProbes[2]};
+  ASSERT_TRUE(Eventually(kPatience, [&] { return Shows(window, untouched, closed); }));
+  Click(window, kPresetsX, kPresetsY);
+  ASSERT_TRUE(Eventually(kPatience, [&] { return !Shows(window, untouched, {kPresetMenuTop}); }));
+  editor.Signal(SIGSTOP);
+  std::this_thread::sleep_for(kLongestFade);
+  Click(window, kGraphX, kGraphY);
+  editor.Signal(SIGCONT);
+  EXPECT_TRUE(Eventually(kPatience, [&] { return Shows(window, untouched, closed); })) << "the click was lost";
+  AskToClose(window);
+  EXPECT_EQ(editor.Wait(kPatience), 0) << plugin_test::ReadFile(Path("err.txt"));
+}
+
 TEST_F(AuHostWindow, AValueTypedIntoASetupFieldAppliesOnReturnAndNotOnEscapeAndGoesThroughTheClipboard)
 {
   const std::string tone = ToneFile(1.0, 1);
