@@ -145,7 +145,8 @@ bool CrossfadeCycle::Make(const Crossfade& from, Crossfade::Ramps& ramps)
 {
   length_ = 0;
   const int d = from.Delay();
-  if (2 * d > kLongest)
+  const int length = 2 * d;
+  if (length > kLongest)
     return false;
   // A period of at most kLongest / 2 steps takes its gains from its ramp whichever way it is cut,
   // so a run gives the gains and the final state of its single steps.
@@ -174,7 +175,7 @@ bool CrossfadeCycle::Make(const Crossfade& from, Crossfade::Ramps& ramps)
   // The gains on the way are written where the cycle's go, over which the cycle's are written.
   if (state.periodCounter_ != 0 && !settledRun(d - static_cast<int>(state.periodCounter_), gainA_, gainB_))
     return false;
-  for (int start = 0; start < 2 * d; start += d)
+  for (int start = 0; start < length; start += d)
   {
     states_[start] = state;
     if (!settledRun(d, gainA_ + start, gainB_ + start))
@@ -192,7 +193,6 @@ bool CrossfadeCycle::Make(const Crossfade& from, Crossfade::Ramps& ramps)
   }
   if (!(state == states_[0]))
     return false;
-  const int length = 2 * d;
   for (int place = length; place < length + Crossfade::kRun; ++place)
   {
     gainA_[place] = gainA_[place % length];
