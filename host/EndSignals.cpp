@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <utility>
 
 namespace host {
 namespace {
@@ -132,6 +133,12 @@ EndSignalsHeldOff::EndSignalsHeldOff()
 EndSignalsHeldOff::~EndSignalsHeldOff()
 {
   pthread_sigmask(SIG_SETMASK, &mBefore, nullptr);
+}
+
+std::thread ThreadWithoutEndSignals(std::function<void()> body)
+{
+  const EndSignalsHeldOff heldOff;
+  return std::thread(std::move(body));
 }
 
 void FailRefusedWrites()

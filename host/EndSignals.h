@@ -1,8 +1,10 @@
 #pragma once
 #include <signal.h>
 
+#include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 
 namespace host {
 
@@ -67,6 +69,11 @@ public:
 private:
   sigset_t mBefore;
 };
+
+// A thread the end signals never reach: they go to the main thread, where a read they interrupt
+// stops waiting. One taken by another thread, which waits for nothing they end, would leave the
+// main thread waiting on. A new thread starts with the signals held off as its maker's are.
+std::thread ThreadWithoutEndSignals(std::function<void()> body);
 
 // A write to a pipe whose reader has gone (au-host ... | head), or past the limit on the size of
 // files (ulimit -f), fails as a write the system refused, which the run reports and cleans up after,

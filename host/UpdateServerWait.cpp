@@ -1,5 +1,6 @@
 #include "host/UpdateServerWait.h"
 
+#include "host/EndSignals.h"
 #include "host/Tell.h"
 
 #include <dirent.h>
@@ -77,7 +78,7 @@ bool NetworkSocketOpen()
 
 }  // namespace
 
-UpdateServerWait::UpdateServerWait() : mThread([this] { Watch(); }) {}
+UpdateServerWait::UpdateServerWait() : mThread(ThreadWithoutEndSignals([this] { Watch(); })) {}
 
 UpdateServerWait::~UpdateServerWait()
 {

@@ -25,7 +25,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <thread>
@@ -92,6 +94,35 @@ public:
   }
 
   void Signal(int signal) { kill(mPid, signal); }
+
+  // Whether every thread of the program but its first holds the signals off, so that only the
+  // first, the one that reads the input, can take them.
+  bool OnlyTheFirstThreadTakes(std::initializer_list<int> signals) const
+  {
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(mPid) + "/task", error))
+    {
+      if (task.path().filename() == std::to_string(mPid))
+        continue;
+      const std::string status = plugin_test::ReadFile((task.path() / "status").string());
+      const size_t at = status.find("SigBlk:");
+      if (at == std::string::npos)
+        continue;  // the thread has ended
+      const unsigned long long blocked = std::stoull(status.substr(at + 7), nullptr, 16);
+      for (const int signal : signals)
+        if (!(blocked >> (signal - 1) & 1))
+          return false;
+    }
+    return true;
+  }
+
+  // Whether the program is stopped (SIGSTOP, Ctrl-Z).
+  bool Stopped() const
+  {
+    const std::string stat = plugin_test::ReadFile("/proc/" + std::to_string(mPid) + "/stat");
+    const size_t end = stat.rfind(')');
+    return end != std::string::npos && stat.compare(end + 1, 3, " T ") == 0;
+  }
 
   // Whether the program waits in a read of its standard input.
   bool ReadingInput() const

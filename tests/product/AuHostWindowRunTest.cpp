@@ -125,7 +125,14 @@ TEST_F(AuHostWindow, CtrlCOrARequestToEndWhileASlowPipeIsAwaitedEndsTheRunWithWh
     ASSERT_TRUE(started);
     ASSERT_NE(FindWindow("Vantorelix"), 0u) << plugin_test::ReadFile(Path("err.txt"));
     ASSERT_TRUE(Eventually(kPatience, [&] { return editor.ReadingInput(); })) << "the run never waited for input";
+    // Any other thread would keep a signal from the read it has to interrupt.
+    EXPECT_TRUE(editor.OnlyTheFirstThreadTakes({SIGINT, SIGTERM, SIGHUP}));
+    // Sent while the program is stopped (Ctrl-Z, a debugger), the signal waits for the first of its
+    // threads to run again.
+    editor.Signal(SIGSTOP);
+    ASSERT_TRUE(Eventually(kPatience, [&] { return editor.Stopped(); }));
     editor.Signal(signal);
+    editor.Signal(SIGCONT);
     const std::optional<int> status = editor.Wait(kPatience);
     close(ends[1]);
     ASSERT_TRUE(status.has_value()) << "the run did not end";
