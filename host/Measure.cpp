@@ -363,6 +363,9 @@ private:
       WarnOfMatchWithoutMeasurement(mHosted, assignment);
     }
     WarnOfChannelSettings(mHosted, mName, mInput.Channels(), mInput.ChannelMask());
+    // In the editor a click can switch it on before the file plays.
+    if (!mStages.editorMayChange)
+      WarnOfPlayOff(mHosted);
     // Exports are made by the editor's buttons after the last block: where its layout cannot change
     // before then, buttons it does not show fail the run before the render rather than after it.
     if (!mStages.editorMayChange)

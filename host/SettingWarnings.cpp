@@ -157,4 +157,13 @@ void WarnOfMatchWithoutMeasurement(const HostedUnit& hosted, const std::string& 
          "\" has no measurement to match before the file is played, and leaves \"PreGain\" as it is");
 }
 
+void WarnOfPlayOff(const HostedUnit& hosted)
+{
+  const std::optional<ParameterDescription> play = hosted.Find("Play");
+  if (play && hosted.Value(play->id) < 0.5f)
+    Tell(
+      "warning: \"Play\" is Off: the plug-in measures nothing of the file and passes it through as it is; "
+      "--set Play=On measures it");
+}
+
 }  // namespace host

@@ -1,7 +1,8 @@
 #pragma once
 // The warnings au-host measure gives where the plug-in's settings do not fit the file: channels
 // that "Channel Config" or "Channel Routing" measure other than the file holds them, an input
-// longer than the hour the loudness holds, and a match set with nothing measured to match.
+// longer than the hour the loudness holds, a match set with nothing measured to match, and a
+// measurement paused.
 
 #include "host/HostedUnit.h"
 
@@ -31,5 +32,10 @@ void NoteTheLoudnessHour(const HostedUnit& hosted, const std::string& name);
 // meets the target. A setting is made before any audio is played, when there is no measurement to
 // match: switched on by --set, one does nothing, which a line says.
 void WarnOfMatchWithoutMeasurement(const HostedUnit& hosted, const std::string& assignment);
+
+// With "Play" off the plug-in measures nothing and passes the audio through as it came, so that
+// the readings are those of silence. Set by --set or kept in a saved state or preset, it gets a
+// line that says so.
+void WarnOfPlayOff(const HostedUnit& hosted);
 
 }  // namespace host

@@ -242,12 +242,15 @@ TEST_F(AuHostMeasure, PlaysPastFourBillionFrames)
 
 // The plug-in's integrated loudness and loudness range hold an hour of what they measure: a longer
 // input is measured to its end, and one line says what those two then cover. Silence at the lowest rate
-// the plug-in takes, played through unmeasured ("Play" off), so that an hour passes quickly: the
-// line follows the length alone.
+// the plug-in takes, played through unmeasured ("Play" off, which a line of its own says), so that
+// an hour passes quickly: the note follows the length alone.
 TEST_F(AuHostMeasure, SaysWhenTheInputOutlastsTheLoudnessHour)
 {
   constexpr uint64_t kHourBytes = uint64_t(3600) * 8000 * 2;
   const std::string silence = Path("silence.raw");
+  const std::string paused =
+    "au-host: warning: \"Play\" is Off: the plug-in measures nothing of the file and "
+    "passes it through as it is; --set Play=On measures it\n";
   for (const uint64_t bytes : {kHourBytes, kHourBytes + 1600})
   {
     std::ofstream(silence).close();
@@ -255,13 +258,13 @@ TEST_F(AuHostMeasure, SaysWhenTheInputOutlastsTheLoudnessHour)
     const Outcome run = AuHost("--plugin " PRODUCT_BUNDLE " measure " + silence +
                                " --raw 1:16:8000 --block 65536 --set Play=0 --json");
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out.substr(0, run.out.find('{')), bytes == kHourBytes
-                                                      ? ""
-                                                      : "au-host: note: " + silence +
-                                                          " is longer than an hour; integrated loudness covers "
-                                                          "the last hour, and loudness range the newest hour of "
-                                                          "the audio at or above -70 LUFS, so quiet stretches do "
-                                                          "not count towards its hour\n");
+    EXPECT_EQ(run.out.substr(0, run.out.find('{')),
+              paused + (bytes == kHourBytes ? ""
+                                            : "au-host: note: " + silence +
+                                                " is longer than an hour; integrated loudness covers "
+                                                "the last hour, and loudness range the newest hour of "
+                                                "the audio at or above -70 LUFS, so quiet stretches do "
+                                                "not count towards its hour\n"));
   }
 }
 

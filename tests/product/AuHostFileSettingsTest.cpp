@@ -173,6 +173,29 @@ TEST_F(AuHostFile, AGainMatchSetBeforeTheFileIsWarnedOf)
   }
 }
 
+// With "Play" off nothing of the file is measured, and the readings are those of silence: a run
+// paused by --set or by the saved state it starts from says so, and goes on.
+TEST_F(AuHostFile, AMeasurementPausedIsWarnedOf)
+{
+  const std::string tone = Quoted(ToneFile("tone.wav", 0.0, 0.2));
+  const std::string paused = Quoted(Path("paused.plist"));
+  ASSERT_EQ(Measure(tone + " --set Play=Off --state-out " + paused).status, 0);
+  const std::string warning =
+    "au-host: warning: \"Play\" is Off: the plug-in measures nothing of the file and "
+    "passes it through as it is; --set Play=On measures it\n";
+  const std::pair<std::string, std::string> cases[] = {
+    {"--set Play=Off", warning},
+    {"--state-in " + paused, warning},
+    {"--state-in " + paused + " --set Play=On", ""},
+  };
+  for (const auto& [settings, err] : cases)
+  {
+    const Measurement run = Measure(tone + " " + settings);
+    EXPECT_EQ(run.status, 0) << settings;
+    EXPECT_EQ(run.err, err) << settings;
+  }
+}
+
 // The editor's factory presets are read in its preset menu, found by its tooltip. Where that menu
 // cannot be reached (no editor, tooltips switched off or the compact layout taken by the default
 // preset) a preset of it is not called unknown: the run says why it could not be looked up, and
