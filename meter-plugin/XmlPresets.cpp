@@ -39,7 +39,8 @@ double ParseValue(const char* text)
     return 0.0;
   char* end = nullptr;
   const double value = strtod_l(text, &end, CLocale());
-  return end == text ? 0.0 : value;
+  // "nan" is no number either: a parameter would take it as its minimum.
+  return end == text || std::isnan(value) ? 0.0 : value;
 }
 
 // Six decimals, as "%f" prints in the "C" locale ("-0.000000" for a negative zero).
