@@ -113,23 +113,28 @@ private:
       mFile.Printf("%d%s", value, mSeparator);
   }
   void AlertFlag(const char* name, HistoryAlert flag) { Flag(name, mPoint ? mPoint->alertActive[flag] : 0); }
+  // A flag of the dialogue's, which only a point measured in "Dial" raises.
+  void DialogueFlag(const char* name, HistoryAlert flag)
+  {
+    Flag(name, mPoint && mPoint->gateMode == kDialGate ? mPoint->alertActive[flag] : 0);
+  }
 
   void WriteColumns()
   {
     static const LoudnessHistoryPoint kNone{};
     const LoudnessHistoryPoint& p = mPoint ? *mPoint : kNone;
+    const GatedFigures gated(p);
     const int gate = mSettings.gateMode;
     const auto loudness = [this](const char* name, double value) { Loudness(name, value); };
     const auto range = [this](const char* name, double value) { Range(name, value); };
-    const auto alert = [this](const char* name, HistoryAlert flag) { AlertFlag(name, flag); };
     if (On(kColIL))
-      GatedPair(gate, "IL Dial", "IL", p.ilShown, p.integratedLoudness, loudness);
+      GatedPair(gate, "IL Dial", "IL", gated.dialogueLoudness, gated.programmeLoudness, loudness);
     if (On(kColSL))
       Loudness("SL", p.slLevel);
     if (On(kColML))
       Loudness("ML", p.mlLevel);
     if (On(kColLRA))
-      GatedPair(gate, "LRA Dial", "LRA", p.rangeShown, p.mainRange, range);
+      GatedPair(gate, "LRA Dial", "LRA", gated.dialogueRange, gated.programmeRange, range);
     if (On(kColPxR))
     {
       Range("PLR", p.plr);
@@ -155,15 +160,13 @@ private:
     {
       if (gate == kDialGate)
       {
-        AlertFlag("IL Dial Min", kIlMinFlag);
-        AlertFlag("IL Dial Max", kIlMaxFlag);
+        DialogueFlag("IL Dial Min", kIlMinFlag);
+        DialogueFlag("IL Dial Max", kIlMaxFlag);
+      }
+      if (gate <= kDialGate)
+      {
         AlertFlag("IL Min", kIlProgrammeMinFlag);
         AlertFlag("IL Max", kIlProgrammeMaxFlag);
-      }
-      else if (gate < kDialGate)
-      {
-        AlertFlag("IL Min", kIlMinFlag);
-        AlertFlag("IL Max", kIlMaxFlag);
       }
       AlertFlag("SL Min", kSlMinFlag);
       AlertFlag("SL Max", kSlMaxFlag);
@@ -172,7 +175,10 @@ private:
     }
     if (On(kColAlertLRA))
     {
-      GatedPair(gate, "LRA Dial Min", "LRA Min", kLraMinFlag, kLraProgrammeMinFlag, alert);
+      if (gate == kDialGate)
+        DialogueFlag("LRA Dial Min", kLraMinFlag);
+      if (gate <= kDialGate)
+        AlertFlag("LRA Min", kLraProgrammeMinFlag);
       AlertFlag("PLR Min", kPlrMinFlag);
       AlertFlag("PSR Min", kPsrMinFlag);
     }

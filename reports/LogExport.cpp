@@ -126,12 +126,14 @@ private:
     mFile.Write("\r\n");
     const auto loudness = [this](const char* label, double value) { Loudness(label, value); };
     const auto range = [this](const char* label, double value) { Range(label, value); };
-    GatedPair(gate, "Integrated Loudness (IL Dial)    : ", "Integrated Loudness (IL)         : ", last.ilShown,
-              last.integratedLoudness, loudness);
+    const GatedFigures gated(last);
+    GatedPair(gate,
+              "Integrated Loudness (IL Dial)    : ", "Integrated Loudness (IL)         : ", gated.dialogueLoudness,
+              gated.programmeLoudness, loudness);
     Loudness("Max Short Term Loudness (Max SL) : ", last.slMax);
     Loudness("Max Momentary Loudness (Max ML)  : ", last.mlMax);
-    GatedPair(gate, "Loudness Range (LRA Dial)        : ", "Loudness Range (LRA)             : ", last.rangeShown,
-              last.mainRange, range);
+    GatedPair(gate, "Loudness Range (LRA Dial)        : ", "Loudness Range (LRA)             : ", gated.dialogueRange,
+              gated.programmeRange, range);
     Range("PLR                              : ", last.plr);
     Range("PSR Min                          : ", last.psrMin);
     mFile.Printf("True-Peak Max                    : %s %s%s\r\n", Number(last.truePeakMax, 1), "dB", "TP");

@@ -2,6 +2,7 @@
 
 #include "framework/RegularFile.h"
 #include "framework/WDLMutex.h"
+#include "meter-engine/LevelScales.h"
 #include "meter-plugin/DisplayLabels.h"
 #include "meter-plugin/Vantorelix.h"
 
@@ -43,6 +44,17 @@ DecimalText::DecimalText(double value, int precision, bool decimalComma)
   mText[mLength] = 0;
   if (decimalComma)
     std::replace(mText, mText + mLength, '.', ',');
+}
+
+GatedFigures::GatedFigures(const LoudnessHistoryPoint& p)
+{
+  const bool dial = p.gateMode == kDialGate;
+  dialogueLoudness = dial ? p.ilShown : levels::kSilenceLevel;
+  programmeLoudness = p.integratedLoudness;
+  dialogueRange = dial ? p.rangeShown : 0.0;
+  // A point of another mode keeps its range where it is shown, and the histogram's low level
+  // beside it.
+  programmeRange = dial ? p.mainRange : p.rangeShown;
 }
 
 void ReportFile::Printf(const char* format, ...)

@@ -95,20 +95,29 @@ bool WriteReport(const char* path, bool fresh, const std::function<void(ReportFi
 // history gets "No Data".
 bool BeginReport(ReportFile& file, size_t points);
 
-// A value measured with the current gate. Below Dial it goes out under its plain name; in Dial
-// mode the speech-gated value goes out under the Dial name, then the programme value under the
-// plain name; any other mode measures neither.
+// A gated figure under the gating mode the report is written for. Below Dial the programme's
+// goes out under its plain name; in Dial mode the dialogue's goes out under the Dial name, then the
+// programme's under the plain name; any other mode measures neither.
 template <class Value, class Out>
-void GatedPair(int gateMode, const char* dialName, const char* name, Value shown, Value programme, Out&& out)
+void GatedPair(int gateMode, const char* dialName, const char* name, Value dialogue, Value programme, Out&& out)
 {
   if (gateMode == kDialGate)
-  {
-    out(dialName, shown);
+    out(dialName, dialogue);
+  if (gateMode <= kDialGate)
     out(name, programme);
-  }
-  else if (gateMode < kDialGate)
-    out(name, shown);
 }
+
+// The gated figures a history point holds. A point measured in "Dial" keeps the dialogue's
+// integrated loudness and range beside the programme's; one measured in another mode holds the
+// programme's alone, and reads as having found no dialogue. A report shows every point under the
+// mode set when it is written, and the mode can have changed during the measurement, so that
+// each figure is taken by what it is, not by where the point's mode put it.
+struct GatedFigures
+{
+  explicit GatedFigures(const LoudnessHistoryPoint& p);
+  double dialogueLoudness, programmeLoudness;
+  double dialogueRange, programmeRange;
+};
 
 // The build this release names, in its log and in its About text alike.
 constexpr char kBuildDate[] = "May 29 2025";

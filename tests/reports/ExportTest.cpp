@@ -80,7 +80,7 @@ TEST_F(ExportTest, CsvWithEveryColumnMatchesGoldenFiles)
   {
     SCOPED_TRACE(c.golden);
     plug.History().Clear();
-    AddPoints(3);
+    AddPoints(3, c.gateMode);
     AllColumns(true);
     MeterSettings& s = plug.Settings();
     s.gateMode = c.gateMode;
@@ -112,6 +112,32 @@ TEST_F(ExportTest, CsvFieldsAndHeaderFollowTheSettings)
   EXPECT_EQ(Csv(), "Time,IL (LK),LRA (LK),\n00:00:01.5,-0.0,6.5,\n00:00:01.6,0.1,6.5,\n");
 }
 
+// The gating mode can change during a measurement, and a report shows every point under the mode
+// set when it is written: a point shows its figures under the columns that name them, and one
+// measured outside "Dial" shows no dialogue.
+TEST_F(ExportTest, PointsOfAnotherGatingModeShowTheirFiguresUnderTheirNames)
+{
+  plug.History().AppendCopy(MakePoint(2, 2));
+  plug.History().AppendCopy(MakePoint(5, kDialGate));
+  AllColumns(false);
+  MeterSettings& s = plug.Settings();
+  s.csvExport[0] = s.csvExport[3] = s.csvExport[14] = 1;  // IL, LRA and their alerts
+  s.gateMode = kDialGate;
+  EXPECT_EQ(Csv(),
+            "Time,IL Dial (dBFS),IL (dBFS),LRA Dial (dB),LRA (dB),LRA Dial Min,LRA Min,PLR Min,PSR Min,\n"
+            "00:00:01.7,-144.0,-22.8,0.0,6.7,0,1,0,1,\n"
+            "00:00:02.0,-22.5,-22.0,7.0,7.7,1,0,0,1,\n");
+  s.gateMode = 2;
+  EXPECT_EQ(Csv(),
+            "Time,IL (dBFS),LRA (dB),LRA Min,PLR Min,PSR Min,\n"
+            "00:00:01.7,-22.8,6.7,1,0,1,\n"
+            "00:00:02.0,-22.0,7.7,0,0,1,\n");
+  // The log's figures are the last point's.
+  const std::string log = Log();
+  EXPECT_NE(log.find("Integrated Loudness (IL)         : -22.0 dBFS\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Loudness Range (LRA)             : 7.7 dB\r\n"), std::string::npos) << log;
+}
+
 TEST_F(ExportTest, LogMatchesGoldenFiles)
 {
   struct Case
@@ -128,7 +154,7 @@ TEST_F(ExportTest, LogMatchesGoldenFiles)
   {
     SCOPED_TRACE(c.golden);
     plug.History().Clear();
-    AddPoints(12);
+    AddPoints(12, c.gateMode);
     EnableAlerts();
     MeterSettings& s = plug.Settings();
     s.gateMode = c.gateMode;

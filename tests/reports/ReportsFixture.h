@@ -24,10 +24,14 @@ inline std::string Fixture(const std::string& name)
 }
 
 // A history point whose values differ field by field, so that a column taking the wrong field
-// shows in the file. n shifts the values and the time by n tenths.
-inline LoudnessHistoryPoint MakePoint(int n)
+// shows in the file. n shifts the values and the time by n tenths. Measured in a mode other than
+// "Dial", a point holds the programme's figures alone, as the plug-in records them: its integrated
+// loudness as shown, the range histogram's low level in place of a second range, and the
+// programme's alerts where "Dial" keeps the dialogue's.
+inline LoudnessHistoryPoint MakePoint(int n, int gateMode = 0)
 {
   LoudnessHistoryPoint p{};
+  p.gateMode = gateMode;
   const double d = n * 0.1;
   p.ilShown = -23.04 + d;
   p.integratedLoudness = -22.5 + d;
@@ -63,6 +67,14 @@ inline LoudnessHistoryPoint MakePoint(int n)
   p.dialoguePresent = (n + 1) % 2;
   for (int i = 0; i < 14; ++i)
     p.alertActive[i] = (i + n) % 3 == 0;
+  if (gateMode != kDialGate)
+  {
+    p.integratedLoudness = p.ilShown;
+    p.mainRange = p.rangeLow;
+    p.alertActive[2] = p.alertActive[0];    // IL Min
+    p.alertActive[3] = p.alertActive[1];    // IL Max
+    p.alertActive[11] = p.alertActive[10];  // LRA Min
+  }
   return p;
 }
 
@@ -96,10 +108,10 @@ private:
 class ReportsTest : public ::testing::Test
 {
 protected:
-  void AddPoints(int count)
+  void AddPoints(int count, int gateMode = 0)
   {
     for (int n = 0; n < count; ++n)
-      plug.History().AppendCopy(MakePoint(n));
+      plug.History().AppendCopy(MakePoint(n, gateMode));
   }
   void AllColumns(bool on) { plug.Settings().csvExport.fill(on ? 1 : 0); }
   std::string Path(const char* name) const { return folder + "/" + name; }
