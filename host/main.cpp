@@ -25,6 +25,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -41,6 +42,14 @@
 #include <vector>
 
 namespace {
+
+// Whether standard input reads a file, which a run's output could take the place of; a pipe or a
+// terminal holds nothing to lose.
+bool StandardInputIsAFile()
+{
+  struct stat status = {};
+  return fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode);
+}
 
 // A standard stream closed when au-host starts would give its number to the next file opened, an
 // output being written, which would then take the messages or the report meant for the stream.
@@ -341,7 +350,11 @@ std::string Parse(int argc, char** argv, Options& options)
   // Nor may an output take the place of a file the run reads, which a typo would lose: the audio
   // a table, a log, a picture or a state is made from, or the state it starts from. --out may
   // name the audio, and gives it back processed; --state-out may name --state-in, and updates it.
-  const std::string audio = measure && options.measure.file != "-" ? options.measure.file : "";
+  // Read through standard input, the audio is the file that was opened on, where it is one.
+  const std::string audio = !measure                      ? ""
+                            : options.measure.file != "-" ? options.measure.file
+                            : StandardInputIsAFile()      ? "/dev/stdin"
+                                                          : "";
   const std::tuple<const char*, const std::string*, const char*> inputs[] = {
     {"the input", &audio, "--out"},
     {"--state-in", &options.measure.stateIn, "--state-out"},

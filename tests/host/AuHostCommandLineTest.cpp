@@ -140,7 +140,7 @@ TEST_F(AuHostMeasure, MeasureOptionsOutsideAMeasurementAreAUsageError)
 // Two outputs of one file would leave only the one written last, and an output other than --out
 // in the input's place would take the audio away: the command line is refused before anything is
 // measured or written, whether the two name the file alike, by another path, through a symbolic
-// link or by a second hard link.
+// link, by a second hard link or as the file standard input reads.
 TEST_F(AuHostMeasure, RefusesTwoOutputsOfOneFile)
 {
   namespace fs = std::filesystem;
@@ -192,6 +192,13 @@ TEST_F(AuHostMeasure, RefusesTwoOutputsOfOneFile)
   EXPECT_EQ(picture.status, 2) << picture.out;
   EXPECT_EQ(picture.out.substr(0, picture.out.find('\n')),
             "au-host: the input and --png name the same file (" + Path("in.wav") + ")");
+  EXPECT_EQ(Text(Path("in.wav")), input);
+  // Read through standard input, the audio is still the file it comes from.
+  const Outcome piped = AuHost("--plugin " TEST_GAIN_BUNDLE " measure - --state-out " + Path("in.wav") + " < " +
+                               Path("in.wav"));
+  EXPECT_EQ(piped.status, 2) << piped.out;
+  EXPECT_EQ(piped.out.substr(0, piped.out.find('\n')),
+            "au-host: the input and --state-out name the same file (" + Path("in.wav") + ")");
   EXPECT_EQ(Text(Path("in.wav")), input);
   const Outcome apart = AuHost(Measure("--out " + Path("a.wav") + " --state-out " + Path("a.plist")));
   EXPECT_EQ(apart.status, 0) << apart.out;
