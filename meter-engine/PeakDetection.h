@@ -72,6 +72,11 @@ public:
   void UseVectors(Vectors widest);
 
   int Factor() const { return factor_; }
+  // Whole inputs by which a true peak trails the input it rises from: half the span of a phase's
+  // taps, none where the magnitude is the true peak.
+  int Lag() const { return factor_ == 1 ? 0 : (kTaps / factor_ - 1) / 2; }
+  // The longest lag of any rate: that of twice oversampling.
+  static constexpr int kLongestLag = (kTaps / 2 - 1) / 2;
   double Normalisation() const { return normalisation_; }
   // The magnitude of an input as a run reports it: that of the input as the sums take it.
   static double Magnitude(double x) { return std::abs(double(ToSample(x))); }

@@ -582,7 +582,9 @@ void PeakLimiter::Setup(uint32_t, uint32_t, uint32_t blockMode, uint32_t halfLen
 
 void PeakLimiter::UpdateDelays()
 {
-  extraDelay_ = detectionMode_ < 2 ? kExtraDelay : 0;
+  extraDelay_ = detectionMode_ == 1   ? std::max(kExtraDelay, oversamplers_[0].Lag())
+                : detectionMode_ == 0 ? kExtraDelay
+                                      : 0;
   extra_.SetDelay(std::min(extraDelay_, kExtraDelayCapacity));
   gainStageDelay_ = lookAhead_.Delay() + extra_.Delay();
 }

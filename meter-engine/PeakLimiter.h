@@ -274,9 +274,12 @@ class PeakLimiter
 {
 public:
   static constexpr int kChannels = DelayLines::kChannels;
-  static constexpr int kExtraDelayCapacity = 6;
-  // The extra delay of the peak modes, which the latency counts beside the look-ahead.
+  // The extra delay of the peak modes, which the latency counts beside the look-ahead: in
+  // true-peak mode at least the detector's lag, so that a peak meets the audio it rose from at
+  // the gain; that lag is 5 at rates up to 48 kHz and 11 up to 96 kHz.
   static constexpr int kExtraDelay = 5;
+  static constexpr int kLongestExtraDelay = std::max(kExtraDelay, FloatTruePeakOversampler::kLongestLag);
+  static constexpr int kExtraDelayCapacity = kLongestExtraDelay + 1;
 
   // Allocates every line for the rate. Returns false for a rate that is not positive or
   // buffers that cannot be had; the limiter then passes its input through unchanged.

@@ -139,8 +139,8 @@ class Vantorelix : public iplug::IPlugAU,
 {
 public:
   static constexpr int kFixedGuiScaleSteps = 11;
-  // The largest latency the chain reports: the limiter's look-ahead and its extra delay.
-  static constexpr int kMaxChainLatency = 127;
+  // The largest latency the chain reports: the limiter's look-ahead and its longest extra delay.
+  static constexpr int kMaxChainLatency = 133;
   // The editor redraws at this rate.
   static constexpr double kEditorFrameRate = 60.0;
 

@@ -32,9 +32,9 @@ struct Limiter
 {
   PeakLimiter limiter;
   double output[10] = {};
-  explicit Limiter(uint32_t peakMode, double ceilingDb = 0.0, bool settle = true)
+  explicit Limiter(uint32_t peakMode, double ceilingDb = 0.0, bool settle = true, double rate = kFs)
   {
-    EXPECT_TRUE(limiter.Prepare(122, 1, 1, kFs));
+    EXPECT_TRUE(limiter.Prepare(122, 1, 1, rate));
     limiter.Setup(0, 1, 4, 61, peakMode, 1, 0.0, ceilingDb, ceilingDb, 0.0, 0.0, 0.0);
     for (int i = 0; settle && i < static_cast<int>(kFs); ++i)
       Frame(0.0);
@@ -172,6 +172,38 @@ TEST(PeakLimiter, TruePeakModeCatchesInterSamplePeaks)
   EXPECT_GT(meter.truePeakMax, ceiling * 0.95);
 }
 
+// At every rate the detector's true peak meets the audio it rose from at the gain, however late
+// its interpolation gives it: bursts of tones between samples, starting at random, leave with
+// their true peak at the ceiling (within what 4x interpolation sees), and the latency counts the
+// delay that takes.
+TEST(PeakLimiter, TruePeakModeHoldsTheCeilingAtEveryRate)
+{
+  const double ceiling = DbToLinear(-1.0);
+  const struct
+  {
+    double rate;
+    uint32_t latency;
+  } cases[] = {{44100, 127}, {48000, 127}, {64000, 133}, {88200, 133}, {96000, 133}, {192000, 127}};
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.rate);
+    Limiter l(1, -1.0, true, c.rate);
+    EXPECT_EQ(l.limiter.LookAheadLength() + l.limiter.ExtraDelay(), c.latency);
+    TruePeakOversampler meter;
+    meter.Prepare(c.rate);
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int burst = 0; burst < 40; ++burst)
+    {
+      const double frequency = c.rate * (0.15 + 0.1 * unit(rng));
+      const double phase = 360.0 * unit(rng);
+      for (int i = 0; i < 600; ++i)
+        meter.Process(l.Frame(i < 200 ? SineSample(2.0, frequency, c.rate, i, phase) : 0.0));
+    }
+    EXPECT_LE(LinearToDb(meter.truePeakMax / ceiling), 0.05);
+  }
+}
+
 // Only the channels being processed drive the detector: in "Right" a loud left channel passes
 // unchanged and does not duck the right one. It is delayed as much as the processed ones, so that
 // the two keep time, unless it is beyond the channels to delay.
@@ -246,56 +278,61 @@ TEST(PeakLimiter, GainSwitchedOnHoldsTheCeilingFromTheFirstSample)
 // hold and the look-ahead at every point. Every other run writes over its input.
 TEST(PeakLimiter, RunsMatchSingleFrames)
 {
-  std::mt19937 random(5);
-  const auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
-  std::uniform_real_distribution<double> noise(-1.0, 1.0);
-  Limiter frames(1, -6.0, false), runs(1, -6.0, false);
-  const uint8_t* enabled = ChannelConfigTable[11].enabled;
-  int delayedChannels = 10;
-  bool limit = true;
-  double level = 1.0;
-  for (int run = 0; run < 400; ++run)
+  // At 96 kHz a change of peak mode changes the extra delay by six frames, not five.
+  for (const double rate : {kFs, 96000.0})
   {
-    switch (uniform(0, 15))
+    SCOPED_TRACE(rate);
+    std::mt19937 random(5);
+    const auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    std::uniform_real_distribution<double> noise(-1.0, 1.0);
+    Limiter frames(1, -6.0, false, rate), runs(1, -6.0, false, rate);
+    const uint8_t* enabled = ChannelConfigTable[11].enabled;
+    int delayedChannels = 10;
+    bool limit = true;
+    double level = 1.0;
+    for (int run = 0; run < 400; ++run)
     {
-      case 0:
-        enabled = ChannelConfigTable[size_t(uniform(0, 11))].enabled;
-        delayedChannels = uniform(0, 10);
-        break;
-      case 1:
+      switch (uniform(0, 15))
       {
-        const uint32_t mode = uint32_t(uniform(0, 1));
-        const double ceiling = -12.0 * std::abs(noise(random));
-        for (Limiter* l : {&frames, &runs})
-          l->limiter.Setup(0, 1, 4, 61, mode, 1, 0.0, ceiling, ceiling, 0.0, 0.0, 0.0);
-        break;
+        case 0:
+          enabled = ChannelConfigTable[size_t(uniform(0, 11))].enabled;
+          delayedChannels = uniform(0, 10);
+          break;
+        case 1:
+        {
+          const uint32_t mode = uint32_t(uniform(0, 1));
+          const double ceiling = -12.0 * std::abs(noise(random));
+          for (Limiter* l : {&frames, &runs})
+            l->limiter.Setup(0, 1, 4, 61, mode, 1, 0.0, ceiling, ceiling, 0.0, 0.0, 0.0);
+          break;
+        }
+        case 2: limit = !limit; break;
+        case 3:
+          frames.limiter.Restart();
+          runs.limiter.Restart();
+          break;
+        case 4: level = 4.0 * std::abs(noise(random)); break;
+        default: break;
       }
-      case 2: limit = !limit; break;
-      case 3:
-        frames.limiter.Restart();
-        runs.limiter.Restart();
-        break;
-      case 4: level = 4.0 * std::abs(noise(random)); break;
-      default: break;
+      const int n = uniform(0, 4) == 0 ? uniform(65, 300) : uniform(1, 64);
+      std::vector<double> in(size_t(n) * 10), out(size_t(n) * 10);
+      for (double& v : in)
+        v = level * noise(random);
+      // The channels that pass unchanged are the caller's to take from the input.
+      out = in;
+      const double* from = run % 2 == 0 ? in.data() : out.data();
+      runs.limiter.Process(enabled, reinterpret_cast<const double(*)[10]>(from),
+                           reinterpret_cast<double(*)[10]>(out.data()), n, delayedChannels, limit);
+      for (int i = 0; i < n; ++i)
+      {
+        frames.Step(enabled, &in[size_t(i) * 10], delayedChannels, limit);
+        for (int k = 0; k < 10; ++k)
+          ASSERT_EQ(std::bit_cast<uint64_t>(frames.output[k]), std::bit_cast<uint64_t>(out[size_t(i) * 10 + k]))
+            << "run " << run << ", frame " << i << ", channel " << k;
+      }
+      ASSERT_EQ(frames.limiter.gain[0], runs.limiter.gain[0]) << "run " << run;
+      ASSERT_EQ(frames.limiter.gainReduction[0], runs.limiter.gainReduction[0]) << "run " << run;
     }
-    const int n = uniform(0, 4) == 0 ? uniform(65, 300) : uniform(1, 64);
-    std::vector<double> in(size_t(n) * 10), out(size_t(n) * 10);
-    for (double& v : in)
-      v = level * noise(random);
-    // The channels that pass unchanged are the caller's to take from the input.
-    out = in;
-    const double* from = run % 2 == 0 ? in.data() : out.data();
-    runs.limiter.Process(enabled, reinterpret_cast<const double(*)[10]>(from),
-                         reinterpret_cast<double(*)[10]>(out.data()), n, delayedChannels, limit);
-    for (int i = 0; i < n; ++i)
-    {
-      frames.Step(enabled, &in[size_t(i) * 10], delayedChannels, limit);
-      for (int k = 0; k < 10; ++k)
-        ASSERT_EQ(std::bit_cast<uint64_t>(frames.output[k]), std::bit_cast<uint64_t>(out[size_t(i) * 10 + k]))
-          << "run " << run << ", frame " << i << ", channel " << k;
-    }
-    ASSERT_EQ(frames.limiter.gain[0], runs.limiter.gain[0]) << "run " << run;
-    ASSERT_EQ(frames.limiter.gainReduction[0], runs.limiter.gainReduction[0]) << "run " << run;
   }
 }
 
