@@ -55,7 +55,9 @@ std::string RoutingOfMask(uint32_t mask)
     {0x033, "4.0 Music"},  {0x603, "4.0 Music"},  // L R Ls Rs, the surrounds behind or beside
     {0x03B, "4.1 Music"},  {0x60B, "4.1 Music"},  // L R LFE Ls Rs
     {0x03F, "5.1 ITU"},    {0x60F, "5.1 ITU"},    // L R C LFE Ls Rs
+    {0x637, "7.0 Music"},                         // L R C Ls Rs Sl Sr
     {0x0FF, "7.1 SDDS2"},                         // L R C LFE Ls Rs Lc Rc
+    {0x63F, "7.1 DTS2"},                          // L R C LFE Ls Rs Lr Rr
   };
   for (const auto& known : kRoutings)
     if (known.mask == mask)

@@ -126,6 +126,29 @@ TEST_F(AuHostFile, ASurroundFileIsToldTheRoutingItsChannelMaskGives)
   const Measurement followed = Measure(Quoted(file) + " --set \"WFilter Mode=Leq(K)\" " + config + routing + " --json");
   EXPECT_EQ(followed.err, "");
   EXPECT_NEAR(ReportValues(followed.out)["OUT:ML"], -25.3, 0.15);
+
+  // The usual 7.0 and 7.1 orders, their back and side surrounds one after the other.
+  const struct
+  {
+    uint32_t channels, mask;
+    const char *config, *routing;
+  } layouts[] = {{7, 0x637, "6.1/7.0 Ch", "7.0 Music"}, {8, 0x63F, "7.1/8.0 Ch", "7.1 DTS2"}};
+  for (const auto& layout : layouts)
+  {
+    audioFileInit(&buffer);
+    ASSERT_EQ(audioFileAllocate(&buffer, kRate / 10, layout.channels, 16, kRate, layout.mask), AudioFileResult::kOk);
+    const std::string surround = Path("surround.wav");
+    ASSERT_EQ(audioFileWriteWav(&buffer, surround.c_str()), AudioFileResult::kOk);
+    audioFileFree(&buffer);
+    EXPECT_EQ(
+      Measure(Quoted(surround) + " --set \"Channel Config=" + layout.config + "\" --set \"WFilter Mode=Leq(K)\"").err,
+      "au-host: warning: " + surround + ": \"Channel Routing\" is 2.0 Stereo, where its channel mask gives " +
+        layout.routing +
+        ", which \"WFilter Mode\" weights each channel after, as front, surround or LFE; --set \"Channel "
+        "Routing=" +
+        layout.routing + "\"\n")
+      << layout.routing;
+  }
 }
 
 // The editor's own settings, which the plug-in does not take from a host, are set with a warning
