@@ -54,6 +54,9 @@ public:
   // first, as escape or a click beside a menu drops it, so that the resizer's press is not taken
   // for a click on it: a value typed but never confirmed would be applied.
   void ResizeTo(NSSize size);
+  // Drops what the person left open, as ResizeTo does, the size kept: an in-window menu covers the
+  // editor, and its controls show no tooltips until it closes.
+  void DropWhatIsOpen() { ResizeTo(mView->frame().size); }
 
 private:
   AudioUnit mUnit;

@@ -110,6 +110,13 @@ public:
 
   EditorHost& Host() { return mEditor; }
 
+  // Drops what the clicks left open, and lets it close.
+  void DropWhatIsOpen()
+  {
+    mEditor.DropWhatIsOpen();
+    RunFrames(kSettleFrames);
+  }
+
   // Returns an empty string, or why the click was not made.
   std::string Click(EditorPoint at)
   {
@@ -231,7 +238,13 @@ std::string EditorPicture(AudioUnit unit, const MeasureOptions& measure, const E
     for (const EditorPoint& click : editor.clicks)
       if (std::string problem = session.Click(click); !problem.empty())
         return problem;
-    return session.Picture(file);
+    if (std::string problem = session.Picture(file); !problem.empty())
+      return problem;
+    // The exports' buttons are clicked next: a menu the last click left open, which hides them, is
+    // closed first, as a person closes it.
+    if (measure.exports.Any())
+      session.DropWhatIsOpen();
+    return std::string();
   };
   return Measure(unit, measure, stages);
 }

@@ -53,14 +53,13 @@ bool Offers(const platform::FileQuestion& question, const char* type)
 }
 
 // The editor's compact layout is narrower than the top bar: the export buttons lie beyond its right
-// edge, where no click reaches them.
-std::string CompactLayoutProblem(const HostedUnit& hosted, const ExportButton& button)
+// edge, where no click reaches them. What shows them is said in brackets.
+std::string CompactLayoutProblem(const HostedUnit& hosted, const ExportButton& button, const char* remedy)
 {
   const std::optional<ParameterDescription> layout = hosted.Find("GUI Layout");
   if (!layout || hosted.DisplayText(layout->id, hosted.Value(layout->id)) != "Compact")
     return "";
-  return std::string("the editor shows no .") + button.type +
-         " export button in its compact layout (--set \"GUI Layout=Full\" shows it)";
+  return std::string("the editor shows no .") + button.type + " export button in its compact layout (" + remedy + ")";
 }
 
 // The text on one line: a message box may break its lines where stderr must not.
@@ -138,7 +137,7 @@ std::string ExportButtonsOutOfReach(const HostedUnit& hosted, const ExportFiles&
 {
   for (const ExportButton& button : kButtons)
     if (!(files.*button.file).empty())
-      return CompactLayoutProblem(hosted, button);
+      return CompactLayoutProblem(hosted, button, "--set \"GUI Layout=Full\" shows it");
   return "";
 }
 
@@ -171,8 +170,10 @@ std::string Export(EditorHost& editor, const ExportFiles& files, StagedFiles& st
       return std::string("the editor shows no .") + button.type + " export button (are its tooltips switched off?)";
     if (!editor.Shows(*at))
     {
-      // Switched to the compact layout after the settings were made, by a click or in the window.
-      const std::string compact = CompactLayoutProblem(HostedUnit(editor.Unit()), button);
+      // Switched to the compact layout after the settings were made, by a click or in the window,
+      // where a setting is no remedy: it is made before them.
+      const std::string compact = CompactLayoutProblem(HostedUnit(editor.Unit()), button,
+                                                       "the clicks left it there; the full layout shows it");
       return compact.empty() ? std::string("the editor's .") + button.type + " export button lies outside it" : compact;
     }
     const int answered = answers.Answered();

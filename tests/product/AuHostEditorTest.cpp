@@ -324,7 +324,8 @@ TEST_F(AuHostEditor, MetersOfSilenceAndOfASquareWaveShowNoLabelOffTheScaleNorAFl
 }
 
 // The editor's export buttons clicked in a picture run: their save dialogs take the files given,
-// and without one the run says in one line that no file was chosen, and goes on.
+// and without one the run says in one line that no file was chosen, and goes on. A menu the last
+// click left open, which hides the buttons, is closed for au-host's own exports.
 TEST_F(AuHostEditor, ExportButtonsTakeTheFilesGivenOrSayNoneWasChosen)
 {
   const std::string tone = Quoted(product_test::WriteTone(Path("tone.wav"), 0.5, 2));
@@ -344,6 +345,11 @@ TEST_F(AuHostEditor, ExportButtonsTakeTheFilesGivenOrSayNoneWasChosen)
   EXPECT_EQ(err, "");
   EXPECT_NE(plugin_test::ReadFile(csv).find("Time,IL"), std::string::npos);
   EXPECT_NE(plugin_test::ReadFile(log).find("Integrated Loudness (IL)"), std::string::npos);
+
+  const std::string afterMenu = Path("after-menu.csv");
+  run = Run("editor " + tone + picture + " --click 70,24 --csv " + Quoted(afterMenu));  // the plug-in menu
+  EXPECT_EQ(run.status, 0) << err;
+  EXPECT_NE(plugin_test::ReadFile(afterMenu).find("Time,IL"), std::string::npos);
 
   const std::pair<const char*, const char*> misnamed[] = {
     {" --csv table.txt", "--csv needs a file name ending in .csv"},
@@ -391,8 +397,8 @@ TEST_F(AuHostEditor, AMessageBoxNamesTheExportsFileAsGiven)
 // --csv and --log say so and name the setting that shows them. Where the layout is known from the
 // settings (set, or from a state) that is said before the render, with the audio piped in left
 // unread (its writer finds the pipe closed, where it would finish with status 0 had au-host read
-// it all); where a click switched to it, once the exports are made. A click that switches back to
-// the full layout makes them.
+// it all); where a click switched to it, once the exports are made, without the setting, which is
+// made before the clicks. A click that switches back to the full layout makes them.
 TEST_F(AuHostEditor, ExportsInTheCompactLayoutSayWhatShowsTheirButtons)
 {
   const std::string tone = Quoted(product_test::WriteTone(Path("tone.wav"), 4.0, 2));
@@ -402,9 +408,9 @@ TEST_F(AuHostEditor, ExportsInTheCompactLayoutSayWhatShowsTheirButtons)
   const std::string png = " --png " + Quoted(Path("out.png")), layoutSwitch = " --click 170,23";
   const std::string writer = Path("writer-status.txt"),
                     piped = "(cat " + tone + "; echo $? >" + Quoted(writer) + ") | ";
-  const auto noButton = [](const char* type) {
-    return std::string("au-host: the editor shows no .") + type +
-           " export button in its compact layout (--set \"GUI Layout=Full\" shows it)\n";
+  const auto noButton = [](const char* type, const char* remedy = "--set \"GUI Layout=Full\" shows it") {
+    return std::string("au-host: the editor shows no .") + type + " export button in its compact layout (" + remedy +
+           ")\n";
   };
   const struct
   {
@@ -413,7 +419,8 @@ TEST_F(AuHostEditor, ExportsInTheCompactLayoutSayWhatShowsTheirButtons)
     {"measure - --set \"GUI Layout=Compact\"" + csv + log, piped, noButton("csv")},
     {"measure - --state-in " + state + log, piped, noButton("log")},
     {"editor - --state-in " + state + png + csv, piped, noButton("csv")},
-    {"editor " + tone + png + layoutSwitch + log, "", noButton("log")},
+    {"editor " + tone + png + layoutSwitch + log, "",
+     noButton("log", "the clicks left it there; the full layout shows it")},
     {"editor " + tone + " --state-in " + state + png + layoutSwitch + csv + log, "", ""},
   };
   for (const auto& c : cases)
