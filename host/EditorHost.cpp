@@ -107,6 +107,12 @@ void EditorHost::DragCorner(NSPoint to, NSEventModifierFlags flags)
   Mouse(NSEventTypeLeftMouseUp, to, flags);
 }
 
+void EditorHost::CloseMenu()
+{
+  const NSSize size = mView->frame().size;
+  Click(NSMakePoint(size.width - kCornerInset, size.height - kCornerInset));
+}
+
 void EditorHost::ResizeTo(NSSize size)
 {
   NSWindow* window = mWindow.get();

@@ -54,9 +54,10 @@ public:
   // first, as escape or a click beside a menu drops it, so that the resizer's press is not taken
   // for a click on it: a value typed but never confirmed would be applied.
   void ResizeTo(NSSize size);
-  // Drops what the person left open, as ResizeTo does, the size kept: an in-window menu covers the
-  // editor, and its controls show no tooltips until it closes.
-  void DropWhatIsOpen() { ResizeTo(mView->frame().size); }
+  // Closes an in-window menu, which covers the editor and hides its controls' tooltips while it is
+  // open, as a click beside it does: on the resizer's handle, which every menu keeps clear of, and
+  // which a click that does not drag leaves as it was where no menu is open.
+  void CloseMenu();
 
 private:
   AudioUnit mUnit;

@@ -42,6 +42,8 @@ void RunFrames(int count)
   }
 }
 
+constexpr const char* kScaleParameter = "GUI Scale";
+
 // Half a second: long enough for what a click or a resize starts (a page, a fade) to be drawn to
 // its end, since controls time their animations by the clock that the frames move.
 constexpr int kSettleFrames = 30;
@@ -84,7 +86,9 @@ private:
 class EditorSession
 {
 public:
-  explicit EditorSession(AudioUnit unit) : mHosted(unit), mEditor(unit), mScaleParameter(mHosted.Find("GUI Scale")) {}
+  explicit EditorSession(AudioUnit unit) : mHosted(unit), mEditor(unit), mScaleParameter(mHosted.Find(kScaleParameter))
+  {
+  }
 
   std::string Open(const EditorOptions& options)
   {
@@ -110,10 +114,10 @@ public:
 
   EditorHost& Host() { return mEditor; }
 
-  // Drops what the clicks left open, and lets it close.
-  void DropWhatIsOpen()
+  // Closes a menu the clicks left open, and lets it fade.
+  void CloseMenu()
   {
-    mEditor.DropWhatIsOpen();
+    mEditor.CloseMenu();
     RunFrames(kSettleFrames);
   }
 
@@ -169,10 +173,15 @@ private:
     return NSMakePoint(at.x * scale, at.y * scale);
   }
 
-  // A length of the view in the editor's layout points, which are whole: the view's size is
-  // truncated to whole pixels, which may cut off part of the last point, and the parameter holds
-  // the scale in single precision, a hair off the editor's own.
-  static double LayoutPoints(double pixels, double scale) { return std::ceil(pixels / scale - 1e-3); }
+  // A length of the view in the editor's layout points, as far as a click reaches: whole where it
+  // holds whole points (the parameter holds the scale in single precision, a hair off the editor's
+  // own), else to the tenth below, where the view's size, truncated to whole pixels, cuts the last
+  // point short.
+  static double LayoutPoints(double pixels, double scale)
+  {
+    const double points = pixels / scale, whole = std::round(points);
+    return std::abs(points - whole) < 1e-3 ? whole : std::floor(points * 10.0) / 10.0;
+  }
 
   // Why a click is no person's click: it does not land on the editor's view as the view is now.
   std::string Outside(EditorPoint click) const
@@ -220,6 +229,13 @@ bool ParseScale(const std::string& text, double& scale)
 
 std::string EditorPicture(AudioUnit unit, const MeasureOptions& measure, const EditorOptions& editor)
 {
+  // A "GUI Scale" set by a host stays in the parameter, for --state-out, while the editor keeps the
+  // scale it has: clicks and drags placed by the parameter would miss.
+  if (!editor.clicks.empty() || editor.size || editor.scale)
+    for (const std::string& assignment : measure.sets)
+      if (assignment.substr(0, assignment.find('=')) == kScaleParameter)
+        return std::string("--set \"") + kScaleParameter +
+               "\" does not reach the editor, by whose scale --click, --size and --scale go: give --scale";
   StagedFiles files;
   PictureFile file(editor.png, files);
   EditorSession session(unit);
@@ -243,7 +259,7 @@ std::string EditorPicture(AudioUnit unit, const MeasureOptions& measure, const E
     // The exports' buttons are clicked next: a menu the last click left open, which hides them, is
     // closed first, as a person closes it.
     if (measure.exports.Any())
-      session.DropWhatIsOpen();
+      session.CloseMenu();
     return std::string();
   };
   return Measure(unit, measure, stages);

@@ -14,11 +14,11 @@ constexpr const char* kPresetMenuTooltip = "Preset menu";
 class MenuChooser : public platform::Person
 {
 public:
-  explicit MenuChooser(std::function<NSMenuItem*(NSMenu&)> choose) : mChoose(std::move(choose))
+  explicit MenuChooser(std::function<NSMenuItem*(NSMenu&)> choose)
+  : mChoose(std::move(choose)), mBefore(platform::SetPerson(this))
   {
-    platform::SetPerson(this);
   }
-  ~MenuChooser() override { platform::SetPerson(nullptr); }
+  ~MenuChooser() override { platform::SetPerson(mBefore); }
   MenuChooser(const MenuChooser&) = delete;
   MenuChooser& operator=(const MenuChooser&) = delete;
 
@@ -27,6 +27,7 @@ public:
 
 private:
   std::function<NSMenuItem*(NSMenu&)> mChoose;
+  platform::Person* mBefore;  // who answers again once the menu is chosen from
 };
 
 }  // namespace

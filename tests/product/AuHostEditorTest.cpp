@@ -249,6 +249,10 @@ TEST_F(AuHostEditor, BadRequestsFailOnOneLineAndLeaveNoPicture)
     {editor + " --scale 1.5x", scale + "\"1.5x\""},
     {editor + " --click 832,10", "--click 832,10 lies outside the editor of 832x446"},
     {editor + " --scale 2 --click 10,446", "--click 10,446 lies outside the editor of 832x446"},
+    // The view's whole pixels cut its last point short: 832 points at 0.7 take 582.4.
+    {editor + " --scale 0.7 --click 831.5,10", "--click 831.5,10 lies outside the editor of 831.4x445.7"},
+    {editor + " --set \"GUI Scale=2\" --click 10,10",
+     "--set \"GUI Scale\" does not reach the editor, by whose scale --click, --size and --scale go: give --scale"},
     {"editor " + sample + " --png " + Quoted(Path("no/such/folder/out.png")),
      "cannot write " + Path("no/such/folder/out.png") + ": creating it failed (" + std::strerror(ENOENT) + ")"},
     {"editor " + Quoted(Path("missing.wav")) + " --png " + Quoted(Path("out.png")),
@@ -324,8 +328,9 @@ TEST_F(AuHostEditor, MetersOfSilenceAndOfASquareWaveShowNoLabelOffTheScaleNorAFl
 }
 
 // The editor's export buttons clicked in a picture run: their save dialogs take the files given,
-// and without one the run says in one line that no file was chosen, and goes on. A menu the last
-// click left open, which hides the buttons, is closed for au-host's own exports.
+// and without one the run says in one line that no file was chosen, and goes on, after a factory
+// preset too, which is chosen from the editor's menu. A menu the last click left open, which hides
+// the buttons, is closed for au-host's own exports, and the editor keeps its size.
 TEST_F(AuHostEditor, ExportButtonsTakeTheFilesGivenOrSayNoneWasChosen)
 {
   const std::string tone = Quoted(product_test::WriteTone(Path("tone.wav"), 0.5, 2));
@@ -333,11 +338,16 @@ TEST_F(AuHostEditor, ExportButtonsTakeTheFilesGivenOrSayNoneWasChosen)
   const char* const kCsvButton = " --click 499,26";
   const char* const kLogButton = " --click 533,26";
 
-  ShellRun run = Run("editor " + tone + picture + kCsvButton + kLogButton);
-  EXPECT_EQ(run.status, 0) << err;
-  EXPECT_EQ(err,
-            "au-host: no file chosen for the .csv export (give --csv FILE)\n"
-            "au-host: no file chosen for the .log export (give --log FILE)\n");
+  ShellRun run;
+  for (const char* preset : {"", " --preset Factory/Init"})
+  {
+    run = Run("editor " + tone + picture + preset + kCsvButton + kLogButton);
+    EXPECT_EQ(run.status, 0) << err;
+    EXPECT_EQ(err,
+              "au-host: no file chosen for the .csv export (give --csv FILE)\n"
+              "au-host: no file chosen for the .log export (give --log FILE)\n")
+      << preset;
+  }
 
   const std::string csv = Path("clicked.csv"), log = Path("given.log");
   run = Run("editor " + tone + picture + kCsvButton + " --csv " + Quoted(csv) + " --log " + Quoted(log));
@@ -346,10 +356,14 @@ TEST_F(AuHostEditor, ExportButtonsTakeTheFilesGivenOrSayNoneWasChosen)
   EXPECT_NE(plugin_test::ReadFile(csv).find("Time,IL"), std::string::npos);
   EXPECT_NE(plugin_test::ReadFile(log).find("Integrated Loudness (IL)"), std::string::npos);
 
-  const std::string afterMenu = Path("after-menu.csv");
-  run = Run("editor " + tone + picture + " --click 70,24 --csv " + Quoted(afterMenu));  // the plug-in menu
+  const std::string afterMenu = Path("after-menu.csv"), state = Path("state.plist");
+  run = Run("editor " + tone + picture + " --scale 0.5 --click 70,24 --csv " + Quoted(afterMenu) +  // the plug-in menu
+            " --state-out " + Quoted(state));
   EXPECT_EQ(run.status, 0) << err;
   EXPECT_NE(plugin_test::ReadFile(afterMenu).find("Time,IL"), std::string::npos);
+  for (const char* size :
+       {"<Param name=\"GUI Width\" val=\"832.000000\"", "<Param name=\"GUI Height\" val=\"446.000000\""})
+    EXPECT_NE(StateChunkText(state).find(size), std::string::npos) << size;
 
   const std::pair<const char*, const char*> misnamed[] = {
     {" --csv table.txt", "--csv needs a file name ending in .csv"},
