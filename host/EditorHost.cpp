@@ -77,6 +77,7 @@ void EditorHost::Mouse(NSEventType type, NSPoint inView, NSEventModifierFlags fl
 
 void EditorHost::Click(NSPoint inView)
 {
+  Mouse(NSEventTypeMouseMoved, inView);
   Mouse(NSEventTypeLeftMouseDown, inView);
   Mouse(NSEventTypeLeftMouseUp, inView);
 }

@@ -34,7 +34,8 @@ public:
   // A press, a drag and a release at points of the view (its own coordinates), as a person's mouse
   // in the window makes them.
   void Mouse(NSEventType type, NSPoint inView, NSEventModifierFlags flags = NSEventModifierFlags(0));
-  // A press and a release at a point of the view.
+  // A press and a release at a point of the view, the pointer moved there first, as a person's is
+  // (a menu item opens its submenu as the pointer comes to it).
   void Click(NSPoint inView);
   // Whether a point of the view's coordinates lies within it, where a click can reach.
   bool Shows(NSPoint inView) const;

@@ -184,6 +184,8 @@ TEST_F(AuHostEditor, ClicksFollowTheScaleAndLayoutThatEarlierClicksChanged)
   const std::string sample = Quoted(product_test::WriteTone(Path("tone.wav"), 0.5, 2));
   // The plug-in menu opened, and its items that set the scale back to 1 and down to its least.
   const std::string resetScale = " --click 70,24 --click 60,216", leastScale = " --click 70,24 --click 60,232";
+  // The submenu of fixed scales opens as the pointer comes to its item; its 150 %.
+  const std::string fixedScale = " --click 70,24 --click 60,251 --click 255,315";
   const std::string compact = " --click 170,23";  // the switch to the compact layout, 304 points wide
   const std::string graph = std::string(" --click ") + kGraphButton, setup = std::string(" --click ") + kSetupButton;
   struct Case
@@ -197,6 +199,7 @@ TEST_F(AuHostEditor, ClicksFollowTheScaleAndLayoutThatEarlierClicksChanged)
     {"--scale 1.5" + resetScale + graph, "DisplayMode", 832, 446, ""},
     {"--scale 2" + resetScale + setup, "Setup", 832, 446, ""},
     {leastScale + setup, "Setup", 416, 223, ""},
+    {fixedScale + setup, "Setup", 1248, 669, ""},
     {compact + setup, "", 0, 0, "--click 458,18 lies outside the editor of 304x446"},
   };
   for (const Case& c : cases)
