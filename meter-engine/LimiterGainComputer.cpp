@@ -134,10 +134,12 @@ void GainComputer::ComputeGains(const double* level, int n, double* gain)
   double windowMax = windowMax_, envelope = envelope_, smoothSum = smoothSum_;
   int countdown = countdown_, windowPos = windowPos_, smoothPos = smoothPos_;
   // What the envelope rises to while the held maximum stands, worked out when it changes: the
-  // held level's reduction where it is above the threshold, else nothing that lifts it.
+  // held level's reduction where it is above the threshold, else nothing that lifts it. An
+  // infinite level (a sample that passed unmeasured, with "Play" off) is reduced whole: its
+  // quotient, not a number, would lift nothing while it is held.
   const auto reductionOf = [&](double held) {
     const double m = inputGain * held;
-    return m > threshold ? (m - threshold) / m : -HUGE_VAL;
+    return m > threshold ? (std::isinf(m) ? 1.0 : (m - threshold) / m) : -HUGE_VAL;
   };
   double target = reductionOf(windowMax);
   // The frames go in stretches in which neither ring comes round, so that a frame only moves

@@ -582,9 +582,9 @@ void PeakLimiter::Setup(uint32_t, uint32_t, uint32_t blockMode, uint32_t halfLen
 
 void PeakLimiter::UpdateDelays()
 {
-  extraDelay_ = detectionMode_ == 1   ? std::max(kExtraDelay, oversamplers_[0].Lag())
-                : detectionMode_ == 0 ? kExtraDelay
-                                      : 0;
+  // Both peak modes take the rate's delay: a delay that grew with a change of mode would play the
+  // frames it adds a second time, ungained.
+  extraDelay_ = detectionMode_ <= 1 ? std::max(kExtraDelay, oversamplers_[0].Lag()) : 0;
   extra_.SetDelay(std::min(extraDelay_, kExtraDelayCapacity));
   gainStageDelay_ = lookAhead_.Delay() + extra_.Delay();
 }

@@ -274,9 +274,10 @@ class PeakLimiter
 {
 public:
   static constexpr int kChannels = DelayLines::kChannels;
-  // The extra delay of the peak modes, which the latency counts beside the look-ahead: in
-  // true-peak mode at least the detector's lag, so that a peak meets the audio it rose from at
-  // the gain; that lag is 5 at rates up to 48 kHz and 11 up to 96 kHz.
+  // The extra delay of the peak modes, which the latency counts beside the look-ahead: at least
+  // the true-peak detector's lag, so that a peak meets the audio it rose from at the gain; that
+  // lag is 5 at rates up to 48 kHz and 11 up to 96 kHz. It is the rate's in both modes, so that a
+  // change of mode never changes the latency.
   static constexpr int kExtraDelay = 5;
   static constexpr int kLongestExtraDelay = std::max(kExtraDelay, FloatTruePeakOversampler::kLongestLag);
   static constexpr int kExtraDelayCapacity = kLongestExtraDelay + 1;

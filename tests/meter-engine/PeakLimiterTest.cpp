@@ -204,6 +204,51 @@ TEST(PeakLimiter, TruePeakModeHoldsTheCeilingAtEveryRate)
   }
 }
 
+// A change of peak mode while loud audio plays keeps the latency, and every sample under the
+// ceiling: at 96 kHz, where the true-peak detector lags eleven frames, a delay that grew by six
+// with the change let six frames out a second time at gain 1.
+TEST(PeakLimiter, AChangeOfPeakModeKeepsTheLatencyAndTheCeiling)
+{
+  const double ceiling = DbToLinear(-6.0);
+  for (const double rate : {kFs, 96000.0})
+  {
+    SCOPED_TRACE(rate);
+    Limiter l(0, -6.0, true, rate);
+    const uint32_t latency = l.limiter.LookAheadLength() + l.limiter.ExtraDelay();
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> noise(-2.0, 2.0);
+    double largest = 0.0;
+    for (int i = 0; i < 3000; ++i)
+    {
+      if (i % 1000 == 500)
+      {
+        l.limiter.Setup(0, 1, 4, 61, i % 2000 == 500 ? 1 : 0, 1, 0.0, -6.0, -6.0, 0.0, 0.0, 0.0);
+        EXPECT_EQ(l.limiter.LookAheadLength() + l.limiter.ExtraDelay(), latency);
+      }
+      largest = std::max(largest, std::abs(l.Frame(noise(random))));
+    }
+    EXPECT_LE(largest, ceiling * (1.0 + 1e-9));
+  }
+}
+
+// The loud samples that follow an infinite one the detector saw with the gain off ("Play" off
+// passes the input as it came) meet the ceiling once the gain is on.
+TEST(PeakLimiter, AnInfiniteSampleLeavesTheCeilingInPlace)
+{
+  Limiter l(0, -1.0);
+  const uint8_t* all = ChannelConfigTable[11].enabled;
+  double largest = 0.0;
+  for (int i = 0; i < 1000; ++i)
+  {
+    double in[10];
+    std::fill(in, in + 10, i == 100 ? HUGE_VAL : i >= 110 && i < 116 ? 4.0 : 0.0);
+    l.Step(all, in, 10, i != 100);
+    if (std::isfinite(l.output[0]))
+      largest = std::max(largest, std::abs(l.output[0]));
+  }
+  EXPECT_LE(largest, DbToLinear(-1.0) * (1.0 + 1e-9));
+}
+
 // Only the channels being processed drive the detector: in "Right" a loud left channel passes
 // unchanged and does not duck the right one. It is delayed as much as the processed ones, so that
 // the two keep time, unless it is beyond the channels to delay.
@@ -278,7 +323,7 @@ TEST(PeakLimiter, GainSwitchedOnHoldsTheCeilingFromTheFirstSample)
 // hold and the look-ahead at every point. Every other run writes over its input.
 TEST(PeakLimiter, RunsMatchSingleFrames)
 {
-  // At 96 kHz a change of peak mode changes the extra delay by six frames, not five.
+  // At 96 kHz the extra delay is eleven frames, not five.
   for (const double rate : {kFs, 96000.0})
   {
     SCOPED_TRACE(rate);

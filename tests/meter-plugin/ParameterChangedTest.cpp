@@ -166,7 +166,7 @@ TEST(ParameterChanged, LatencyIsToldWithoutThePluginMutexHeld)
     }
     else
       plug.Change(kEnableLimiter, 1);
-    EXPECT_EQ(plug.reported, std::vector<int>{127}) << reset;
+    EXPECT_EQ(plug.reported, std::vector<int>{reset ? 133 : 127}) << reset;  // at 96 kHz the longer extra delay
     EXPECT_EQ(plug.freeWhenReported, std::vector<bool>{true}) << reset;
   }
 }
