@@ -310,10 +310,16 @@ private:
     if (std::string problem = mHosted.SetStreamFormats(mInput.SampleRate(), mInput.Channels()); !problem.empty())
       return problem;
     if (mInput.Fetch(mPlayback.first, 1) == 0)
+    {
+      // A signal that ended the wait for the first frame says nothing of the input.
+      if (Interrupted())
+        return kInterrupted;
       return "cannot read " + mName + ": " +
-             (mInput.Failed()     ? mInput.ErrorText()
-              : mInput.CutShort() ? "its audio data runs past the end of the file, which ends before its first frame"
-                                  : "it holds no audio");
+             (mInput.Failed()       ? mInput.ErrorText()
+              : EndSignals::Asked() ? "it was interrupted before its first frame had arrived"
+              : mInput.CutShort()   ? "its audio data runs past the end of the file, which ends before its first frame"
+                                    : "it holds no audio");
+    }
     return "";
   }
 

@@ -71,20 +71,33 @@ TEST_F(AuHostFile, AllThatArrivedBeforeASignalIsMeasuredAtEveryBlockSize)
   }
 }
 
-// A signal while the header is still on its way ends the run with what happened, not as a read
-// the system failed.
-TEST_F(AuHostFile, ASignalBeforeTheHeaderHasArrivedSaysSo)
+// A signal while the header or the first frame is still on its way ends the run with what
+// happened, not as a read the system failed or a file cut short; on a FIFO given by name, as an
+// interruption.
+TEST_F(AuHostFile, ASignalBeforeTheHeaderOrTheFirstFrameHasArrivedSaysSo)
 {
-  plugin_test::WriteFile(Path("part.wav"), plugin_test::ReadFile(SAMPLE_WAV).substr(0, 20));
-  for (const char* signal : {"INT", "TERM", "HUP"})
+  const std::string sample = plugin_test::ReadFile(SAMPLE_WAV);
+  const struct
   {
-    SCOPED_TRACE(signal);
-    // Signalled once it waits in a read of its input (system call 0 on descriptor 0).
-    const Measurement run = Signalled("- <in.fifo", signal, "grep -qs '^0 0x0 ' /proc/$pid/syscall",
-                                      "exec 3>in.fifo; cat part.wav >&3; ");
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "au-host: cannot read standard input: it was interrupted before its header had arrived\n");
-  }
+    size_t bytes;  // of the sample that arrive
+    const char* input;
+    const char* error;
+  } cases[] = {
+    {20, "- <in.fifo", "au-host: cannot read standard input: it was interrupted before its header had arrived\n"},
+    {44, "- <in.fifo", "au-host: cannot read standard input: it was interrupted before its first frame had arrived\n"},
+    {44, "in.fifo", "au-host: interrupted\n"},
+  };
+  for (const auto& c : cases)
+    for (const char* signal : {"INT", "TERM", "HUP"})
+    {
+      SCOPED_TRACE(std::string(c.input) + ", " + std::to_string(c.bytes) + " bytes, SIG" + signal);
+      plugin_test::WriteFile(Path("part.wav"), sample.substr(0, c.bytes));
+      // Signalled once it waits in a read of its input (system call 0).
+      const Measurement run = Signalled(c.input, signal, "grep -qs '^0 ' /proc/$pid/syscall",
+                                        "exec 3>in.fifo; cat part.wav >&3; ");
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err, c.error);
+    }
 }
 
 // A FIFO given by name is a file given by name: a signal while the run waits for a writer to open
