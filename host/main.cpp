@@ -43,12 +43,12 @@
 
 namespace {
 
-// Whether standard input reads a file, which a run's output could take the place of; a pipe or a
-// terminal holds nothing to lose.
-bool StandardInputIsAFile()
+// Whether a standard stream (standard input, or output) is a file, which a run's output could take
+// the place of; a pipe or a terminal holds nothing to lose.
+bool StandardStreamIsAFile(int descriptor)
 {
   struct stat status = {};
-  return fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode);
+  return fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
 }
 
 // A standard stream closed when au-host starts would give its number to the next file opened, an
@@ -351,10 +351,10 @@ std::string Parse(int argc, char** argv, Options& options)
   // a table, a log, a picture or a state is made from, or the state it starts from. --out may
   // name the audio, and gives it back processed; --state-out may name --state-in, and updates it.
   // Read through standard input, the audio is the file that was opened on, where it is one.
-  const std::string audio = !measure                      ? ""
-                            : options.measure.file != "-" ? options.measure.file
-                            : StandardInputIsAFile()      ? "/dev/stdin"
-                                                          : "";
+  const std::string audio = !measure                              ? ""
+                            : options.measure.file != "-"         ? options.measure.file
+                            : StandardStreamIsAFile(STDIN_FILENO) ? "/dev/stdin"
+                                                                  : "";
   const std::tuple<const char*, const std::string*, const char*> inputs[] = {
     {"the input", &audio, "--out"},
     {"--state-in", &options.measure.stateIn, "--state-out"},
@@ -363,6 +363,12 @@ std::string Parse(int argc, char** argv, Options& options)
     for (const auto& [option, file] : outputs)
       if (!read->empty() && !file->empty() && option != std::string_view(updated) && host::SameFile(*read, *file))
         return std::string(input) + " and " + option + " name the same file (" + *file + ")";
+  // Nor the file the report goes to: put in its place, an output would take the report with it and
+  // what the file held before.
+  if (StandardStreamIsAFile(STDOUT_FILENO))
+    for (const auto& [option, file] : outputs)
+      if (!file->empty() && host::SameFile(*file, "/dev/stdout"))
+        return std::string(option) + " names the file standard output writes to (" + *file + ")";
   return "";
 }
 

@@ -140,7 +140,7 @@ TEST_F(AuHostMeasure, MeasureOptionsOutsideAMeasurementAreAUsageError)
 // Two outputs of one file would leave only the one written last, and an output other than --out
 // in the input's place would take the audio away: the command line is refused before anything is
 // measured or written, whether the two name the file alike, by another path, through a symbolic
-// link, by a second hard link or as the file standard input reads.
+// link, by a second hard link or as the file standard input reads or standard output writes.
 TEST_F(AuHostMeasure, RefusesTwoOutputsOfOneFile)
 {
   namespace fs = std::filesystem;
@@ -200,6 +200,13 @@ TEST_F(AuHostMeasure, RefusesTwoOutputsOfOneFile)
   EXPECT_EQ(piped.out.substr(0, piped.out.find('\n')),
             "au-host: the input and --state-out name the same file (" + Path("in.wav") + ")");
   EXPECT_EQ(Text(Path("in.wav")), input);
+  // Nor may one take the place of the file standard output appends the report to.
+  std::ofstream(Path("results.txt")) << "earlier results\n";
+  const Outcome report = AuHost(Measure("--state-out /dev/stdout"), ">" + Path("results.txt"));
+  EXPECT_EQ(report.status, 2) << report.out;
+  EXPECT_EQ(report.out.substr(0, report.out.find('\n')),
+            "au-host: --state-out names the file standard output writes to (/dev/stdout)");
+  EXPECT_EQ(Text(Path("results.txt")), "earlier results\n");
   const Outcome apart = AuHost(Measure("--out " + Path("a.wav") + " --state-out " + Path("a.plist")));
   EXPECT_EQ(apart.status, 0) << apart.out;
   EXPECT_TRUE(fs::exists(Path("a.wav")) && fs::exists(Path("a.plist")));
