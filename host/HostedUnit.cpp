@@ -253,13 +253,16 @@ std::string HostedUnit::SetParameterText(const std::string& assignment)
   double number = 0;
   OSStatus status = noErr;
   const std::vector<std::string> strings = ValueStrings(parameter->id);
+  // A parameter that takes numbers has names for a few of them only (as "Instant" for 0); one of
+  // named values has a name for each.
+  const bool numbers = double(strings.size()) <= double(parameter->max) - double(parameter->min);
   if (ParseNumber(text, number))
   {
     if (!(number >= parameter->min && number <= parameter->max))
       return "value " + text + " of \"" + name + "\" is out of range (" + Number(parameter->min) + " to " +
              Number(parameter->max) + ")";
     // A parameter of named values takes the number of one, never a value between two.
-    if (!strings.empty() && number != std::floor(number))
+    if (!numbers && number != std::floor(number))
       return "value " + text + " of \"" + name + "\" is not a whole number (" + Number(parameter->min) + " to " +
              Number(parameter->max) + ")";
   }
@@ -269,8 +272,6 @@ std::string HostedUnit::SetParameterText(const std::string& assignment)
       return Quoted(text) + " is not a number, which \"" + name + "\" needs";
     if (std::find(strings.begin(), strings.end(), text) == strings.end())
     {
-      // A parameter that takes numbers has names for a few of them only (as "Instant" for 0).
-      const bool numbers = double(strings.size()) <= double(parameter->max) - double(parameter->min);
       std::string choices;
       for (const std::string& string : strings)
         choices += (choices.empty() ? "" : ", ") + string;

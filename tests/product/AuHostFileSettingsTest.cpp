@@ -276,7 +276,8 @@ TEST_F(AuHostFile, AFactoryPresetOutOfReachSaysWhy)
 
 // A value out of range is refused with the parameter's bounds written exactly, in as few digits
 // as name them; a text that is none of a parameter's names with what the parameter takes: its
-// names, and its range where it takes numbers too.
+// names, and its range where it takes numbers too. Such a parameter takes a number between whole
+// ones, as from a state.
 TEST_F(AuHostFile, ARefusedValueNamesWhatTheParameterTakes)
 {
   const std::pair<const char*, const char*> cases[] = {
@@ -291,6 +292,10 @@ TEST_F(AuHostFile, ARefusedValueNamesWhatTheParameterTakes)
     EXPECT_EQ(run.status, 1) << assignment;
     EXPECT_EQ(run.err, err) << assignment;
   }
+  const std::string state = Path("period.plist");
+  const Measurement run = Measure(Quoted(SAMPLE_WAV) + " --set \"IL Min Period=1.5\" --state-out " + Quoted(state));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(StateChunkText(state).find("<Param name=\"IL Min Period\" val=\"1.500000\""), std::string::npos);
 }
 
 }  // namespace au_host_file_test
