@@ -70,6 +70,22 @@ std::string OneLine(std::string text)
   return text;
 }
 
+// Where the export button stands in the open editor, or why no click reaches it; the compact
+// layout is named with what shows the button again.
+std::string FindButton(EditorHost& editor, const ExportButton& button, const char* remedy, NSPoint& at)
+{
+  const std::optional<NSPoint> found = editor.FindByTooltip(button.tooltip);
+  if (!found)
+    return std::string("the editor shows no .") + button.type + " export button (are its tooltips switched off?)";
+  if (!editor.Shows(*found))
+  {
+    const std::string compact = CompactLayoutProblem(HostedUnit(editor.Unit()), button, remedy);
+    return compact.empty() ? std::string("the editor's .") + button.type + " export button lies outside it" : compact;
+  }
+  at = *found;
+  return "";
+}
+
 }  // namespace
 
 platform::AlertButton TellAlert(const platform::AlertQuestion& question)
@@ -133,11 +149,24 @@ std::string StageExports(const ExportFiles& files, StagedFiles& staged)
   return "";
 }
 
-std::string ExportButtonsOutOfReach(const HostedUnit& hosted, const ExportFiles& files)
+std::string OpenEditorForExports(EditorHost& editor)
 {
+  if (std::string problem = editor.Open(); !problem.empty())
+    return "--csv and --log are made with the editor's export buttons: " + problem;
+  return "";
+}
+
+std::string ExportButtonsOutOfReach(AudioUnit unit, const ExportFiles& files)
+{
+  if (!files.Any())
+    return "";
+  EditorHost editor(unit);
+  if (std::string problem = OpenEditorForExports(editor); !problem.empty())
+    return problem;
   for (const ExportButton& button : kButtons)
-    if (!(files.*button.file).empty())
-      return CompactLayoutProblem(hosted, button, "--set \"GUI Layout=Full\" shows it");
+    if (NSPoint at; !(files.*button.file).empty())
+      if (std::string problem = FindButton(editor, button, "--set \"GUI Layout=Full\" shows it", at); !problem.empty())
+        return problem;
   return "";
 }
 
@@ -165,19 +194,14 @@ std::string Export(EditorHost& editor, const ExportFiles& files, StagedFiles& st
     const std::optional<std::pair<dev_t, ino_t>> before = RegularFileAt(temporary);
     if (!before)
       return replaced;
-    const std::optional<NSPoint> at = editor.FindByTooltip(button.tooltip);
-    if (!at)
-      return std::string("the editor shows no .") + button.type + " export button (are its tooltips switched off?)";
-    if (!editor.Shows(*at))
-    {
-      // Switched to the compact layout after the settings were made, by a click or in the window,
-      // where a setting is no remedy: it is made before them.
-      const std::string compact = CompactLayoutProblem(HostedUnit(editor.Unit()), button,
-                                                       "the clicks left it there; the full layout shows it");
-      return compact.empty() ? std::string("the editor's .") + button.type + " export button lies outside it" : compact;
-    }
+    // Switched to the compact layout after the settings were made, by a click or in the window,
+    // where a setting is no remedy: it is made before them.
+    NSPoint at;
+    if (std::string problem = FindButton(editor, button, "the clicks left it there; the full layout shows it", at);
+        !problem.empty())
+      return problem;
     const int answered = answers.Answered();
-    editor.Click(*at);
+    editor.Click(at);
     platform::RunMainLoop();  // what the click left for the next pass
     const std::optional<std::pair<dev_t, ino_t>> after = RegularFileAt(temporary);
     if (!after)

@@ -59,10 +59,14 @@ private:
 // its render; returns an empty string, or what went wrong.
 std::string StageExports(const ExportFiles& files, StagedFiles& staged);
 
+// Opens the editor for the exports; an empty string, or why it cannot be.
+std::string OpenEditorForExports(EditorHost& editor);
+
 // Why the export buttons for the files given cannot be clicked in the editor as the plug-in's
-// settings lay it out: its compact layout shows none of them. An empty string when they can, or
-// when no export is asked for.
-std::string ExportButtonsOutOfReach(const HostedUnit& hosted, const ExportFiles& files);
+// settings lay it out, looked for in an editor opened for the look: there is none, its tooltips,
+// by which the buttons are found, are switched off, or its compact layout shows none of them. An
+// empty string when they can, or when no export is asked for.
+std::string ExportButtonsOutOfReach(AudioUnit unit, const ExportFiles& files);
 
 // Clicks the export buttons of the open editor for the files given, each written to the file
 // staged for it; returns an empty string, or what went wrong.

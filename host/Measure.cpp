@@ -375,7 +375,7 @@ private:
     // Exports are made by the editor's buttons after the last block: where its layout cannot change
     // before then, buttons it does not show fail the run before the render rather than after it.
     if (!mStages.editorMayChange)
-      return ExportButtonsOutOfReach(mHosted, mOptions.exports);
+      return ExportButtonsOutOfReach(mUnit, mOptions.exports);
     return "";
   }
 
@@ -509,8 +509,8 @@ private:
       EditorHost opened(mUnit);
       EditorHost* editor = mStages.editor && mStages.editor->View() ? mStages.editor : &opened;
       if (editor == &opened)
-        if (std::string problem = opened.Open(); !problem.empty())
-          return "--csv and --log are made with the editor's export buttons: " + problem;
+        if (std::string problem = OpenEditorForExports(opened); !problem.empty())
+          return problem;
       if (std::string problem = Export(*editor, mOptions.exports, mFiles); !problem.empty())
         return problem;
     }

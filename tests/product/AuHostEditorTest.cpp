@@ -415,12 +415,14 @@ TEST_F(AuHostEditor, AMessageBoxNamesTheExportsFileAsGiven)
 // settings (set, or from a state) that is said before the render, with the audio piped in left
 // unread (its writer finds the pipe closed, where it would finish with status 0 had au-host read
 // it all); where a click switched to it, once the exports are made, without the setting, which is
-// made before the clicks. A click that switches back to the full layout makes them.
+// made before the clicks. A click that switches back to the full layout makes them. Tooltips
+// switched off, by which the buttons are found, are told of before the render too.
 TEST_F(AuHostEditor, ExportsInTheCompactLayoutSayWhatShowsTheirButtons)
 {
   const std::string tone = Quoted(product_test::WriteTone(Path("tone.wav"), 4.0, 2));
-  const std::string state = Quoted(Path("compact.plist"));
+  const std::string state = Quoted(Path("compact.plist")), untipped = Quoted(Path("untipped.plist"));
   ASSERT_EQ(Run("measure " + tone + " --set \"GUI Layout=Compact\" --state-out " + state).status, 0) << err;
+  ASSERT_EQ(Run("measure " + tone + " --set \"Toggle Tooltips=off\" --state-out " + untipped).status, 0) << err;
   const std::string csv = " --csv " + Quoted(Path("a.csv")), log = " --log " + Quoted(Path("a.log"));
   const std::string png = " --png " + Quoted(Path("out.png")), layoutSwitch = " --click 170,23";
   const std::string writer = Path("writer-status.txt"),
@@ -436,6 +438,8 @@ TEST_F(AuHostEditor, ExportsInTheCompactLayoutSayWhatShowsTheirButtons)
     {"measure - --set \"GUI Layout=Compact\"" + csv + log, piped, noButton("csv")},
     {"measure - --state-in " + state + log, piped, noButton("log")},
     {"editor - --state-in " + state + png + csv, piped, noButton("csv")},
+    {"measure - --state-in " + untipped + csv, piped,
+     "au-host: the editor shows no .csv export button (are its tooltips switched off?)\n"},
     {"editor " + tone + png + layoutSwitch + log, "",
      noButton("log", "the clicks left it there; the full layout shows it")},
     {"editor " + tone + " --state-in " + state + png + layoutSwitch + csv + log, "", ""},
