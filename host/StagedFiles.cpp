@@ -81,6 +81,25 @@ bool Writable(const std::string& file)
   return true;
 }
 
+// Why a file, named with its links followed, cannot be replaced by another put in its place, as
+// the run puts its files at the end: it is a mount point of its own (a file bound into a
+// container), or a folder that only owners may take files from (/tmp) holds it, someone else's.
+// Empty where it can be.
+std::string Irreplaceable(const std::string& file)
+{
+  struct statx status = {};
+  if (statx(AT_FDCWD, file.c_str(), 0, STATX_UID, &status) != 0)
+    return "";
+  if ((status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 && (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0)
+    return "it is a mount point, where no other file can be put in its place";
+  struct stat folder = {};
+  const uid_t user = geteuid();
+  if (user != 0 && status.stx_uid != user && stat(fs::path(file).parent_path().c_str(), &folder) == 0 &&
+      (folder.st_mode & S_ISVTX) != 0 && folder.st_uid != user)
+    return "its folder lets only the file's owner put another file in its place";
+  return "";
+}
+
 }  // namespace
 
 bool SameFile(const std::string& a, const std::string& b)
@@ -105,6 +124,11 @@ std::string RefusedTarget(const std::string& target)
   // or a program running, stays.
   if (type == fs::file_type::regular && !Writable(target))
     return "cannot write " + target + ": it cannot be opened for writing";
+  // Nor one that could be written over but not replaced: the run would fail at its end, with the
+  // files put in place before it replaced.
+  if (type == fs::file_type::regular)
+    if (std::string reason = Irreplaceable(iplug::NamedFile(target)); !reason.empty())
+      return "cannot write " + target + ": " + reason;
   return "";
 }
 

@@ -384,6 +384,30 @@ TEST_F(AuHostFile, AnOutputOverAFileThatCannotBeWrittenFailsAndLeavesIt)
   }
 }
 
+// A file that can be written over but not replaced (a file bound onto another, as into a
+// container) fails the run before anything is read, not at its end, when the outputs put in place
+// before it would stay replaced. The binding is made in a mount namespace of the run's own, where
+// the system lets the tests make one.
+TEST_F(AuHostFile, AnOutputOverAMountPointFailsBeforeTheRun)
+{
+  if (Shell("unshare -m true 2>/dev/null").status != 0)
+    GTEST_SKIP() << "no mount namespace for the tests";
+  plugin_test::WriteFile(Path("bound.log"), "another file\n");
+  plugin_test::WriteFile(Path("target.log"), "");
+  plugin_test::WriteFile(Path("a.csv"), "an earlier table\n");
+  const auto run = Shell("unshare -m sh -c " +
+                         Quoted("mount --bind " + Quoted(Path("bound.log")) + " " + Quoted(Path("target.log")) +
+                                " && HOME=" + Quoted(folder) + " VANTORELIX_UPDATE_SERVER=http://127.0.0.1:9 " +
+                                Quoted(AU_HOST) + " measure " + Quoted(SAMPLE_WAV) + " --csv " + Quoted(Path("a.csv")) +
+                                " --log " + Quoted(Path("target.log")) + " 2>" + Quoted(Path("stderr.txt"))));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(plugin_test::ReadFile(Path("stderr.txt")),
+            "au-host: cannot write " + Path("target.log") +
+              ": it is a mount point, where no other file can be put in its place\n");
+  EXPECT_EQ(plugin_test::ReadFile(Path("a.csv")), "an earlier table\n");
+}
+
 // Every file a run writes takes the place of a regular file or of nothing. A FIFO at its path is
 // refused before the run, and stays; a symbolic link to a file has its target replaced, which
 // keeps its permissions, and stays a link to it. Its name may be the longest the folder takes: what is staged beside it has a short
