@@ -77,7 +77,11 @@ std::string AutomaticExport::Check(const HostedUnit& hosted) const
       missing += (missing.empty() ? "no " : " and no ") + std::string(kKinds[i].what);
   if (missing.empty())
     return "";
-  return "the plug-in's automatic export left " + missing + " in " + mFolder + " (is the folder full or read-only?)";
+  std::error_code error;
+  const std::filesystem::file_type type = std::filesystem::status(mFolder, error).type();
+  const bool folder = type == std::filesystem::file_type::directory || type == std::filesystem::file_type::not_found;
+  return "the plug-in's automatic export left " + missing + " in " + mFolder +
+         (folder ? " (is the folder full or read-only?)" : " (it is not a folder)");
 }
 
 }  // namespace host

@@ -213,7 +213,7 @@ TEST_F(AuHostFile, AutomaticExportWritesTheWholeTake)
 // the size of the files written stands in for it: the log fits, the table does not), into a
 // read-only data folder, or where folders hold every log name of the second, counters and all:
 // au-host looks for both files and fails the run in one line that names the missing ones, leaving
-// the run's own files unwritten.
+// the run's own files unwritten, and a file in the data folder's place.
 TEST_F(AuHostFile, AnAutomaticExportThatIsNotWrittenFailsTheRun)
 {
   namespace fs = std::filesystem;
@@ -264,6 +264,15 @@ TEST_F(AuHostFile, AnAutomaticExportThatIsNotWrittenFailsTheRun)
       << c.what;
     EXPECT_FALSE(fs::exists(out)) << c.what;
   }
+  // A file where the data folder belongs is named as what it is.
+  const std::string blocked = Path("blocked");
+  fs::create_directories(blocked);
+  plugin_test::WriteFile(blocked + "/Vantorelix", "not a folder\n");
+  const Measurement file = Measure(Quoted(in) + " --set Sync=On --set AutoExportLogCSV=On",
+                                   "XDG_DATA_HOME=" + Quoted(blocked) + " ");
+  EXPECT_EQ(file.status, 1);
+  EXPECT_EQ(file.err, "au-host: the plug-in's automatic export left no log and no CSV table in " + blocked +
+                        "/Vantorelix (it is not a folder)\n");
   // Run again into the same folder, within the same second, a take's export keeps the last one's,
   // under names of its own, and counts as made.
   const std::string data = Path("again");
