@@ -3,6 +3,7 @@
 #include "platform/AppKit/NSEvent.h"
 #include "platform/AudioToolbox/AUCocoaUIView.h"
 #include "platform/AudioToolbox/AudioUnitProperties.h"
+#include "platform/CoreFoundation/CFRunLoop.h"
 #include "platform/CoreFoundation/CoreFoundation.h"
 
 #include <vector>
@@ -108,17 +109,34 @@ void EditorHost::DragCorner(NSPoint to, NSEventModifierFlags flags)
   Mouse(NSEventTypeLeftMouseUp, to, flags);
 }
 
-void EditorHost::CloseMenu()
+void EditorHost::PressEscape()
 {
+  NSWindow* window = mWindow.get();
+  for (NSEventType type : {NSEventTypeKeyDown, NSEventTypeKeyUp})
+    window->sendEvent(NSEvent::keyEventWithType(type, NSEventModifierFlags(0), window, u"\x1B", u"\x1B", kEscapeKey));
+}
+
+void EditorHost::DropWhatIsOpen()
+{
+  PressEscape();
   const NSSize size = mView->frame().size;
   Click(NSMakePoint(size.width - kCornerInset, size.height - kCornerInset));
+  RunFrames(kSettleFrames);
+}
+
+void EditorHost::RunFrames(int count)
+{
+  for (int i = 0; i < count; ++i)
+  {
+    platform::AdvanceClock(1.0 / 60.0);
+    platform::RunMainLoop();
+  }
 }
 
 void EditorHost::ResizeTo(NSSize size)
 {
   NSWindow* window = mWindow.get();
-  for (NSEventType type : {NSEventTypeKeyDown, NSEventTypeKeyUp})
-    window->sendEvent(NSEvent::keyEventWithType(type, NSEventModifierFlags(0), window, u"\x1B", u"\x1B", kEscapeKey));
+  PressEscape();
   // The resizer keeps the whole layout points the drag reaches, and the view the whole pixels of
   // them: at a scale of no whole number a view's last pixel is cut short, and a drag to its edge
   // reaches a point less. Ending just short of the next pixel gives the largest size within the

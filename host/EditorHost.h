@@ -55,12 +55,22 @@ public:
   // first, as escape or a click beside a menu drops it, so that the resizer's press is not taken
   // for a click on it: a value typed but never confirmed would be applied.
   void ResizeTo(NSSize size);
-  // Closes an in-window menu, which covers the editor and hides its controls' tooltips while it is
-  // open, as a click beside it does: on the resizer's handle, which every menu keeps clear of, and
-  // which a click that does not drag leaves as it was where no menu is open.
-  void CloseMenu();
+  // Drops what the person left open and lets half a second of frames pass, so that a menu fades:
+  // a value being typed, as escape drops it, unapplied, and an in-window menu, which covers the
+  // editor and hides its controls' tooltips while it is open, as a click beside it closes it: on
+  // the resizer's handle, which every menu keeps clear of, and which a click that does not drag
+  // leaves as it was where no menu is open.
+  void DropWhatIsOpen();
+
+  // Moves the run loop's clock on frame by frame and runs what came due, as the display would.
+  static void RunFrames(int count);
+  // Half a second: long enough for what a click or a resize starts (a page, a fade) to be drawn to
+  // its end, since controls time their animations by the clock that the frames move.
+  static constexpr int kSettleFrames = 30;
 
 private:
+  void PressEscape();
+
   AudioUnit mUnit;
   std::shared_ptr<NSWindow> mWindow;
   std::shared_ptr<NSView> mView;

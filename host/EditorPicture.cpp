@@ -32,21 +32,8 @@ bool ParsePair(const std::string& text, char separator, Number& x, Number& y)
   return at != std::string::npos && ParseNumber(text.substr(0, at), x) && ParseNumber(text.substr(at + 1), y);
 }
 
-// Moves the virtual clock on frame by frame and runs what came due, as the display would.
-void RunFrames(int count)
-{
-  for (int i = 0; i < count; ++i)
-  {
-    platform::AdvanceClock(1.0 / 60.0);
-    platform::RunMainLoop();
-  }
-}
-
 constexpr const char* kScaleParameter = "GUI Scale";
 
-// Half a second: long enough for what a click or a resize starts (a page, a fade) to be drawn to
-// its end, since controls time their animations by the clock that the frames move.
-constexpr int kSettleFrames = 30;
 
 // The picture's file: staged before the render, so that a path that cannot be written fails at
 // once, filled beside the target and moved into its place with the run's other files only when
@@ -94,7 +81,7 @@ public:
   {
     if (std::string problem = mEditor.Open(); !problem.empty())
       return problem;
-    RunFrames(1);
+    EditorHost::RunFrames(1);
     if (options.size)
       Resize(*options.size, NSEventModifierFlags(0));
     if (options.scale)
@@ -114,12 +101,6 @@ public:
 
   EditorHost& Host() { return mEditor; }
 
-  // Closes a menu the clicks left open, and lets it fade.
-  void CloseMenu()
-  {
-    mEditor.CloseMenu();
-    RunFrames(kSettleFrames);
-  }
 
   // Returns an empty string, or why the click was not made.
   std::string Click(EditorPoint at)
@@ -127,7 +108,7 @@ public:
     if (std::string problem = Outside(at); !problem.empty())
       return problem;
     mEditor.Click(ViewPoint(at));
-    RunFrames(kSettleFrames);
+    EditorHost::RunFrames(EditorHost::kSettleFrames);
     return "";
   }
 
@@ -198,7 +179,7 @@ private:
   void Resize(EditorPoint to, NSEventModifierFlags flags)
   {
     mEditor.DragCorner(ViewPoint(to), flags);
-    RunFrames(kSettleFrames);
+    EditorHost::RunFrames(EditorHost::kSettleFrames);
   }
 
   HostedUnit mHosted;
@@ -250,17 +231,11 @@ std::string EditorPicture(AudioUnit unit, const MeasureOptions& measure, const E
   stages.keepsHistory = true;
   stages.editorMayChange = !editor.clicks.empty();
   stages.afterLastBlock = [&] {
-    RunFrames(kSettleFrames);
+    EditorHost::RunFrames(EditorHost::kSettleFrames);
     for (const EditorPoint& click : editor.clicks)
       if (std::string problem = session.Click(click); !problem.empty())
         return problem;
-    if (std::string problem = session.Picture(file); !problem.empty())
-      return problem;
-    // The exports' buttons are clicked next: a menu the last click left open, which hides them, is
-    // closed first, as a person closes it.
-    if (measure.exports.Any())
-      session.CloseMenu();
-    return std::string();
+    return session.Picture(file);
   };
   return Measure(unit, measure, stages);
 }

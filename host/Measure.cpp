@@ -509,8 +509,16 @@ private:
       EditorHost opened(mUnit);
       EditorHost* editor = mStages.editor && mStages.editor->View() ? mStages.editor : &opened;
       if (editor == &opened)
+      {
         if (std::string problem = OpenEditorForExports(opened); !problem.empty())
           return problem;
+      }
+      else
+      {
+        // What the person or the last click left open (a menu, which hides the buttons' tooltips, a
+        // value being typed) is dropped first, as a person drops it before the next click.
+        editor->DropWhatIsOpen();
+      }
       if (std::string problem = Export(*editor, mOptions.exports, mFiles); !problem.empty())
         return problem;
     }

@@ -102,6 +102,25 @@ TEST_F(AuHostWindow, ClosingCtrlCOrARequestToEndDuringTheFileEndsTheRunWithWhatP
   audioFileFree(&source);
 }
 
+// A menu the person left open when closing the window hides the export buttons' tooltips: it is
+// closed for the exports, which are made.
+TEST_F(AuHostWindow, AMenuLeftOpenAtClosingKeepsTheExports)
+{
+  const std::string tone = ToneFile(30.0, 2);
+  const Picture plain = EditorPicture(tone, "plain.png");
+  ASSERT_GT(plain.width, 0) << plugin_test::ReadFile(Path("stderr.txt"));
+  Child editor;
+  ASSERT_TRUE(StartEditor(editor, {tone, "--csv", Path("a.csv")}));
+  const Window window = FindWindow("Vantorelix");
+  ASSERT_NE(window, 0u) << plugin_test::ReadFile(Path("err.txt"));
+  ASSERT_TRUE(Eventually(kPatience, [&] { return Shows(window, plain, {kPluginMenuTop}); })) << "it never showed";
+  Click(window, kPluginMenuX, kPluginMenuY);
+  ASSERT_TRUE(Opens(window, plain, kPluginMenuTop)) << "the plug-in menu did not open";
+  AskToClose(window);
+  ExpectItEndsWithTheMeasurement(editor);
+  EXPECT_NE(plugin_test::ReadFile(Path("a.csv")).find("Time,IL"), std::string::npos);
+}
+
 // Standard input a slow writer keeps open: the run waits in a read for audio that does not come,
 // and Ctrl-C or a request to end still ends it with the report of what arrived.
 TEST_F(AuHostWindow, CtrlCOrARequestToEndWhileASlowPipeIsAwaitedEndsTheRunWithWhatArrived)
