@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -75,7 +76,8 @@ struct DialogAnswer
 };
 
 // zenity, the desktop's dialog program, with the arguments given; its answer is its output's first
-// line.
+// line. An end asked for while it is open (Ctrl-C, a request to end) cancels it, so that the run
+// ends with the measurement and leaves no dialog behind.
 DialogAnswer Zenity(const std::vector<std::string>& arguments)
 {
   int ends[2];
@@ -101,18 +103,21 @@ DialogAnswer Zenity(const std::vector<std::string>& arguments)
   }
   std::string output;
   char buffer[4096];
+  bool cancelled = false;
   for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) != 0;)
     if (n > 0)
       output.append(buffer, size_t(n));
     else if (errno != EINTR)
       break;
+    else if (!cancelled && EndSignals::Asked())
+      cancelled = kill(child, SIGTERM) == 0;
   close(ends[0]);
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR)
   {
   }
   DialogAnswer answer{true, std::nullopt};
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+  if (!cancelled && WIFEXITED(status) && WEXITSTATUS(status) == 0)
     answer.text = output.substr(0, output.find('\n'));
   return answer;
 }
@@ -143,7 +148,11 @@ public:
   {
     std::vector<std::string> arguments = {"--file-selection"};
     if (question.save)
+    {
+      // A file chosen that exists is replaced only once the person has said so.
       arguments.push_back("--save");
+      arguments.push_back("--confirm-overwrite");
+    }
     if (question.chooseDirectories && !question.chooseFiles)
       arguments.push_back("--directory");
     if (!question.title.empty())

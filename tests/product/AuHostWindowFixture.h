@@ -287,14 +287,16 @@ protected:
 
   // Starts au-host editor FILE --window with the arguments added, on the virtual display; its
   // standard input is the descriptor given, else empty.
-  bool StartEditor(Child& editor, const std::vector<std::string>& arguments, int input = -1)
+  bool StartEditor(Child& editor, const std::vector<std::string>& arguments, int input = -1,
+                   const std::vector<std::string>& settings = {})
   {
     std::vector<std::string> command = {AU_HOST, "editor"};
     command.insert(command.end(), arguments.begin(), arguments.end());
     command.push_back("--window");
-    return editor.Start(command,
-                        {"DISPLAY=" + displayName, "HOME=" + home, "VANTORELIX_UPDATE_SERVER=http://127.0.0.1:9"},
-                        Path("out.txt"), Path("err.txt"), input);
+    std::vector<std::string> environment = {"DISPLAY=" + displayName, "HOME=" + home,
+                                            "VANTORELIX_UPDATE_SERVER=http://127.0.0.1:9"};
+    environment.insert(environment.end(), settings.begin(), settings.end());
+    return editor.Start(command, environment, Path("out.txt"), Path("err.txt"), input);
   }
 
   // A virtual X server on a display number it finds free itself; false when none started.

@@ -121,6 +121,32 @@ TEST_F(AuHostWindow, AMenuLeftOpenAtClosingKeepsTheExports)
   EXPECT_NE(plugin_test::ReadFile(Path("a.csv")).find("Time,IL"), std::string::npos);
 }
 
+// The window's save dialog (zenity's, here a stand-in that notes how it was asked and waits) asks
+// before it replaces a file, and an end asked for while it is open cancels it: the run ends with
+// the measurement and leaves no dialog behind.
+TEST_F(AuHostWindow, ASaveDialogAsksBeforeReplacingAndAnEndCancelsIt)
+{
+  const std::string tone = ToneFile(30.0, 2);
+  const Picture plain = EditorPicture(tone, "plain.png");
+  ASSERT_GT(plain.width, 0) << plugin_test::ReadFile(Path("stderr.txt"));
+  std::filesystem::create_directory(Path("bin"));
+  plugin_test::WriteFile(Path("bin/zenity"), "#!/bin/sh\necho \"$@\" >" + Quoted(Path("asked.txt")) + "\necho $$ >" +
+                                               Quoted(Path("dialog.pid")) + "\nexec sleep 30\n");
+  std::filesystem::permissions(Path("bin/zenity"), std::filesystem::perms::owner_all);
+  Child editor;
+  ASSERT_TRUE(StartEditor(editor, {tone}, -1, {"PATH=" + Path("bin") + ":" + std::getenv("PATH")}));
+  const Window window = FindWindow("Vantorelix");
+  ASSERT_NE(window, 0u) << plugin_test::ReadFile(Path("err.txt"));
+  ASSERT_TRUE(Eventually(kPatience, [&] { return Shows(window, plain, {kPluginMenuTop}); })) << "it never showed";
+  Click(window, 499, 26);  // the CSV export button
+  ASSERT_TRUE(Eventually(kPatience, [&] { return !plugin_test::ReadFile(Path("dialog.pid")).empty(); }))
+    << "no dialog was asked for";
+  EXPECT_NE(plugin_test::ReadFile(Path("asked.txt")).find("--save --confirm-overwrite"), std::string::npos);
+  editor.Signal(SIGTERM);
+  ExpectItEndsWithTheMeasurement(editor);
+  EXPECT_NE(kill(std::stoi(plugin_test::ReadFile(Path("dialog.pid"))), 0), 0) << "the dialog was left open";
+}
+
 // Standard input a slow writer keeps open: the run waits in a read for audio that does not come,
 // and Ctrl-C or a request to end still ends it with the report of what arrived.
 TEST_F(AuHostWindow, CtrlCOrARequestToEndWhileASlowPipeIsAwaitedEndsTheRunWithWhatArrived)
