@@ -442,8 +442,15 @@ private:
   {
     const NSSize size = ViewPixels();
     // The limits first: a window manager that follows them sees the new ones when asked for a size
-    // of a new scale.
-    mWindow.Limit(Limits());
+    // of a new scale. They go with a new size of the view, not before it: a scale chosen is set at
+    // once and taken by the editor at its next idle tick, and a window manager that held the
+    // window to the new scale's limits meanwhile would hand the editor, still at the old scale, a
+    // size of neither.
+    if (size.width != mLimitedSize.width || size.height != mLimitedSize.height)
+    {
+      mWindow.Limit(Limits());
+      mLimitedSize = size;
+    }
     mWindow.Resize(int(size.width), int(size.height));
     const std::shared_ptr<CAMetalLayer>& layer = mEditor.View()->layer();
     const int presented = layer->presentedCount();
@@ -466,6 +473,7 @@ private:
   std::optional<ParameterDescription> mScaleParameter;
   Clock::time_point mStart;
   CFAbsoluteTime mClockAtStart = 0;
+  NSSize mLimitedSize = {};  // the view's, when the window manager was last told the limits
   bool mClosed = false;
   int mPresented = 0;
   std::optional<std::string> mToolTipText;  // the tooltip shown in the window

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
+
 namespace au_host_window_test {
 
 TEST_F(AuHostWindow, ResizedTheWindowTakesTheSizeTheCornerResizerGives)
@@ -200,6 +202,125 @@ TEST_F(AuHostWindow, AWindowHeldAtASizeTheEditorCannotTakeAsksNoMoreAndTheEditor
     AskToClose(window);
     ExpectItEndsWithTheMeasurement(editor);
   }
+}
+
+// A window manager of the test's own that keeps every window it maps within the least and largest
+// sizes the window tells it, as stacking ones do: a window whose limits change is resized into them
+// at once, and its requests to resize are granted within them.
+class LimitKeepingWindowManager
+{
+public:
+  explicit LimitKeepingWindowManager(const std::string& display) : mDisplay(XOpenDisplay(display.c_str()))
+  {
+    if (!mDisplay)
+      return;
+    XSelectInput(mDisplay, DefaultRootWindow(mDisplay), SubstructureRedirectMask);
+    XSync(mDisplay, 0);
+  }
+  ~LimitKeepingWindowManager()
+  {
+    if (mDisplay)
+      XCloseDisplay(mDisplay);
+  }
+  LimitKeepingWindowManager(const LimitKeepingWindowManager&) = delete;
+  LimitKeepingWindowManager& operator=(const LimitKeepingWindowManager&) = delete;
+
+  bool Running() const { return mDisplay != nullptr; }
+
+  void Serve()
+  {
+    while (XPending(mDisplay) > 0)
+    {
+      XEvent event;
+      XNextEvent(mDisplay, &event);
+      if (event.type == MapRequest)
+      {
+        XSelectInput(mDisplay, event.xmaprequest.window, PropertyChangeMask);
+        XMapWindow(mDisplay, event.xmaprequest.window);
+      }
+      else if (event.type == ConfigureRequest)
+        KeepWithin(event.xconfigurerequest.window, event.xconfigurerequest.width, event.xconfigurerequest.height);
+      else if (event.type == PropertyNotify && event.xproperty.atom == XA_WM_NORMAL_HINTS)
+      {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(mDisplay, event.xproperty.window, &attributes) != 0)
+          KeepWithin(event.xproperty.window, attributes.width, attributes.height);
+      }
+    }
+    XFlush(mDisplay);
+  }
+
+private:
+  // Resizes the window to the size given, brought within its limits.
+  void KeepWithin(Window window, int width, int height)
+  {
+    XSizeHints hints{};
+    long supplied = 0;
+    if (XGetWMNormalHints(mDisplay, window, &hints, &supplied) != 0)
+    {
+      if (hints.flags & PMinSize)
+      {
+        width = std::max(width, hints.min_width);
+        height = std::max(height, hints.min_height);
+      }
+      if (hints.flags & PMaxSize)
+      {
+        width = std::min(width, hints.max_width);
+        height = std::min(height, hints.max_height);
+      }
+    }
+    XResizeWindow(mDisplay, window, unsigned(width), unsigned(height));
+  }
+
+  Display* mDisplay;
+};
+
+// Under a window manager that keeps the window within its limits, a larger scale chosen in the
+// plug-in menu gives the window the editor's size at that scale. The limits of the new scale went
+// out before the editor took it, and the window, held to them at the old scale, handed the editor
+// a size of neither: at half scale, "Reset GUI scale" left it at 833x893, not 832x446.
+TEST_F(AuHostWindow, AScaleChosenUnderAWindowManagerThatKeepsTheLimitsGivesTheEditorItsSize)
+{
+  const std::string tone = ToneFile(30.0, 1);
+  const std::string halfState = ScaledState(tone, 0.5);
+  ASSERT_NE(halfState, "") << plugin_test::ReadFile(Path("stderr.txt"));
+  const std::string state = "--state-in " + Quoted(halfState);
+  const Picture half = EditorPicture(tone, "half.png", state);
+  const Picture reset = EditorPicture(
+    tone, "reset.png", state + " --click " + Point(kPluginMenuX, kPluginMenuY) + " --click " + Point(60, kResetScaleY));
+  ASSERT_GT(half.width * reset.width, 0) << plugin_test::ReadFile(Path("stderr.txt"));
+  const Area menuTop = AtScale(kPluginMenuTop, 0.5);
+
+  LimitKeepingWindowManager manager(displayName);
+  ASSERT_TRUE(manager.Running());
+  Child editor;
+  ASSERT_TRUE(StartEditor(editor, {tone, "--state-in", halfState}));
+  Window window = 0;
+  ASSERT_TRUE(Eventually(kPatience,
+                         [&] {
+                           manager.Serve();
+                           return (window = ShownWindow("Vantorelix")) != 0 && Shows(window, half, {menuTop});
+                         }))
+    << plugin_test::ReadFile(Path("err.txt"));
+  Click(window, kPluginMenuX / 2, kPluginMenuY / 2);
+  ASSERT_TRUE(Opens(window, half, menuTop)) << "the plug-in menu did not open";
+  Click(window, 30, kResetScaleY / 2);
+  const std::array<int, 2> size = {reset.width, reset.height};
+  EXPECT_TRUE(Eventually(kPatience,
+                         [&] {
+                           manager.Serve();
+                           return SizeOf(window) == size;
+                         }))
+    << SizeOf(window)[0] << "x" << SizeOf(window)[1];
+  const auto end = Clock::now() + std::chrono::milliseconds(500);
+  while (Clock::now() < end)
+  {
+    manager.Serve();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(SizeOf(window), size);
+  AskToClose(window);
+  ExpectItEndsWithTheMeasurement(editor);
 }
 
 // The window manager is told the least and the largest size the editor's size settings allow, in
