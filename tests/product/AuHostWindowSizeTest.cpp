@@ -69,32 +69,58 @@ TEST_F(AuHostWindow, ASizeMadeUpDuringACornerDragLeavesTheWindowAndTheEditorAtOn
   }));
 }
 
-// A window manager of the test's own, as a tiling one is (or one that keeps a window maximised): it
-// holds every window it maps at one size, and refuses their requests to resize with the synthetic
-// notice of the size held that a refusal sends. It answers as the test serves it.
-class HoldingWindowManager
+// A window manager of the test's own: it takes the display's windows to manage, and answers their
+// requests as the test serves it.
+class TestWindowManager
 {
 public:
-  HoldingWindowManager(const std::string& display, int width, int height)
-  : mDisplay(XOpenDisplay(display.c_str())), mWidth(width), mHeight(height)
+  explicit TestWindowManager(const std::string& display) : mDisplay(XOpenDisplay(display.c_str()))
   {
     if (!mDisplay)
       return;
     XSelectInput(mDisplay, DefaultRootWindow(mDisplay), SubstructureRedirectMask);
     XSync(mDisplay, 0);
   }
-  ~HoldingWindowManager()
+  virtual ~TestWindowManager()
   {
     if (mDisplay)
       XCloseDisplay(mDisplay);
   }
-  HoldingWindowManager(const HoldingWindowManager&) = delete;
-  HoldingWindowManager& operator=(const HoldingWindowManager&) = delete;
+  TestWindowManager(const TestWindowManager&) = delete;
+  TestWindowManager& operator=(const TestWindowManager&) = delete;
 
   bool Running() const { return mDisplay != nullptr; }
+  // Answers what has come.
+  virtual void Serve() = 0;
+  // Serves it while the time passes.
+  void ServeFor(double seconds)
+  {
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < end)
+    {
+      Serve();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+
+protected:
+  Display* mDisplay;
+};
+
+// A window manager of the test's own, as a tiling one is (or one that keeps a window maximised): it
+// holds every window it maps at one size, and refuses their requests to resize with the synthetic
+// notice of the size held that a refusal sends. It answers as the test serves it.
+class HoldingWindowManager : public TestWindowManager
+{
+public:
+  HoldingWindowManager(const std::string& display, int width, int height)
+  : TestWindowManager(display), mWidth(width), mHeight(height)
+  {
+  }
+
   int Refused() const { return mRefused; }
 
-  void Serve()
+  void Serve() override
   {
     while (XPending(mDisplay) > 0)
     {
@@ -119,19 +145,7 @@ public:
     XFlush(mDisplay);
   }
 
-  // Serves it while the time passes.
-  void ServeFor(double seconds)
-  {
-    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-    while (Clock::now() < end)
-    {
-      Serve();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  }
-
 private:
-  Display* mDisplay;
   int mWidth;
   int mHeight;
   int mRefused = 0;
@@ -207,27 +221,12 @@ TEST_F(AuHostWindow, AWindowHeldAtASizeTheEditorCannotTakeAsksNoMoreAndTheEditor
 // A window manager of the test's own that keeps every window it maps within the least and largest
 // sizes the window tells it, as stacking ones do: a window whose limits change is resized into them
 // at once, and its requests to resize are granted within them.
-class LimitKeepingWindowManager
+class LimitKeepingWindowManager : public TestWindowManager
 {
 public:
-  explicit LimitKeepingWindowManager(const std::string& display) : mDisplay(XOpenDisplay(display.c_str()))
-  {
-    if (!mDisplay)
-      return;
-    XSelectInput(mDisplay, DefaultRootWindow(mDisplay), SubstructureRedirectMask);
-    XSync(mDisplay, 0);
-  }
-  ~LimitKeepingWindowManager()
-  {
-    if (mDisplay)
-      XCloseDisplay(mDisplay);
-  }
-  LimitKeepingWindowManager(const LimitKeepingWindowManager&) = delete;
-  LimitKeepingWindowManager& operator=(const LimitKeepingWindowManager&) = delete;
+  using TestWindowManager::TestWindowManager;
 
-  bool Running() const { return mDisplay != nullptr; }
-
-  void Serve()
+  void Serve() override
   {
     while (XPending(mDisplay) > 0)
     {
@@ -271,8 +270,6 @@ private:
     }
     XResizeWindow(mDisplay, window, unsigned(width), unsigned(height));
   }
-
-  Display* mDisplay;
 };
 
 // Under a window manager that keeps the window within its limits, a larger scale chosen in the
@@ -312,12 +309,7 @@ TEST_F(AuHostWindow, AScaleChosenUnderAWindowManagerThatKeepsTheLimitsGivesTheEd
                            return SizeOf(window) == size;
                          }))
     << SizeOf(window)[0] << "x" << SizeOf(window)[1];
-  const auto end = Clock::now() + std::chrono::milliseconds(500);
-  while (Clock::now() < end)
-  {
-    manager.Serve();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  manager.ServeFor(0.5);
   EXPECT_EQ(SizeOf(window), size);
   AskToClose(window);
   ExpectItEndsWithTheMeasurement(editor);
