@@ -112,7 +112,9 @@ public:
     return "";
   }
 
-  // Writes the last frame the editor presented into the file.
+  // Writes the last frame the editor presented into the file, opaque, as the live window shows it:
+  // its colours, whatever the frame's alpha, which is partial where the edge of a shape falls
+  // between pixels over the cleared frame, and which a picture viewer would blend with its page.
   std::string Picture(PictureFile& file) const
   {
     const std::shared_ptr<MTLTexture> frame = mEditor.View()->layer()->presentedTexture();
@@ -126,7 +128,7 @@ public:
       for (NSUInteger x = 0; x < frame->width(); ++x)
       {
         const unsigned char* bgra = frame->texel(x, y);
-        rgba.insert(rgba.end(), {bgra[2], bgra[1], bgra[0], bgra[3]});
+        rgba.insert(rgba.end(), {bgra[2], bgra[1], bgra[0], uint8_t(0xFF)});
       }
     return file.Fill(width, height, rgba);
   }

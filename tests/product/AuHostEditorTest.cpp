@@ -173,6 +173,11 @@ TEST_F(AuHostEditor, SizeAndScaleResizeTheEditorAndClicksFollowTheScale)
     EXPECT_EQ(meters.height, c.height) << c.arguments;
     EXPECT_EQ(graph.width, c.width) << c.arguments;
     EXPECT_NE(graph.At(c.probeX, c.probeY), meters.At(c.probeX, c.probeY)) << c.arguments;
+    // Opaque, as the window shows it, where an edge falls between pixels too (at 1.5, the top bar's).
+    bool opaque = true;
+    for (size_t alpha = 3; alpha < meters.rgba.size(); alpha += 4)
+      opaque = opaque && meters.rgba[alpha] == 0xFF;
+    EXPECT_TRUE(opaque) << c.arguments;
   }
 }
 
