@@ -23,6 +23,21 @@ std::string MarkerText(double half)
   return std::strcmp(text, "-0.0") == 0 ? "0.0" : text;
 }
 
+// Where the labels of a span of the bar from y top to y bottom go, each s high: inside it, under its
+// top and over its bottom, where there is room for both; outside it, over its top and under its
+// bottom, where inside they would be drawn over one another.
+struct SpanLabels
+{
+  IRECT top, bottom;
+  bool inside;
+};
+SpanLabels LabelsOfSpan(const IRECT& bar, float top, float bottom, float s, bool mayMeet = true)
+{
+  if (!mayMeet || bottom - top >= 2.f * s)
+    return {IRECT(bar.L, top, bar.R, top + s), IRECT(bar.L, bottom - s, bar.R, bottom), true};
+  return {IRECT(bar.L, top - s, bar.R, top), IRECT(bar.L, bottom, bar.R, bottom + s), false};
+}
+
 }  // namespace
 
 IDynaMeterControl::IDynaMeterControl(const IRECT& bounds) : MeterBarBase(bounds)
@@ -61,10 +76,13 @@ void IDynaMeterControl::DrawLRA(IGraphics& g, std::string& readout)
   if (d > 0.0 && RangeUsable(mRange))
   {
     const IRECT band(mBarRect.L, BarY(Fraction(mHigh)), mBarRect.R, BarY(Fraction(mLow)));
-    const float s = static_cast<float>(mValueSize);
     g.FillRect(mBandColor, band, &mBlend);
-    g.DrawText(mHoldText, LevelText(mHigh - mOffset).c_str(), IRECT(band.L, band.T, band.R, band.T + s));
-    g.DrawText(mHoldText, LevelText(mLow - mOffset).c_str(), IRECT(band.L, band.B - s, band.R, band.B));
+    // Outside a narrow band, a label that would leave the bar goes without.
+    const SpanLabels labels = LabelsOfSpan(mBarRect, band.T, band.B, static_cast<float>(mValueSize));
+    if (labels.inside || labels.top.T >= mBarRect.T)
+      g.DrawText(mHoldText, LevelText(mHigh - mOffset).c_str(), labels.top);
+    if (labels.inside || labels.bottom.B <= mBarRect.B)
+      g.DrawText(mHoldText, LevelText(mLow - mOffset).c_str(), labels.bottom);
   }
   readout = LevelText(std::max(d, 0.0));
 }
@@ -88,19 +106,21 @@ void IDynaMeterControl::DrawRatio(IGraphics& g, std::string& readout)
   for (float y : {y1, LineY(mCentre), y3})
     g.FillRect(mMarkerColor, IRECT(mBarRect.L, y, mBarRect.R, y + 1.f), &mBlend);
 
-  // Each label sits inside the window, under the top marker and over the bottom one. A marker off
-  // the scale is held at its edge, where its label would stand in the wrong order or on the value
-  // row: it goes without one. A window of less than a tenth (no reference at all, say) has both
-  // markers on one line and both labels reading "0.0": one of them says it, the top one where it
-  // finds room.
+  // Each label sits inside the window, under the top marker and over the bottom one, or outside a
+  // window too narrow for both, over the top marker and under the bottom one. A marker off the
+  // scale is held at its edge, where its label would stand in the wrong order or on the value row:
+  // it goes without one, as a label that would leave the bar does. A window of less than a tenth
+  // (no reference at all, say) has both markers on one line and both labels reading "0.0": one of
+  // them says it, the top one where it finds room.
   const std::string topText = MarkerText(c * 0.5), bottomText = MarkerText(c * -0.5);
-  const IRECT topLabel(mBarRect.L, y1, mBarRect.R, y1 + s);
-  const bool topDrawn = OnScale(top) && topLabel.B <= mBarRect.B;
+  const bool onScale = OnScale(top) && OnScale(bottom);
+  const SpanLabels labels = LabelsOfSpan(mBarRect, y1, y3 + 1.f, s, onScale && topText != bottomText && y1 <= y3);
+  const bool topDrawn = OnScale(top) && labels.top.T >= mBarRect.T && labels.top.B <= mBarRect.B;
   if (topDrawn)
-    g.DrawText(mHoldText, topText.c_str(), topLabel);
-  const IRECT bottomLabel(mBarRect.L, y3 + 1.f - s, mBarRect.R, y3 + 1.f);
-  if (OnScale(bottom) && bottomLabel.T >= mBarRect.T && !(topDrawn && bottomText == topText))
-    g.DrawText(mHoldText, bottomText.c_str(), bottomLabel);
+    g.DrawText(mHoldText, topText.c_str(), labels.top);
+  if (OnScale(bottom) && labels.bottom.T >= mBarRect.T && labels.bottom.B <= mBarRect.B + 1.f &&
+      !(topDrawn && bottomText == topText))
+    g.DrawText(mHoldText, bottomText.c_str(), labels.bottom);
 }
 
 void IDynaMeterControl::Draw(IGraphics& g)

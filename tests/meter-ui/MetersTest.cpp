@@ -266,6 +266,48 @@ TEST_F(DynaMeter, LoudnessRangeBandWithItsLimits)
   EXPECT_FLOAT_EQ(editor.g->FindText("-7.0")->rect.B, band[0].B);
 }
 
+// A band or a reference window too narrow for its two labels inside has them outside, the top one
+// over it and the bottom one under it, never drawn over one another; near an end of the bar, the
+// one that would leave it goes without. The bar runs from 30 to 184 over 60 dB.
+TEST_F(DynaMeter, LabelsOfANarrowBandOrWindowStandApart)
+{
+  const double top = dyna->mMax;
+  const struct
+  {
+    const char* label;
+    int mode;
+    double low, high;  // the band, or the ratio and the reference window about a centre of -20
+    std::vector<std::string> texts;
+  } cases[] = {
+    {"a loudness range of 0.5", IDynaMeterControl::kLRA, -21.0, -20.5, {"xxx", "-20.5", "-21.0", "+0.5"}},
+    {"a loudness range of 3.3", IDynaMeterControl::kLRA, -23.4, -20.1, {"xxx", "-20.1", "-23.4", "+3.3"}},
+    {"a range at the top of the bar", IDynaMeterControl::kLRA, top - 0.5, top, {"xxx", LevelText(top - 0.5), "+0.5"}},
+    {"a window of 1.5", IDynaMeterControl::kPSR, 1.0, 1.5, {"xxx", "0.8", "-0.8", "+1.0"}},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.label);
+    if (c.mode == IDynaMeterControl::kLRA)
+    {
+      dyna->mDynaMode = c.mode;
+      dyna->mDynaValid = true;
+      dyna->mLow = c.low;
+      dyna->mHigh = c.high;
+    }
+    else
+      SetRatio(c.mode, c.low, c.high, -20.0);
+    editor.DrawOnly(*dyna);
+    EXPECT_EQ(editor.g->Strings(), c.texts);
+    if (editor.g->texts.size() == 4)
+    {
+      const DrawLog::Text &top = editor.g->texts[1], &bottom = editor.g->texts[2];
+      EXPECT_LE(top.rect.B, bottom.rect.T);
+      EXPECT_GE(top.rect.T, 30.f);
+      EXPECT_LE(bottom.rect.B, 184.f);
+    }
+  }
+}
+
 TEST_F(DynaMeter, RatioColourFollowsTheReferenceWindow)
 {
   dyna->mRatioLowColor = IColor(255, 0, 0, 200);
