@@ -408,8 +408,8 @@ void BuildSetupPages(Vantorelix& plug, LayoutBuilder& b)
   {
     Page main1(plug, b, pages[0]);
     AddSection(main1, {"Measurement", 150.f, 76.f, kMeasurement});
-    AddSection(main1, {"Channel Settings", 150.f, 164.f, kChannels});
-    AddSection(main1, {"Weighting Filter", 150.f, 252.f, kWeighting});
+    AddSection(main1, {"Channel Settings", 160.f, 164.f, kChannels});
+    AddSection(main1, {"Weighting Filter", 160.f, 252.f, kWeighting});
   }
   {
     Page main2(plug, b, pages[1]);
@@ -449,7 +449,7 @@ void BuildSetupPages(Vantorelix& plug, LayoutBuilder& b)
   }
   {
     Page misc(plug, b, pages[6]);
-    AddSection(misc, {"CSV/Log Export Settings", 214.f, 76.f, kExportFormat});
+    AddSection(misc, {"CSV/Log Export Settings", 224.f, 76.f, kExportFormat});
     AddExportSwitches(misc);
   }
   for (const std::vector<int>& page : pages)

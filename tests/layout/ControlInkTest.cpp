@@ -4,6 +4,9 @@
 
 #include "tests/layout/EditorFixture.h"
 
+#include "controls/ITextControls.h"
+
+#include <cmath>
 #include <set>
 #include <string>
 
@@ -72,4 +75,33 @@ TEST_P(ClickableControls, ShowInkInTheCompactLayout)
   plug.Settings().layout = 0;
   plug.Open();
   ExpectClickableControlsInked(plug, static_cast<float>(GetParam()), "compact");
+}
+
+// The titles of the setup pages are whole at the smallest scale, where the glyphs' whole-pixel
+// advances draw a text wider than it measures: no title's ink reaches the right edge of its label,
+// where it would be cut.
+TEST(SetupPageTitles, AreWholeAtHalfScale)
+{
+  constexpr float kScale = 0.5f;
+  const IRECT page(320, 56, 812, 372);  // the setup pages' panel
+  MeterEditor plug;
+  plug.Settings().guiScale = kScale;
+  plug.Open();
+  SetFromHost(plug, kSetup, 1);
+  vtest::HeadlessGraphics& ui = *plug.ui;
+  for (int p = 0; p < kSetupPageCount; ++p)
+  {
+    SetFromHost(plug, kSetupPage, p);
+    ui.DrawFullFrame();
+    for (int i = 0; i < ui.NControls(); ++i)
+    {
+      const auto* label = dynamic_cast<const ITextControl*>(ui.GetControl(i));
+      if (!label || label->IsHidden() || label->GetText().mSize < 18.f || !page.Contains(label->GetRECT()))
+        continue;
+      const IRECT& r = label->GetRECT();
+      const float edge = std::floor(r.R * kScale) - 1.f;
+      EXPECT_EQ(Colours(ui, IRECT(edge / kScale, r.T, r.R, r.B), kScale), 1)
+        << "page " << p << ": \"" << label->GetStr() << "\" is cut at its right edge";
+    }
+  }
 }
