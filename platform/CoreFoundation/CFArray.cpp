@@ -58,6 +58,8 @@ public:
         return false;
     return true;
   }
+  // Equal arrays hold as many values.
+  CFHashCode Hash() const override { return static_cast<CFHashCode>(mValues.size()); }
 
   ValueCallbacks mCallbacks;
   std::vector<const void*> mValues;

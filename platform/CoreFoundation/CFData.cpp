@@ -3,6 +3,8 @@
 #include "platform/CoreFoundation/CFObjects.h"
 
 #include <cstring>
+#include <functional>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -30,6 +32,10 @@ public:
   {
     const auto& data = static_cast<const Data&>(other);
     return Length() == data.Length() && (Length() == 0 || std::memcmp(Bytes(), data.Bytes(), Length()) == 0);
+  }
+  CFHashCode Hash() const override
+  {
+    return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(Bytes()), Length()));
   }
   const UInt8* Bytes() const { return mAdopted ? mAdopted : mBytes.data(); }
   size_t Length() const { return mAdopted ? mAdoptedLength : mBytes.size(); }

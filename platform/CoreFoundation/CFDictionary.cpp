@@ -3,6 +3,7 @@
 #include "platform/CoreFoundation/CFObjects.h"
 
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -18,7 +19,13 @@ public:
   : CFObject(kType), mMutable(isMutable)
   {
     if (keys)
+    {
       mKeys = ValueCallbacks{keys->retain, keys->release, keys->equal};
+      mHash = keys->hash;
+      // Keys compared by content without a hash are found one by one; those compared as pointers
+      // hash as pointers.
+      mIndexed = keys->hash || !keys->equal;
+    }
     if (values)
       mValues = ValueCallbacks{values->retain, values->release, values->equal};
   }
@@ -32,12 +39,21 @@ public:
     }
   }
 
-  // Index of the pair whose key equals key, or -1.
+  // Index of the pair whose key equals key, or -1: by its hash, so that a dictionary of many keys
+  // (a property list read from a file, say) is filled and read in time that grows with their number,
+  // not with its square.
   long Find(const void* key) const
   {
-    for (size_t i = 0; i < mPairs.size(); ++i)
-      if (mKeys.Equal(mPairs[i].first, key))
-        return static_cast<long>(i);
+    if (!mIndexed)
+    {
+      for (size_t i = 0; i < mPairs.size(); ++i)
+        if (mKeys.Equal(mPairs[i].first, key))
+          return static_cast<long>(i);
+      return -1;
+    }
+    for (auto [at, end] = mIndex.equal_range(HashOf(key)); at != end; ++at)
+      if (mKeys.Equal(mPairs[at->second].first, key))
+        return static_cast<long>(at->second);
     return -1;
   }
 
@@ -48,7 +64,17 @@ public:
     const long index = Find(key);
     if (index < 0)
     {
-      mPairs.emplace_back(nullptr, nullptr);
+      const auto entry = mIndexed ? mIndex.emplace(HashOf(key), mPairs.size()) : mIndex.end();
+      try
+      {
+        mPairs.emplace_back(nullptr, nullptr);
+      }
+      catch (...)
+      {
+        if (mIndexed)
+          mIndex.erase(entry);
+        throw;
+      }
       mPairs.back() = {mKeys.Retain(key), mValues.Retain(value)};
       return;
     }
@@ -71,9 +97,38 @@ public:
     return true;
   }
 
+  // Takes the pair at index away; the pairs after it move down one place.
+  void Remove(size_t index)
+  {
+    const auto pair = mPairs[index];
+    mPairs.erase(mPairs.begin() + static_cast<long>(index));
+    if (mIndexed)
+      for (auto at = mIndex.begin(); at != mIndex.end();)
+      {
+        if (at->second == index)
+        {
+          at = mIndex.erase(at);
+          continue;
+        }
+        if (at->second > index)
+          --at->second;
+        ++at;
+      }
+    mKeys.Release(pair.first);
+    mValues.Release(pair.second);
+  }
+
+  // Equal dictionaries hold as many pairs.
+  CFHashCode Hash() const override { return static_cast<CFHashCode>(mPairs.size()); }
+
+  CFHashCode HashOf(const void* key) const { return mHash ? mHash(key) : reinterpret_cast<CFHashCode>(key); }
+
   ValueCallbacks mKeys;
   ValueCallbacks mValues;
+  CFHashCode (*mHash)(const void*) = nullptr;
+  bool mIndexed = true;
   std::vector<std::pair<const void*, const void*>> mPairs;
+  std::unordered_multimap<CFHashCode, size_t> mIndex;  // each pair's place by its key's hash
   const bool mMutable;
 };
 
@@ -123,12 +178,8 @@ void CFDictionaryRemoveValue(CFMutableDictionaryRef dictionary, const void* key)
 {
   Dictionary* object = AsMutable<Dictionary>(dictionary);
   const long index = object ? object->Find(key) : -1;
-  if (index < 0)
-    return;
-  const auto pair = object->mPairs[static_cast<size_t>(index)];
-  object->mPairs.erase(object->mPairs.begin() + index);
-  object->mKeys.Release(pair.first);
-  object->mValues.Release(pair.second);
+  if (index >= 0)
+    object->Remove(static_cast<size_t>(index));
 }
 
 CFIndex CFDictionaryGetCount(CFDictionaryRef dictionary)

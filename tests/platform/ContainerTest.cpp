@@ -2,11 +2,13 @@
 #include "tests/platform/LiveObjects.h"
 #include "tests/framework/AllocationCounter.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace {
@@ -291,6 +293,60 @@ TEST_F(ContainerTest, DictionariesMatchKeysByContentAndReplaceValues)
   EXPECT_EQ(CFGetRetainCount(second), 1);
   for (CFTypeRef object : {CFTypeRef(dictionary), CFTypeRef(key), CFTypeRef(first), CFTypeRef(second)})
     CFRelease(object);
+}
+
+// A dictionary finds a key by its content among many (a property list read from a file may hold a
+// hundred thousand), in time that grows with their number, not its square: equal numbers of two
+// kinds, equal bytes in two objects and every string key after others were taken away.
+TEST_F(ContainerTest, DictionariesOfManyKeysFindEachByContent)
+{
+  constexpr int kKeys = 100000;
+  const auto started = std::chrono::steady_clock::now();
+  CFMutableDictionaryRef dictionary = CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
+                                                                &kCFTypeDictionaryValueCallBacks);
+  const auto key = [](int i) {
+    return CFStringCreateWithCString(nullptr, ("k" + std::to_string(i)).c_str(), kCFStringEncodingUTF8);
+  };
+  for (int i = 0; i < kKeys; ++i)
+  {
+    CFStringRef name = key(i);
+    CFNumberRef value = CFNumberCreate(nullptr, kCFNumberIntType, &i);
+    CFDictionarySetValue(dictionary, name, value);
+    CFRelease(name);
+    CFRelease(value);
+  }
+  const int seven = 7;
+  const double sevenAsReal = 7.0;
+  const UInt8 bytes[] = {1, 2, 3};
+  CFNumberRef whole = CFNumberCreate(nullptr, kCFNumberIntType, &seven);
+  CFNumberRef real = CFNumberCreate(nullptr, kCFNumberDoubleType, &sevenAsReal);
+  CFDataRef data = CFDataCreate(nullptr, bytes, 3), sameData = CFDataCreate(nullptr, bytes, 3);
+  CFDictionarySetValue(dictionary, whole, CFSTR("seven"));
+  CFDictionarySetValue(dictionary, data, CFSTR("bytes"));
+  EXPECT_EQ(CFDictionaryGetValue(dictionary, real), CFSTR("seven"));
+  EXPECT_EQ(CFDictionaryGetValue(dictionary, sameData), CFSTR("bytes"));
+  for (int removed : {0, kKeys / 2, kKeys - 1})
+  {
+    CFStringRef name = key(removed);
+    CFDictionaryRemoveValue(dictionary, name);
+    CFRelease(name);
+  }
+  EXPECT_EQ(CFDictionaryGetCount(dictionary), kKeys - 3 + 2);
+  int found = 0;
+  for (int i = 0; i < kKeys; ++i)
+  {
+    CFStringRef name = key(i);
+    const auto value = static_cast<CFNumberRef>(CFDictionaryGetValue(dictionary, name));
+    int number = -1;
+    if (value && CFNumberGetValue(value, kCFNumberIntType, &number) && number == i)
+      ++found;
+    CFRelease(name);
+  }
+  EXPECT_EQ(found, kKeys - 3);
+  for (CFTypeRef object :
+       {CFTypeRef(dictionary), CFTypeRef(whole), CFTypeRef(real), CFTypeRef(data), CFTypeRef(sameData)})
+    CFRelease(object);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
 }
 
 TEST_F(ContainerTest, UrlPathComponents)
