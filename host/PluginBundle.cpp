@@ -50,6 +50,11 @@ bool PluginBundle::Open(const std::string& path, bool useEntry)
   CFRelease(url);
   if (!mBundle)
     return Fail("cannot read the plug-in bundle " + path + " (no valid Contents/Info.plist)");
+  // The plug-in finds its own bundle by its identifier: au-host's, given the same one, would be
+  // found in its place, and the plug-in's resources missed.
+  if (CFStringRef own = CFBundleGetIdentifier(mBundle), host = CFBundleGetIdentifier(CFBundleGetMainBundle());
+      own && host && CFEqual(own, host))
+    return Fail("--host-id gives au-host the identifier of the plug-in bundle " + path + " (" + Text(own) + ")");
 
   auto components = static_cast<CFArrayRef>(CFBundleGetValueForInfoDictionaryKey(mBundle, CFSTR("AudioComponents")));
   auto entry = CFGetTypeID(components) == CFArrayGetTypeID()
@@ -69,8 +74,15 @@ bool PluginBundle::Open(const std::string& path, bool useEntry)
     return Fail("the audio component of " + path + " names no factory function ending in _Factory");
   mName = Text(CFDictionaryGetValue(entry, CFSTR("name")));
   UInt32 version = 0;
-  if (auto number = static_cast<CFNumberRef>(CFDictionaryGetValue(entry, CFSTR("version"))))
-    CFNumberGetValue(number, kCFNumberSInt32Type, &version);
+  if (CFTypeRef given = CFDictionaryGetValue(entry, CFSTR("version")))
+  {
+    SInt64 number = -1;
+    if (CFGetTypeID(given) != CFNumberGetTypeID() ||
+        !CFNumberGetValue(static_cast<CFNumberRef>(given), kCFNumberSInt64Type, &number) || number < 0 ||
+        number > SInt64{UINT32_MAX})
+      return Fail("the audio component of " + path + " has a version that is no whole number from 0 to 4294967295");
+    version = UInt32(number);
+  }
 
   CFURLRef executable = CFBundleCopyExecutableURL(mBundle);
   char file[4096] = "";

@@ -135,22 +135,31 @@ int Printed(int status)
   return problem.empty() ? 0 : Failure(problem);
 }
 
-// Registers this program as the main bundle, with the identifier and version the plug-in reads.
-void RegisterHostBundle(const Options& options)
+// Registers this program as the main bundle, with the identifier and version the plug-in reads;
+// an empty result, or why they cannot be.
+std::string RegisterHostBundle(const Options& options)
 {
+  CFStringRef id = CFStringCreateWithCString(nullptr, options.hostId.c_str(), kCFStringEncodingUTF8);
+  CFStringRef version = CFStringCreateWithCString(nullptr, options.hostVersion.c_str(), kCFStringEncodingUTF8);
+  if (!id || !version)
+  {
+    for (CFStringRef made : {id, version})
+      if (made)
+        CFRelease(made);
+    return std::string(id ? "--host-version" : "--host-id") + " needs a text in UTF-8";
+  }
   const std::string folder = ProgramFolder();
   CFURLRef url = CFURLCreateFromFileSystemRepresentation(nullptr, reinterpret_cast<const UInt8*>(folder.data()),
                                                          CFIndex(folder.size()), true);
-  CFStringRef id = CFStringCreateWithCString(nullptr, options.hostId.c_str(), kCFStringEncodingUTF8);
-  CFStringRef version = CFStringCreateWithCString(nullptr, options.hostVersion.c_str(), kCFStringEncodingUTF8);
   const void* keys[] = {kCFBundleIdentifierKey, kCFBundleVersionKey};
   const void* values[] = {id, version};
-  CFDictionaryRef info = CFDictionaryCreate(nullptr, keys, values, id && version ? 2 : 0,
-                                            &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+  CFDictionaryRef info = CFDictionaryCreate(nullptr, keys, values, 2, &kCFTypeDictionaryKeyCallBacks,
+                                            &kCFTypeDictionaryValueCallBacks);
   CFBundleRef bundle = platform::CreateBundle(url, info);
   platform::SetMainBundle(bundle);
   for (CFTypeRef object : {CFTypeRef(bundle), CFTypeRef(info), CFTypeRef(version), CFTypeRef(id), CFTypeRef(url)})
     CFRelease(object);
+  return "";
 }
 
 std::string VersionText(UInt32 packed)
@@ -406,7 +415,8 @@ int main(int argc, char** argv)
   if (const std::string problem = ReadEditorOptions(options); !problem.empty())
     return Failure(problem);
 
-  RegisterHostBundle(options);
+  if (const std::string problem = RegisterHostBundle(options); !problem.empty())
+    return Usage(problem);
   host::PluginBundle bundle;
   if (!bundle.Open(options.plugin, options.entry))
     return Failure(bundle.Error());

@@ -260,6 +260,29 @@ TEST_F(AuHostMeasure, ABundleWhoseExecutableIsNoRegularFileIsRefused)
   }
 }
 
+// A component version that is no whole number of 32 bits is refused, not read as 0.
+TEST_F(AuHostMeasure, ABundleWhoseComponentVersionIsNoNumberIsRefused)
+{
+  namespace fs = std::filesystem;
+  const fs::path bundle = mFolder / "Versioned.component";
+  fs::copy(TEST_GAIN_BUNDLE, bundle, fs::copy_options::recursive);
+  const fs::path info = bundle / "Contents" / "Info.plist";
+  const std::string original = Text(info.string()), number = "<integer>66051</integer>";
+  ASSERT_NE(original.find(number), std::string::npos);
+  for (const char* version :
+       {"<string>1.0</string>", "<integer>-1</integer>", "<integer>4294967296</integer>", "<real>1.5</real>"})
+  {
+    std::string changed = original;
+    changed.replace(changed.find(number), number.size(), version);
+    std::ofstream(info) << changed;
+    const Outcome run = AuHost("--plugin " + bundle.string() + " info");
+    EXPECT_EQ(run.status, 1) << version;
+    EXPECT_EQ(run.out, "au-host: the audio component of " + bundle.string() +
+                         " has a version that is no whole number from 0 to 4294967295\n")
+      << version;
+  }
+}
+
 TEST(AuHost, ErrorsNameTheCause)
 {
   struct Case
@@ -277,6 +300,14 @@ TEST(AuHost, ErrorsNameTheCause)
      "au-host: --preset needs a value, not an empty one"},
     {"", 2, "au-host: no command given"},
     {"--plugin " TEST_GAIN_BUNDLE " measure in.wav --set Gain", 2, "au-host: --set needs NAME=VALUE, not \"Gain\""},
+    // The identifier and version the plug-in reads of its host are texts, and the host's own.
+    {"--plugin " TEST_GAIN_BUNDLE " --host-id \"$(printf 'a\\377')\" info", 2,
+     "au-host: --host-id needs a text in UTF-8"},
+    {"--plugin " TEST_GAIN_BUNDLE " --host-version \"$(printf '1\\377')\" info", 2,
+     "au-host: --host-version needs a text in UTF-8"},
+    {"--plugin " TEST_GAIN_BUNDLE " --host-id com.vantorelix.testgain info", 1,
+     "au-host: --host-id gives au-host the identifier of the plug-in bundle " TEST_GAIN_BUNDLE
+     " (com.vantorelix.testgain)"},
     // --raw says which limit its layout passes, and takes each option once.
     {"measure in.raw --raw 2:16", 2, "au-host: --raw needs CHANNELS:BITS:RATE, optionally :float, :unsigned, :be"},
     {"measure in.raw --raw 0:16:48000", 2, "au-host: --raw needs a channel count from 1 to 64, not \"0\""},
