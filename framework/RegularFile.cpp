@@ -245,6 +245,9 @@ bool WriteWholeFile(const char* path, LinkAtPath link, const std::function<bool(
   const bool rewritten = link == LinkAtPath::kFollow && lstat(target.c_str(), &existing) == 0;
   if (rewritten && !S_ISREG(existing.st_mode))
     return false;
+  // Nor is one its user may not write: the file put in its place would undo the protection.
+  if (rewritten && access(target.c_str(), W_OK) != 0)
+    return false;
   // A name to be kept that is taken already is refused before anything is written.
   const bool kept = link == LinkAtPath::kKeep;
   if (kept && lstat(target.c_str(), &existing) == 0)

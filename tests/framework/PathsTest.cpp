@@ -316,8 +316,9 @@ TEST(RegularFile, AWholeFileIsWrittenWhereTheLinksOfAChosenPathLead)
   fs::remove_all(folder);
 }
 
-// A path the user chose that names something else than a regular file is refused and left as it
-// is, and a file written again keeps its owner and the permissions its owner gave it.
+// A path the user chose that names something else than a regular file, or a file its user may not
+// write, is refused and left as it is, and a file written again keeps its owner and the permissions
+// its owner gave it.
 TEST(RegularFile, AChosenPathIsWrittenOnlyAsARegularFileAndKeepsItsPermissions)
 {
   const fs::path folder = MadeFolder("vantorelix-chosen");
@@ -339,6 +340,19 @@ TEST(RegularFile, AChosenPathIsWrittenOnlyAsARegularFileAndKeepsItsPermissions)
     EXPECT_TRUE(iplug::WriteWholeFile(path.c_str(), iplug::LinkAtPath::kFollow,
                                       [](FILE* file) { return std::fputs("new", file) >= 0; }));
     EXPECT_EQ(fs::status(path).permissions(), mode);
+    fs::remove(path);
+  }
+  // A file its user may not write stays as it is (the superuser may write any).
+  if (geteuid() != 0)
+  {
+    std::ofstream(path) << "old";
+    fs::permissions(path, fs::perms::owner_read);
+    EXPECT_FALSE(iplug::WriteWholeFile(path.c_str(), iplug::LinkAtPath::kFollow,
+                                       [](FILE* file) { return std::fputs("new", file) >= 0; }));
+    std::string bytes;
+    EXPECT_TRUE(iplug::ReadRegularFile(path.c_str(), 100, bytes));
+    EXPECT_EQ(bytes, "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
     fs::remove(path);
   }
   if (geteuid() == 0)  // only the superuser writes another user's file
