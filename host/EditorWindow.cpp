@@ -169,7 +169,20 @@ public:
     const DialogAnswer answer = Zenity(arguments);
     if (!answer.shown)
       Cancelled("file");
-    return answer.text;
+    if (!answer.text || !question.save)
+      return answer.text;
+    // The panel adds the file type's ending to a name typed without it: the dialog asked about
+    // replacing the name as typed, and is asked again about the one saved to.
+    const std::string saved = platform::PathSavedTo(question, *answer.text);
+    if (saved != *answer.text && access(saved.c_str(), F_OK) == 0)
+    {
+      const std::string name = saved.substr(saved.rfind('/') + 1);
+      if (!Zenity({"--question", "--no-markup",
+                   "--text=A file named \"" + name + "\" already exists. Do you want to replace it?"})
+             .text)
+        return std::nullopt;
+    }
+    return saved;
   }
 
   std::vector<NSColor> PickColors(const NSColor& start) override

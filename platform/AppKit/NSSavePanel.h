@@ -22,7 +22,7 @@ public:
   void setTitle(const std::string& title) { mQuestion.title = title; }
   // Extensions without the dot; empty: any.
   void setAllowedFileTypes(std::vector<std::string> types) { mQuestion.allowedFileTypes = std::move(types); }
-  void setAllowsOtherFileTypes(bool allows) { mAllowsOtherFileTypes = allows; }
+  void setAllowsOtherFileTypes(bool allows) { mQuestion.allowsOtherFileTypes = allows; }
   void setFloatingPanel(bool floating) { mFloating = floating; }
   bool isFloatingPanel() const { return mFloating; }
   void setCanCreateDirectories(bool can) { mQuestion.canCreateDirectories = can; }
@@ -42,7 +42,6 @@ protected:
   platform::FileQuestion mQuestion;
 
 private:
-  bool mAllowsOtherFileTypes = true;
   bool mFloating = false;
   std::string mFilename;
 };

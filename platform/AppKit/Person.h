@@ -40,7 +40,14 @@ struct FileQuestion
   std::string directory;                      // where the panel opens; empty: where it opened last
   std::string file;                           // the file name proposed; empty: none
   std::vector<std::string> allowedFileTypes;  // extensions without the dot; empty: any
+  bool allowsOtherFileTypes = true;           // whether a file of another type may be saved
 };
+
+// Whether a path ends in one of the allowed types (in any case); true where any type is allowed.
+bool HasAllowedType(const FileQuestion& question, const std::string& path);
+// The path a save panel saves to when the person chose the one given: with the first allowed
+// type's ending added where it has none of them and no other type is allowed.
+std::string PathSavedTo(const FileQuestion& question, const std::string& chosen);
 
 class Person
 {

@@ -147,6 +147,34 @@ TEST_F(AuHostWindow, ASaveDialogAsksBeforeReplacingAndAnEndCancelsIt)
   EXPECT_NE(kill(std::stoi(plugin_test::ReadFile(Path("dialog.pid"))), 0), 0) << "the dialog was left open";
 }
 
+// A name typed without its ending is saved with it: where a file of that whole name stands, the
+// save dialog (a stand-in for zenity's, answered with "keep" and then "no") asks again whether to
+// replace it, and the file stays.
+TEST_F(AuHostWindow, ANameTypedWithoutItsEndingIsAskedAboutBeforeItReplacesAFile)
+{
+  const std::string tone = ToneFile(30.0, 2);
+  const Picture plain = EditorPicture(tone, "plain.png");
+  ASSERT_GT(plain.width, 0) << plugin_test::ReadFile(Path("stderr.txt"));
+  plugin_test::WriteFile(Path("keep.csv"), "precious\n");
+  std::filesystem::create_directory(Path("bin"));
+  plugin_test::WriteFile(Path("bin/zenity"), "#!/bin/sh\necho \"$@\" >>" + Quoted(Path("asked.txt")) +
+                                               "\ncase \"$1\" in\n--file-selection) echo " + Quoted(Path("keep")) +
+                                               ";;\n--question) exit 1;;\nesac\n");
+  std::filesystem::permissions(Path("bin/zenity"), std::filesystem::perms::owner_all);
+  Child editor;
+  ASSERT_TRUE(StartEditor(editor, {tone}, -1, {"PATH=" + Path("bin") + ":" + std::getenv("PATH")}));
+  const Window window = FindWindow("Vantorelix");
+  ASSERT_NE(window, 0u) << plugin_test::ReadFile(Path("err.txt"));
+  ASSERT_TRUE(Eventually(kPatience, [&] { return Shows(window, plain, {kPluginMenuTop}); })) << "it never showed";
+  Click(window, 499, 26);  // the CSV export button
+  EXPECT_TRUE(Eventually(
+    kPatience, [&] { return plugin_test::ReadFile(Path("asked.txt")).find("already exists") != std::string::npos; }))
+    << plugin_test::ReadFile(Path("asked.txt"));
+  AskToClose(window);
+  ExpectItEndsWithTheMeasurement(editor);
+  EXPECT_EQ(plugin_test::ReadFile(Path("keep.csv")), "precious\n");
+}
+
 // Standard input a slow writer keeps open: the run waits in a read for audio that does not come,
 // and Ctrl-C or a request to end still ends it with the report of what arrived.
 TEST_F(AuHostWindow, CtrlCOrARequestToEndWhileASlowPipeIsAwaitedEndsTheRunWithWhatArrived)
