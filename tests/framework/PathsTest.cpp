@@ -24,6 +24,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Writes "new" whole to the path.
+bool WriteNew(const fs::path& path, iplug::LinkAtPath link)
+{
+  return iplug::WriteWholeFile(path.c_str(), link, [](FILE* file) { return std::fputs("new", file) >= 0; });
+}
+
+// What the regular file at the path holds; "(none)" where none can be read.
+std::string Contents(const fs::path& file)
+{
+  std::string bytes;
+  return iplug::ReadRegularFile(file.c_str(), 100, bytes) ? bytes : "(none)";
+}
+
 // A home folder with a plug-in bundle and a shared resources folder, both holding the font.
 class PathsTest : public testing::Test
 {
@@ -169,14 +182,10 @@ TEST(RegularFile, AWholeFileAtAMadeUpNameReplacesWhatLiesThere)
     std::ofstream(kept) << "keep";
     fs::remove(path);
     plant();
-    ASSERT_TRUE(iplug::WriteWholeFile(path.c_str(), iplug::LinkAtPath::kReplace,
-                                      [](FILE* file) { return std::fputs("new", file) >= 0; }));
-    std::string bytes;
-    EXPECT_TRUE(iplug::ReadRegularFile(path.c_str(), 100, bytes));
-    EXPECT_EQ(bytes, "new");
+    ASSERT_TRUE(WriteNew(path, iplug::LinkAtPath::kReplace));
+    EXPECT_EQ(Contents(path), "new");
     EXPECT_EQ(fs::hard_link_count(path), 1u);
-    EXPECT_TRUE(iplug::ReadRegularFile(kept.c_str(), 100, bytes));
-    EXPECT_EQ(bytes, "keep");
+    EXPECT_EQ(Contents(kept), "keep");
   }
   fs::remove_all(folder);
 }
@@ -230,14 +239,11 @@ TEST(RegularFile, AWholeFileAtAFreshNameKeepsWhatLiesThere)
     EXPECT_EQ(errno, EEXIST);
     EXPECT_EQ(at(), planted);
     EXPECT_EQ(Names(folder), (std::vector<std::string>{"kept", "made-up"}));
-    std::string bytes;
-    EXPECT_TRUE(iplug::ReadRegularFile(kept.c_str(), 100, bytes));
-    EXPECT_EQ(bytes, "keep");
+    EXPECT_EQ(Contents(kept), "keep");
   }
 
   fs::remove(path);
-  EXPECT_TRUE(iplug::WriteWholeFile(path.c_str(), iplug::LinkAtPath::kKeep,
-                                    [](FILE* file) { return std::fputs("new", file) >= 0; }));
+  EXPECT_TRUE(WriteNew(path, iplug::LinkAtPath::kKeep));
   EXPECT_EQ(at(), "file new");
   EXPECT_EQ(fs::hard_link_count(path), 1u);
   EXPECT_EQ(Names(folder), (std::vector<std::string>{"kept", "made-up"}));
@@ -269,10 +275,6 @@ TEST(RegularFile, AWholeFileIsWrittenWhereTheLinksOfAChosenPathLead)
     {"a link to a file not there yet", LinkAtPath::kFollow, {{path, target}}, false, true},
     {"a link at a made-up name", LinkAtPath::kReplace, {{path, target}}, true, false},
   };
-  const auto contents = [](const fs::path& file) {
-    std::string bytes;
-    return iplug::ReadRegularFile(file.c_str(), 100, bytes) ? bytes : "(none)";
-  };
   for (const auto& c : cases)
   {
     SCOPED_TRACE(c.what);
@@ -284,19 +286,19 @@ TEST(RegularFile, AWholeFileIsWrittenWhereTheLinksOfAChosenPathLead)
       fs::create_symlink(to, link);
     if (c.targetThere)
       std::ofstream(c.links.empty() ? path : target) << "old";
-    const std::string before = contents(path);
+    const std::string before = Contents(path);
     const std::vector<std::string> mineBefore = Names(mine), sharedBefore = Names(shared);
 
     EXPECT_FALSE(iplug::WriteWholeFile(path.c_str(), c.link, [](FILE* file) {
       std::fputs("cut", file);
       return false;
     }));
-    EXPECT_EQ(contents(path), before);
+    EXPECT_EQ(Contents(path), before);
     EXPECT_EQ(Names(mine), mineBefore);
     EXPECT_EQ(Names(shared), sharedBefore);
 
-    EXPECT_TRUE(iplug::WriteWholeFile(path.c_str(), c.link, [](FILE* file) { return std::fputs("new", file) >= 0; }));
-    EXPECT_EQ(contents(path), "new");
+    EXPECT_TRUE(WriteNew(path, c.link));
+    EXPECT_EQ(Contents(path), "new");
     EXPECT_EQ(fs::is_symlink(path), c.throughLinks);
     if (c.throughLinks)
     {
@@ -308,7 +310,7 @@ TEST(RegularFile, AWholeFileIsWrittenWhereTheLinksOfAChosenPathLead)
     }
     else if (c.targetThere)
     {
-      EXPECT_EQ(contents(target), c.links.empty() ? "(none)" : "old");
+      EXPECT_EQ(Contents(target), c.links.empty() ? "(none)" : "old");
     }
     EXPECT_EQ(Names(mine), c.throughLinks ? mineBefore : std::vector<std::string>{"Loud.zvp"});
     EXPECT_EQ(Names(shared), c.throughLinks ? std::vector<std::string>{"Loud.zvp"} : sharedBefore);
@@ -337,8 +339,7 @@ TEST(RegularFile, AChosenPathIsWrittenOnlyAsARegularFileAndKeepsItsPermissions)
   {
     std::ofstream(path) << "old";
     fs::permissions(path, mode);
-    EXPECT_TRUE(iplug::WriteWholeFile(path.c_str(), iplug::LinkAtPath::kFollow,
-                                      [](FILE* file) { return std::fputs("new", file) >= 0; }));
+    EXPECT_TRUE(WriteNew(path, iplug::LinkAtPath::kFollow));
     EXPECT_EQ(fs::status(path).permissions(), mode);
     fs::remove(path);
   }
@@ -347,11 +348,8 @@ TEST(RegularFile, AChosenPathIsWrittenOnlyAsARegularFileAndKeepsItsPermissions)
   {
     std::ofstream(path) << "old";
     fs::permissions(path, fs::perms::owner_read);
-    EXPECT_FALSE(iplug::WriteWholeFile(path.c_str(), iplug::LinkAtPath::kFollow,
-                                       [](FILE* file) { return std::fputs("new", file) >= 0; }));
-    std::string bytes;
-    EXPECT_TRUE(iplug::ReadRegularFile(path.c_str(), 100, bytes));
-    EXPECT_EQ(bytes, "old");
+    EXPECT_FALSE(WriteNew(path, iplug::LinkAtPath::kFollow));
+    EXPECT_EQ(Contents(path), "old");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
     fs::remove(path);
   }
@@ -361,8 +359,7 @@ TEST(RegularFile, AChosenPathIsWrittenOnlyAsARegularFileAndKeepsItsPermissions)
     std::ofstream(path) << "old";
     ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0);
     ASSERT_EQ(chmod(path.c_str(), 04750), 0);
-    EXPECT_TRUE(iplug::WriteWholeFile(path.c_str(), iplug::LinkAtPath::kFollow,
-                                      [](FILE* file) { return std::fputs("new", file) >= 0; }));
+    EXPECT_TRUE(WriteNew(path, iplug::LinkAtPath::kFollow));
     struct stat written;
     ASSERT_EQ(stat(path.c_str(), &written), 0);
     EXPECT_EQ(written.st_uid, kNobody);
@@ -397,9 +394,7 @@ TEST(RegularFile, AWriteEndedWhereItStandsLeavesNothingBehind)
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
   EXPECT_EQ(Names(folder), std::vector<std::string>{"Loud.zvp"});
-  std::string bytes;
-  EXPECT_TRUE(iplug::ReadRegularFile(path.c_str(), 100, bytes));
-  EXPECT_EQ(bytes, "old");
+  EXPECT_EQ(Contents(path), "old");
   fs::remove_all(folder);
 }
 
@@ -416,11 +411,8 @@ TEST(RegularFile, AWholeFileMayHaveTheLongestLegalName)
     const fs::path path = folder / (std::string(size_t(length) - 4, 'n') + ".zvp");
     EXPECT_FALSE(iplug::WriteWholeFile(path.c_str(), iplug::LinkAtPath::kFollow, [](FILE*) { return false; }));
     EXPECT_TRUE(fs::is_empty(folder));
-    EXPECT_TRUE(iplug::WriteWholeFile(path.c_str(), iplug::LinkAtPath::kFollow,
-                                      [](FILE* file) { return std::fputs("new", file) >= 0; }));
-    std::string bytes;
-    EXPECT_TRUE(iplug::ReadRegularFile(path.c_str(), 100, bytes));
-    EXPECT_EQ(bytes, "new");
+    EXPECT_TRUE(WriteNew(path, iplug::LinkAtPath::kFollow));
+    EXPECT_EQ(Contents(path), "new");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
     fs::remove(path);
   }
