@@ -61,10 +61,14 @@ Vantorelix::Vantorelix(const iplug::InstanceInfo& info) : IPlugAU(info, MakeConf
   DeclareParameters();
   LoadDefaultPreset(AUFolder());
 
+  // The editor's own settings, from the default preset: a host may open the editor before it
+  // initialises the plug-in, which takes every other setting from its parameter.
   mSettings.guiScale = GetParam(kGuiScale)->Value();
   mSettings.guiWidth = static_cast<int32_t>(GetParam(kGuiWidth)->Value());
   mSettings.guiHeight = static_cast<int32_t>(GetParam(kGuiHeight)->Value());
   mSettings.layout = static_cast<int32_t>(GetParam(kGuiLayout)->Value());
+  mSettings.tooltips = IntValue(kToggleTooltips);
+  mSettings.updateCheck = IntValue(kOnlineUpdateCheck);
   InitPlugControls();
 }
 

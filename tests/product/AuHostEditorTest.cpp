@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -492,18 +493,34 @@ TEST_F(AuHostEditor, AnUpdateServerThatDoesNotAnswerIsToldOfOnce)
   ASSERT_EQ(listen(server, 4), 0);
   ASSERT_EQ(getsockname(server, reinterpret_cast<sockaddr*>(&address), &size), 0);
   const std::string errors = Path("stderr.txt");
-  const ShellRun run = Shell("HOME=" + Quoted(home) +
-                             " VANTORELIX_UPDATE_SERVER=http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) +
-                             " " + Quoted(AU_HOST) + " list-presets >/dev/null 2>" + Quoted(errors) +
-                             " & pid=$!; n=0; until grep -q waiting " + Quoted(errors) +
+  const std::string serverSetting = " VANTORELIX_UPDATE_SERVER=http://127.0.0.1:" +
+                                    std::to_string(ntohs(address.sin_port)) + " ";
+  const ShellRun run = Shell("HOME=" + Quoted(home) + serverSetting + Quoted(AU_HOST) + " list-presets >/dev/null 2>" +
+                             Quoted(errors) + " & pid=$!; n=0; until grep -q waiting " + Quoted(errors) +
                              " || [ $n -ge 200 ]; do sleep 0.1; n=$((n + 1)); done; sleep 0.3; "
                              "kill -KILL $pid; wait $pid");
-  close(server);
   EXPECT_EQ(run.status, 128 + SIGKILL);
   EXPECT_EQ(plugin_test::ReadFile(errors),
             "au-host: waiting for the update server, for 30 seconds at most; to run without the check, save the "
             "plug-in's default preset with \"Online Update Check\" off, or point VANTORELIX_UPDATE_SERVER at a "
             "server of your own\n");
+  // As it says, a default preset with the check off keeps the editor off the network: the server
+  // is not asked again (the connection above is the only one it may hold).
+  plugin_test::PresetDoc noCheck;
+  noCheck.presetOpen = "<Preset name=\"Init\">";
+  noCheck.params = "<Param name=\"Online Update Check\" val=\"0\" />";
+  std::filesystem::create_directories(home + "/.local/share/Vantorelix/AU");
+  plugin_test::WriteFile(home + "/.local/share/Vantorelix/AU/default.zvp", noCheck.Text());
+  const ShellRun quiet = Shell("HOME=" + Quoted(home) + serverSetting + "timeout 20 " + Quoted(AU_HOST) +
+                               " list-presets >/dev/null 2>" + Quoted(errors));
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(plugin_test::ReadFile(errors), "");
+  int taken = 0;
+  fcntl(server, F_SETFL, O_NONBLOCK);
+  for (int connection; (connection = accept(server, nullptr, nullptr)) >= 0; ++taken)
+    close(connection);
+  close(server);
+  EXPECT_LE(taken, 1);
 }
 
 }  // namespace

@@ -222,14 +222,14 @@ TEST_F(AuHostFile, AMeasurementPausedIsWarnedOf)
 // The editor's factory presets are read in its preset menu, found by its tooltip. Where that menu
 // cannot be reached (no editor, tooltips switched off or the compact layout taken by the default
 // preset) a preset of it is not called unknown: the run says why it could not be looked up, and
-// list-presets lists the host's alone, with a line that says why the rest are missing.
-// (list-presets, which leaves the unit uninitialised, still finds the menu with the default
-// preset's tooltips off.)
+// list-presets lists the host's alone, with a line that says why the rest are missing: the editor
+// takes its own settings from the default preset before the unit is initialised too.
 TEST_F(AuHostFile, AFactoryPresetOutOfReachSaysWhy)
 {
   const std::string tone = Quoted(ToneFile("tone.wav", 0.0, 0.2));
   const std::string data = Path(".local/share/Vantorelix");
   plugin_test::PresetDoc tooltipsOff;
+  tooltipsOff.presetOpen = "<Preset name=\"Init\">";
   tooltipsOff.params = "<Param name=\"Toggle Tooltips\" val=\"0\" />";
   plugin_test::PresetDoc compact;
   compact.presetOpen = "<Preset name=\"Init\">";
@@ -245,7 +245,7 @@ TEST_F(AuHostFile, AFactoryPresetOutOfReachSaysWhy)
     {"menu reached", nullptr, "", "", true},
     {"no editor", "plugin.ini", "HasUI=0\n", "the plug-in offers no editor", true},
     {"tooltips off", "AU/default.zvp", tooltipsOff.Text(),
-     "the editor shows no preset menu (are its tooltips switched off?)", false},
+     "the editor shows no preset menu (are its tooltips switched off?)", true},
     {"compact layout", "AU/default.zvp", compact.Text(), "the editor's compact layout shows no preset menu", true},
   };
   const std::string offline = "VANTORELIX_UPDATE_SERVER=http://127.0.0.1:9 ";
