@@ -81,7 +81,8 @@ std::string AutomaticExport::Check(const HostedUnit& hosted) const
   const std::filesystem::file_type type = std::filesystem::status(mFolder, error).type();
   const bool folder = type == std::filesystem::file_type::directory || type == std::filesystem::file_type::not_found;
   return "the plug-in's automatic export left " + missing + " in " + mFolder +
-         (folder ? " (is the folder full or read-only?)" : " (it is not a folder)");
+         (folder ? " (is the folder full or read-only, or are its names for this second all taken?)"
+                 : " (it is not a folder)");
 }
 
 }  // namespace host

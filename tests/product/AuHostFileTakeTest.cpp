@@ -260,7 +260,7 @@ TEST_F(AuHostFile, AnAutomaticExportThatIsNotWrittenFailsTheRun)
     EXPECT_EQ(run.status, 1) << c.what;
     EXPECT_EQ(run.out, "") << c.what;
     EXPECT_EQ(run.err, "au-host: the plug-in's automatic export left " + std::string(c.missing) + " in " + data +
-                         "/Vantorelix (is the folder full or read-only?)\n")
+                         "/Vantorelix (is the folder full or read-only, or are its names for this second all taken?)\n")
       << c.what;
     EXPECT_FALSE(fs::exists(out)) << c.what;
   }
