@@ -77,6 +77,14 @@ bool WeightsChannelsApart(const HostedUnit& hosted)
   return text == "Leq(K)" || text == "Leq(A)" || text == "Leq(B)" || text == "Leq(C)" || text == "Leq(M)";
 }
 
+// Whether "Measurement Mode" divides a frame's power by the channels measured (AES17, Avg), where
+// a channel measured as silence lowers every level; summed, it adds nothing.
+bool AveragesChannels(const HostedUnit& hosted)
+{
+  const std::optional<ParameterDescription> mode = hosted.Find("Measurement Mode");
+  return mode && hosted.DisplayText(mode->id, hosted.Value(mode->id)) != "Sum";
+}
+
 }  // namespace
 
 void WarnOfChannelSettings(const HostedUnit& hosted, const std::string& name, unsigned channels, uint32_t mask)
@@ -94,7 +102,10 @@ void WarnOfChannelSettings(const HostedUnit& hosted, const std::string& name, un
   }
   const std::string chosen = hosted.DisplayText(config->id, hosted.Value(config->id));
   const MeasuredChannels measured = ChannelsOf(chosen);
-  if (measured.first == 1 && channels <= measured.last)
+  const bool lacking = measured.last > channels;
+  // A setting that only reaches past the file's channels measures all of them, the rest as silence,
+  // which counts only where the channels' power is averaged.
+  if (measured.first == 1 && channels <= measured.last && !(lacking && AveragesChannels(hosted)))
   {
     if (!known.empty() && known != current && WeightsChannelsApart(hosted))
       Tell("warning: " + name + ": \"Channel Routing\" is " + current + ", where its channel mask gives " + known +
@@ -102,7 +113,6 @@ void WarnOfChannelSettings(const HostedUnit& hosted, const std::string& name, un
            known + "\"");
     return;
   }
-  const bool lacking = measured.last > channels;
   std::string line = name + " has " + std::to_string(channels) + (channels == 1 ? " channel" : " channels") +
                      " but \"Channel Config\" (" + chosen + ") measures ";
   if (lacking)
@@ -110,6 +120,8 @@ void WarnOfChannelSettings(const HostedUnit& hosted, const std::string& name, un
     const unsigned missing = std::max(measured.first, channels + 1);
     line += (missing == measured.first ? "" : std::to_string(measured.Count()) + ": ") +
             ChannelNumbers(missing, measured.last) + ", which it does not have, as silence";
+    if (AveragesChannels(hosted))
+      line += ", which \"Measurement Mode\" averages in";
   }
   else
   {

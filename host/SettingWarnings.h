@@ -15,7 +15,8 @@ namespace host {
 // measures, naming those it lacks, which are measured as silence (so that "Right" on a mono file
 // reads silence throughout), and the setting that measures them all. A setting that only reaches
 // past the file's channels ("Stereo" on a mono file) measures all of the file, the rest as
-// silence, and nothing is said. Of more than two channels, the line names the "Channel Routing"
+// silence, and nothing is said, unless "Measurement Mode" averages the channels' power, where the
+// silent ones lower every level. Of more than two channels, the line names the "Channel Routing"
 // that the file's channel mask gives, or says what that setting decides. A file whose channels are
 // all measured gets a line of its own where its mask gives a routing other than the one set and
 // the weighting treats the LFE and the surrounds apart, so that the routing changes what is

@@ -39,7 +39,8 @@ TEST_F(AuHostFile, OutputsAreReadWithoutChangingWriteAutomationData)
 // A file whose channels "Channel Config" does not all measure gets one line on stderr that says
 // which it measures, and those it measures as silence for want of them in the file ("Right" on a
 // mono file), and names the setting that takes them all. A setting that only reaches past the
-// file's channels measures all of them, and says nothing.
+// file's channels measures all of them, and says nothing, unless "Measurement Mode" averages the
+// channels, where the silent ones lower the level.
 TEST_F(AuHostFile, ChannelsBeyondTheConfigurationAreNamed)
 {
   const std::string six = Quoted(product_test::WriteTone(Path("six.wav"), 0.2, 6));
@@ -71,6 +72,12 @@ TEST_F(AuHostFile, ChannelsBeyondTheConfigurationAreNamed)
        "--set \"Channel Config=Left\" measures it\n"},
     {one, ""},
     {one + " --set \"Channel Config=Left\"", ""},
+    // Where the channels' power is averaged, a channel measured as silence lowers the level.
+    {one + " --set \"Measurement Mode=Avg\"",
+     "au-host: warning: " + Path("one.wav") +
+       " has 1 channel but \"Channel Config\" (Stereo) measures 2: channel 2, which it does not have, as silence, "
+       "which \"Measurement Mode\" averages in; --set \"Channel Config=Left\" measures it\n"},
+    {two + " --set \"Measurement Mode=AES17\"", ""},
   };
   for (const auto& c : cases)
   {
