@@ -329,6 +329,13 @@ std::string Parse(int argc, char** argv, Options& options)
                                              std::tuple{"--log", options.measure.exports.log, ".log"}})
     if (!file.empty() && (file.size() <= 4 || file.compare(file.size() - 4, 4, ending) != 0))
       return std::string(option) + " needs a file name ending in " + ending;
+  // "-" names standard input, for the audio alone: an output of that name would be a file named
+  // "-" where standard output was meant.
+  for (const auto& [option, file] :
+       {std::pair{"--out", &options.measure.out}, std::pair{"--state-out", &options.measure.stateOut},
+        std::pair{"--png", &options.editor.png}})
+    if (*file == "-")
+      return std::string(option) + " needs a file name: \"-\" names standard input, for the audio alone";
   // Taken by the other commands without a word, an output asked for would never be written, nor
   // a setting checked.
   const host::MeasureOptions& m = options.measure;

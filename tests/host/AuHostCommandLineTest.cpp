@@ -300,6 +300,10 @@ TEST(AuHost, ErrorsNameTheCause)
      "au-host: --preset needs a value, not an empty one"},
     {"", 2, "au-host: no command given"},
     {"--plugin " TEST_GAIN_BUNDLE " measure in.wav --set Gain", 2, "au-host: --set needs NAME=VALUE, not \"Gain\""},
+    {"--plugin " TEST_GAIN_BUNDLE " measure in.wav --out -", 2,
+     "au-host: --out needs a file name: \"-\" names standard input, for the audio alone"},
+    {"--plugin " TEST_GAIN_BUNDLE " measure in.wav --state-out -", 2,
+     "au-host: --state-out needs a file name: \"-\" names standard input, for the audio alone"},
     // The identifier and version the plug-in reads of its host are texts, and the host's own.
     {"--plugin " TEST_GAIN_BUNDLE " --host-id \"$(printf 'a\\377')\" info", 2,
      "au-host: --host-id needs a text in UTF-8"},
