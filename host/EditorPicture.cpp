@@ -34,7 +34,6 @@ bool ParsePair(const std::string& text, char separator, Number& x, Number& y)
 
 constexpr const char* kScaleParameter = "GUI Scale";
 
-
 // The picture's file: staged before the render, so that a path that cannot be written fails at
 // once, filled beside the target and moved into its place with the run's other files only when
 // the whole run succeeded. The encoder is handed a writer of its bytes, not the file's name: it
@@ -100,7 +99,6 @@ public:
   }
 
   EditorHost& Host() { return mEditor; }
-
 
   // Returns an empty string, or why the click was not made.
   std::string Click(EditorPoint at)
@@ -216,7 +214,7 @@ std::string EditorPicture(AudioUnit unit, const MeasureOptions& measure, const E
   // scale it has: clicks and drags placed by the parameter would miss.
   if (!editor.clicks.empty() || editor.size || editor.scale)
     for (const std::string& assignment : measure.sets)
-      if (assignment.substr(0, assignment.find('=')) == kScaleParameter)
+      if (HostedUnit::AssignedName(assignment) == kScaleParameter)
         return std::string("--set \"") + kScaleParameter +
                "\" does not reach the editor, by whose scale --click, --size and --scale go: give --scale";
   StagedFiles files;

@@ -241,9 +241,8 @@ std::string HostedUnit::SetParameterText(const std::string& assignment)
 {
   if (std::string problem = AssignmentProblem(assignment); !problem.empty())
     return problem;
-  const size_t equals = assignment.find('=');
-  const std::string name = assignment.substr(0, equals);
-  const std::string text = assignment.substr(equals + 1);
+  const std::string name = AssignedName(assignment);
+  const std::string text = assignment.substr(name.size() + 1);
   const std::optional<ParameterDescription> parameter = Find(name);
   if (!parameter)
     return "unknown parameter " + Quoted(name) + " (au-host list-params shows the names)";

@@ -51,6 +51,8 @@ public:
   // What is wrong with the form of a text for SetParameterText (no "="), or an empty string: the
   // command line is checked for it before anything is opened.
   static std::string AssignmentProblem(const std::string& assignment);
+  // The parameter name of a NAME=VALUE text: what stands before its first "=".
+  static std::string AssignedName(const std::string& assignment) { return assignment.substr(0, assignment.find('=')); }
   std::string LoadStateFile(const std::string& path);
   // Writes the state to the file staged for path, which the run moves into place.
   std::string SaveStateFile(const std::string& path, StagedFiles& staged) const;

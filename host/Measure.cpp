@@ -369,14 +369,14 @@ private:
       WarnOfMatchWithoutMeasurement(mHosted, assignment);
     }
     WarnOfChannelSettings(mHosted, mName, mInput.Channels(), mInput.ChannelMask());
-    // In the editor a click can switch it on before the file plays.
-    if (!mStages.editorMayChange)
-      WarnOfPlayOff(mHosted);
+    // In the editor a click can switch "Play" on before the file plays, or change the layout before
+    // the exports.
+    if (mStages.editorMayChange)
+      return "";
+    WarnOfPlayOff(mHosted);
     // Exports are made by the editor's buttons after the last block: where its layout cannot change
     // before then, buttons it does not show fail the run before the render rather than after it.
-    if (!mStages.editorMayChange)
-      return ExportButtonsOutOfReach(mUnit, mOptions.exports);
-    return "";
+    return ExportButtonsOutOfReach(mUnit, mOptions.exports);
   }
 
   // The processed audio goes to its file as it is rendered.

@@ -162,7 +162,7 @@ void NoteTheLoudnessHour(const HostedUnit& hosted, const std::string& name)
 
 void WarnOfMatchWithoutMeasurement(const HostedUnit& hosted, const std::string& assignment)
 {
-  const std::string name = assignment.substr(0, assignment.find('='));
+  const std::string name = HostedUnit::AssignedName(assignment);
   if (name != "Match IL" && name != "Match SL" && name != "Match ML")
     return;
   const std::optional<ParameterDescription> match = hosted.Find(name);

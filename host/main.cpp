@@ -329,11 +329,15 @@ std::string Parse(int argc, char** argv, Options& options)
                                              std::tuple{"--log", options.measure.exports.log, ".log"}})
     if (!file.empty() && (file.size() <= 4 || file.compare(file.size() - 4, 4, ending) != 0))
       return std::string(option) + " needs a file name ending in " + ending;
+  // The files a run writes.
+  const std::pair<const char*, const std::string*> outputs[] = {
+    {"--out", &options.measure.out},         {"--state-out", &options.measure.stateOut},
+    {"--csv", &options.measure.exports.csv}, {"--log", &options.measure.exports.log},
+    {"--png", &options.editor.png},
+  };
   // "-" names standard input, for the audio alone: an output of that name would be a file named
   // "-" where standard output was meant.
-  for (const auto& [option, file] :
-       {std::pair{"--out", &options.measure.out}, std::pair{"--state-out", &options.measure.stateOut},
-        std::pair{"--png", &options.editor.png}})
+  for (const auto& [option, file] : outputs)
     if (*file == "-")
       return std::string(option) + " needs a file name: \"-\" names standard input, for the audio alone";
   // Taken by the other commands without a word, an output asked for would never be written, nor
@@ -352,11 +356,6 @@ std::string Parse(int argc, char** argv, Options& options)
   if (!editor && (editorOptions || options.window))
     return "--png, --click, --size, --scale and --window go with the editor command";
   // Each file a run writes is its own: two outputs of one file would leave only the last written.
-  const std::pair<const char*, const std::string*> outputs[] = {
-    {"--out", &options.measure.out},         {"--state-out", &options.measure.stateOut},
-    {"--csv", &options.measure.exports.csv}, {"--log", &options.measure.exports.log},
-    {"--png", &options.editor.png},
-  };
   for (size_t i = 0; i < std::size(outputs); ++i)
     for (size_t j = i + 1; j < std::size(outputs); ++j)
       if (!outputs[i].second->empty() && !outputs[j].second->empty() &&

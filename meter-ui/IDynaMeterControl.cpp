@@ -113,12 +113,13 @@ void IDynaMeterControl::DrawRatio(IGraphics& g, std::string& readout)
   // (no reference at all, say) has both markers on one line and both labels reading "0.0": one of
   // them says it, the top one where it finds room.
   const std::string topText = MarkerText(c * 0.5), bottomText = MarkerText(c * -0.5);
-  const bool onScale = OnScale(top) && OnScale(bottom);
-  const SpanLabels labels = LabelsOfSpan(mBarRect, y1, y3 + 1.f, s, onScale && topText != bottomText && y1 <= y3);
-  const bool topDrawn = OnScale(top) && labels.top.T >= mBarRect.T && labels.top.B <= mBarRect.B;
+  const bool topOnScale = OnScale(top), bottomOnScale = OnScale(bottom);
+  const SpanLabels labels = LabelsOfSpan(mBarRect, y1, y3 + 1.f, s,
+                                         topOnScale && bottomOnScale && topText != bottomText && y1 <= y3);
+  const bool topDrawn = topOnScale && labels.top.T >= mBarRect.T && labels.top.B <= mBarRect.B;
   if (topDrawn)
     g.DrawText(mHoldText, topText.c_str(), labels.top);
-  if (OnScale(bottom) && labels.bottom.T >= mBarRect.T && labels.bottom.B <= mBarRect.B + 1.f &&
+  if (bottomOnScale && labels.bottom.T >= mBarRect.T && labels.bottom.B <= mBarRect.B + 1.f &&
       !(topDrawn && bottomText == topText))
     g.DrawText(mHoldText, bottomText.c_str(), labels.bottom);
 }

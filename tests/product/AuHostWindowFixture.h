@@ -214,6 +214,8 @@ constexpr int kResetScaleY = 216;
 constexpr int kSetupX = 458, kSetupY = 18;
 constexpr int kFieldX = 460, kFieldY = 131;
 constexpr Area kField = {430, 121, 60, 20};
+// The CSV export button, which opens a save dialog.
+constexpr int kCsvX = 499, kCsvY = 26;
 
 // The area in pixels of an editor at that scale.
 inline Area AtScale(const Area& area, double scale)
@@ -394,6 +396,42 @@ protected:
       return false;
     std::this_thread::sleep_for(kLongestFade);
     return true;
+  }
+
+  // The window once it shows the picture's area, with serve (a window manager of the test's, say)
+  // run meanwhile; 0 when it does not within the patience.
+  Window ShownServing(const std::function<void()>& serve, const Picture& picture, const Area& area)
+  {
+    Window window = 0;
+    const bool shown = Eventually(kPatience, [&] {
+      serve();
+      return (window = ShownWindow("Vantorelix")) != 0 && Shows(window, picture, {area});
+    });
+    return shown ? window : 0;
+  }
+
+  // Starts the editor on the file (for `--window`) with a stand-in for zenity (the shell script
+  // given, first on the PATH) and clicks the CSV export button once the editor shows, which opens
+  // the save dialog; the window, or 0 with the test failed.
+  Window StartEditorAtItsSaveDialog(Child& editor, const std::string& file, const std::string& zenity)
+  {
+    const Picture plain = EditorPicture(file, "plain.png");
+    std::filesystem::create_directory(Path("bin"));
+    plugin_test::WriteFile(Path("bin/zenity"), zenity);
+    std::filesystem::permissions(Path("bin/zenity"), std::filesystem::perms::owner_all);
+    if (plain.width == 0 || !StartEditor(editor, {file}, -1, {"PATH=" + Path("bin") + ":" + std::getenv("PATH")}))
+    {
+      ADD_FAILURE() << "the editor did not start: " << plugin_test::ReadFile(Path("stderr.txt"));
+      return 0;
+    }
+    const Window window = FindWindow("Vantorelix");
+    if (window == 0 || !Eventually(kPatience, [&] { return Shows(window, plain, {kPluginMenuTop}); }))
+    {
+      ADD_FAILURE() << "the editor never showed: " << plugin_test::ReadFile(Path("err.txt"));
+      return 0;
+    }
+    Click(window, kCsvX, kCsvY);
+    return window;
   }
 
   // Starts the editor on the file (for `--window`) and opens the first setup page's first value

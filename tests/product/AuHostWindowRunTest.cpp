@@ -126,19 +126,11 @@ TEST_F(AuHostWindow, AMenuLeftOpenAtClosingKeepsTheExports)
 // the measurement and leaves no dialog behind.
 TEST_F(AuHostWindow, ASaveDialogAsksBeforeReplacingAndAnEndCancelsIt)
 {
-  const std::string tone = ToneFile(30.0, 2);
-  const Picture plain = EditorPicture(tone, "plain.png");
-  ASSERT_GT(plain.width, 0) << plugin_test::ReadFile(Path("stderr.txt"));
-  std::filesystem::create_directory(Path("bin"));
-  plugin_test::WriteFile(Path("bin/zenity"), "#!/bin/sh\necho \"$@\" >" + Quoted(Path("asked.txt")) + "\necho $$ >" +
-                                               Quoted(Path("dialog.pid")) + "\nexec sleep 30\n");
-  std::filesystem::permissions(Path("bin/zenity"), std::filesystem::perms::owner_all);
   Child editor;
-  ASSERT_TRUE(StartEditor(editor, {tone}, -1, {"PATH=" + Path("bin") + ":" + std::getenv("PATH")}));
-  const Window window = FindWindow("Vantorelix");
-  ASSERT_NE(window, 0u) << plugin_test::ReadFile(Path("err.txt"));
-  ASSERT_TRUE(Eventually(kPatience, [&] { return Shows(window, plain, {kPluginMenuTop}); })) << "it never showed";
-  Click(window, 499, 26);  // the CSV export button
+  ASSERT_NE(StartEditorAtItsSaveDialog(editor, ToneFile(30.0, 2),
+                                       "#!/bin/sh\necho \"$@\" >" + Quoted(Path("asked.txt")) + "\necho $$ >" +
+                                         Quoted(Path("dialog.pid")) + "\nexec sleep 30\n"),
+            0u);
   ASSERT_TRUE(Eventually(kPatience, [&] { return !plugin_test::ReadFile(Path("dialog.pid")).empty(); }))
     << "no dialog was asked for";
   EXPECT_NE(plugin_test::ReadFile(Path("asked.txt")).find("--save --confirm-overwrite"), std::string::npos);
@@ -152,21 +144,13 @@ TEST_F(AuHostWindow, ASaveDialogAsksBeforeReplacingAndAnEndCancelsIt)
 // replace it, and the file stays.
 TEST_F(AuHostWindow, ANameTypedWithoutItsEndingIsAskedAboutBeforeItReplacesAFile)
 {
-  const std::string tone = ToneFile(30.0, 2);
-  const Picture plain = EditorPicture(tone, "plain.png");
-  ASSERT_GT(plain.width, 0) << plugin_test::ReadFile(Path("stderr.txt"));
   plugin_test::WriteFile(Path("keep.csv"), "precious\n");
-  std::filesystem::create_directory(Path("bin"));
-  plugin_test::WriteFile(Path("bin/zenity"), "#!/bin/sh\necho \"$@\" >>" + Quoted(Path("asked.txt")) +
-                                               "\ncase \"$1\" in\n--file-selection) echo " + Quoted(Path("keep")) +
-                                               ";;\n--question) exit 1;;\nesac\n");
-  std::filesystem::permissions(Path("bin/zenity"), std::filesystem::perms::owner_all);
   Child editor;
-  ASSERT_TRUE(StartEditor(editor, {tone}, -1, {"PATH=" + Path("bin") + ":" + std::getenv("PATH")}));
-  const Window window = FindWindow("Vantorelix");
-  ASSERT_NE(window, 0u) << plugin_test::ReadFile(Path("err.txt"));
-  ASSERT_TRUE(Eventually(kPatience, [&] { return Shows(window, plain, {kPluginMenuTop}); })) << "it never showed";
-  Click(window, 499, 26);  // the CSV export button
+  const Window window = StartEditorAtItsSaveDialog(editor, ToneFile(30.0, 2),
+                                                   "#!/bin/sh\necho \"$@\" >>" + Quoted(Path("asked.txt")) +
+                                                     "\ncase \"$1\" in\n--file-selection) echo " +
+                                                     Quoted(Path("keep")) + ";;\n--question) exit 1;;\nesac\n");
+  ASSERT_NE(window, 0u);
   EXPECT_TRUE(Eventually(
     kPatience, [&] { return plugin_test::ReadFile(Path("asked.txt")).find("already exists") != std::string::npos; }))
     << plugin_test::ReadFile(Path("asked.txt"));

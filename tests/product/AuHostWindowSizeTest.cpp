@@ -190,13 +190,8 @@ TEST_F(AuHostWindow, AWindowHeldAtASizeTheEditorCannotTakeAsksNoMoreAndTheEditor
     if (scaled)
       arguments.insert(arguments.end(), {"--state-in", scaledState});
     ASSERT_TRUE(StartEditor(editor, arguments));
-    Window window = 0;
-    ASSERT_TRUE(Eventually(kPatience,
-                           [&] {
-                             manager.Serve();
-                             return (window = ShownWindow("Vantorelix")) != 0 && Shows(window, plain, {menuTop});
-                           }))
-      << plugin_test::ReadFile(Path("err.txt"));
+    const Window window = ShownServing([&] { manager.Serve(); }, plain, menuTop);
+    ASSERT_NE(window, 0u) << plugin_test::ReadFile(Path("err.txt"));
     // However slowly the editor follows, a few requests at most, then and later.
     constexpr int kFewRequests = 3;
     manager.ServeFor(1.0);
@@ -292,13 +287,8 @@ TEST_F(AuHostWindow, AScaleChosenUnderAWindowManagerThatKeepsTheLimitsGivesTheEd
   ASSERT_TRUE(manager.Running());
   Child editor;
   ASSERT_TRUE(StartEditor(editor, {tone, "--state-in", halfState}));
-  Window window = 0;
-  ASSERT_TRUE(Eventually(kPatience,
-                         [&] {
-                           manager.Serve();
-                           return (window = ShownWindow("Vantorelix")) != 0 && Shows(window, half, {menuTop});
-                         }))
-    << plugin_test::ReadFile(Path("err.txt"));
+  const Window window = ShownServing([&] { manager.Serve(); }, half, menuTop);
+  ASSERT_NE(window, 0u) << plugin_test::ReadFile(Path("err.txt"));
   Click(window, kPluginMenuX / 2, kPluginMenuY / 2);
   ASSERT_TRUE(Opens(window, half, menuTop)) << "the plug-in menu did not open";
   Click(window, 30, kResetScaleY / 2);
